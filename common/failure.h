@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quorvel {
+
+// The file operation that failed.  Each has its own fixed location in the
+// failure report, so a user's report tells which call it was.
+enum class FailureSite {
+    OpenInput,
+    CreateOutput,
+    WriteOutput,
+    CloseInput,
+    CloseOutput,
+    ReadInput,
+};
+
+struct FailureLocation {
+    std::uint16_t group;
+    std::uint16_t offset;
+};
+
+FailureLocation location_of(FailureSite site);
+
+inline constexpr std::size_t FailureReportLength = sizeof("Runtime error 000 at 0000:0000.\r\n") - 1;
+struct FailureReport {
+    unsigned char bytes[FailureReportLength];
+};
+FailureReport format_failure_report(int error_number, FailureSite site);
+
+// Shows the report on standard output and ends the process with the error number
+// as its status.  Files are neither flushed nor closed: what was not yet written
+// is lost, as the user is told by the report.
+[[noreturn]] void report_failure(int error_number, FailureSite site);
+
+// For the failures reported by a message of their own rather than a report.
+[[noreturn]] void end_process(int status);
+
+}  // namespace quorvel

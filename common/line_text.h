@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstddef>
+#include <cstring>
+
+namespace quorvel {
+
+// The longest line the converter keeps; a longer run of bytes is cut into pieces
+// of this size by the reader.
+inline constexpr std::size_t MaxLineLength = 255;
+
+// One size for the input and the output buffer, so a plain copy and a conversion
+// move the file in the same steps.
+inline constexpr std::size_t BlockSize = 24576;
+
+// A line without its line end: raw 8-bit bytes in fixed storage, never more than
+// MaxLineLength of them.  No character set is assumed.
+class LineText {
+public:
+    [[nodiscard]] std::size_t size() const { return length_; }
+    [[nodiscard]] bool empty() const { return length_ == 0; }
+    [[nodiscard]] bool full() const { return length_ == MaxLineLength; }
+    [[nodiscard]] std::size_t room() const { return MaxLineLength - length_; }
+
+    [[nodiscard]] const unsigned char* data() const { return bytes_.data(); }
+    [[nodiscard]] unsigned char* data() { return bytes_.data(); }
+    [[nodiscard]] unsigned char operator[](std::size_t index) const { return bytes_[index]; }
+
+    void clear() { length_ = 0; }
+
+    void push_back(unsigned char byte)
+    {
+        assert(!full());
+        bytes_[length_++] = byte;
+    }
+
+    void append(const unsigned char* from, std::size_t count)
+    {
+        assert(count <= room());
+        std::memcpy(bytes_.data() + length_, from, count);
+        length_ += count;
+    }
+
+    void assign(const unsigned char* from, std::size_t count)
+    {
+        clear();
+        append(from, count);
+    }
+
+    // Exact, byte-for-byte comparison of the first prefix_length bytes.
+    [[nodiscard]] bool starts_with(const unsigned char* prefix, std::size_t prefix_length) const
+    {
+        return length_ >= prefix_length && std::memcmp(bytes_.data(), prefix, prefix_length) == 0;
+    }
+
+private:
+    std::array<unsigned char, MaxLineLength> bytes_{};
+    std::size_t length_ = 0;
+};
+
+}  // namespace quorvel

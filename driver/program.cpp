@@ -1,0 +1,123 @@
+#include "driver/program.h"
+
+#include "common/console.h"
+#include "common/dos_error.h"
+#include "common/failure.h"
+#include "common/files.h"
+#include "driver/console_texts.h"
+#include "driver/conversion.h"
+#include "driver/output_name.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+constexpr int InterruptedStatus = 255;
+constexpr int InputArgument = 1;
+constexpr int OutputArgument = 2;
+
+extern "C" void end_on_interrupt(int /*signal*/)
+{
+    ::_exit(InterruptedStatus);
+}
+
+// Ctrl-C ends the run at once and quietly.  A file-size limit must show as a
+// short write rather than kill the process, and a console that goes away must
+// not cut the output file short.
+void install_signal_handling()
+{
+    struct sigaction interrupt {};
+    interrupt.sa_handler = end_on_interrupt;
+    sigemptyset(&interrupt.sa_mask);
+    ::sigaction(SIGINT, &interrupt, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool asks_for_usage(int argument_count, const char* const* arguments)
+{
+    return argument_count <= InputArgument || std::strcmp(arguments[InputArgument], UsageRequest.data()) == 0;
+}
+
+[[noreturn]] void refuse_overwriting_input(Console& console)
+{
+    console.write(WouldOverwriteInputText);
+    end_process(dos_error::AccessDenied);
+}
+
+void check_not_input(const FileIdentity& output, const FileIdentity& input, Console& console)
+{
+    if (output == input) {
+        refuse_overwriting_input(console);
+    }
+}
+
+void decide_output_name(int argument_count, const char* const* arguments, FileName& output_name)
+{
+    if (argument_count > OutputArgument) {
+        if (!output_name.assign(arguments[OutputArgument], std::strlen(arguments[OutputArgument]))) {
+            report_failure(dos_error::PathNotFound, FailureSite::CreateOutput);
+        }
+        return;
+    }
+    if (!derive_output_name(arguments[InputArgument], output_name)) {
+        report_failure(dos_error::PathNotFound, FailureSite::CreateOutput);
+    }
+}
+
+// Creating the output must never empty the input, whatever name reaches it: the
+// same name twice, another path, a link, or a name that differs only in case on
+// a file system that ignores case.  The name is checked before it is opened, and
+// the opened file again before it is emptied, in case the name changed between.
+int create_output(const FileName& name, const FileIdentity& input, Console& console)
+{
+    struct stat existing {};
+    if (::stat(name.c_str(), &existing) == 0) {
+        check_not_input({existing.st_dev, existing.st_ino}, input, console);
+    }
+    const int descriptor = open_output_file(name.c_str());
+    check_not_input(identity_of(descriptor, FailureSite::CreateOutput), input, console);
+    empty_output_file(descriptor);
+    return descriptor;
+}
+
+}  // namespace
+
+int run_program(int argument_count, const char* const* arguments)
+{
+    install_signal_handling();
+    StandardOutput console;
+    if (asks_for_usage(argument_count, arguments)) {
+        console.write(UsageText);
+        console.write(BannerText);
+        return 0;
+    }
+    console.write(BannerText);
+    console.write(AfterBanner);
+
+    const int input = open_input_file(arguments[InputArgument]);
+    FileName output_name;
+    decide_output_name(argument_count, arguments, output_name);
+    const int output = create_output(output_name, identity_of(input, FailureSite::OpenInput), console);
+
+    FileSource source(input);
+    InputReader reader(source);
+    Recoder recoder(console);
+    FileSink sink(output);
+    OutputWriter writer(sink);
+    reader.prime();
+    convert(reader, recoder, writer);
+
+    close_file(input, FailureSite::CloseInput);
+    writer.close();
+    console.write(AfterProgress);
+    return 0;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "common/console.h"
+#include "common/line_text.h"
+
+#include <cstdint>
+
+namespace quorvel {
+
+// What a uuencode body looks like: a data line starts with a length character
+// (32 plus the number of bytes on the line), a full line of 45 bytes is "M" and
+// 60 characters, and a lone grave accent (a line of no bytes) ends the body that
+// a "begin " line started.
+inline constexpr std::size_t FullDataLineLength = 61;
+inline constexpr unsigned char FullDataLineLead = 'M';
+inline constexpr unsigned char TerminatorByte = '`';
+inline constexpr unsigned char HeaderPrefix[] = {'b', 'e', 'g', 'i', 'n', ' '};
+
+// UUTool writes the characters "!" .. ":" as "a" .. "z", so its data lines use
+// ";" .. "z" where standard uuencode uses "!" .. "`".
+inline constexpr unsigned char UutoolAlphabetFirst = ';';
+inline constexpr unsigned char UutoolAlphabetLast = 'z';
+inline constexpr unsigned char UutoolShiftedFirst = 'a';
+inline constexpr unsigned char UutoolShift = 'a' - '!';
+
+inline constexpr std::uint32_t DotInterval = 16;
+
+[[nodiscard]] bool is_full_data_line(const LineText& line);
+[[nodiscard]] bool is_terminator_line(const LineText& line);
+[[nodiscard]] bool is_header_line(const LineText& line);
+[[nodiscard]] bool in_uutool_alphabet(const LineText& line);
+void map_to_standard_alphabet(LineText& line);
+
+// Recognises UUTool data lines and turns them into standard uuencode in place,
+// showing a dot on the console for every DotInterval lines it recodes.
+class Recoder {
+public:
+    explicit Recoder(Console& progress) : progress_(progress) {}
+
+    // Recodes the line if it is written in UUTool's alphabet; leaves it alone
+    // otherwise.  Counts it either way it passes, changed or not.
+    void recode_line(LineText& line);
+
+    // The step for each non-empty line read.  A full data line is known by its
+    // shape at once; a short one only by the terminator after it, which is why
+    // the caller keeps the previous line pending until the next one is seen.
+    void select_and_recode(LineText& current, LineText& pending);
+
+    // Wraps around at 2^32, a multiple of DotInterval, so the dots keep their
+    // rhythm however long the input.
+    [[nodiscard]] std::uint32_t recoded_line_count() const { return recoded_line_count_; }
+
+private:
+    void count_recoded_line();
+
+    Console& progress_;
+    std::uint32_t recoded_line_count_ = 0;
+};
+
+}  // namespace quorvel
