@@ -1,10 +1,18 @@
 #include "recode/recoder.h"
 
+#include <limits>
+
 namespace quorvel {
 
 namespace {
+
 constexpr unsigned char ProgressDot = '.';
-}
+
+// The count may run past its largest value on a huge input; wrapping to zero at a
+// multiple of the interval keeps a dot after every DotInterval lines regardless.
+static_assert((std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1) % DotInterval == 0);
+
+}  // namespace
 
 bool is_full_data_line(const LineText& line)
 {

@@ -1,0 +1,95 @@
+#include "driver/conversion.h"
+#include "support/bytes.h"
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel::testing {
+namespace {
+
+struct Converted {
+    Bytes output;
+    Bytes console;
+};
+
+Converted convert_in_memory(const Bytes& input, const std::vector<std::size_t>& block_sizes = {})
+{
+    FakeSource source(input, block_sizes);
+    InputReader reader(source);
+    RecordingConsole console;
+    Recoder recoder(console);
+    MemorySink sink;
+    OutputWriter writer(sink);
+    reader.prime();
+    convert(reader, recoder, writer);
+    writer.close();
+    return {sink.written, console.shown};
+}
+
+// A full data line as UUTool writes it and as it must come out.
+const std::string FullUutool = "M" + std::string(20, 'a') + std::string(20, ';') + std::string(20, 'z');
+const std::string FullStandard = "M" + std::string(20, '!') + std::string(20, ';') + std::string(20, ':');
+
+struct ConversionCase {
+    const char* name;
+    std::string input;
+    std::string output;
+};
+
+class Convert : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Convert, WritesEveryNonEmptyLineWithCrLf)
+{
+    const Bytes input = bytes_of(GetParam().input);
+    const Bytes expected = bytes_of(GetParam().output);
+    EXPECT_EQ(hex(convert_in_memory(input).output), hex(expected));
+    EXPECT_EQ(hex(convert_in_memory(input, {1}).output), hex(expected)) << "one byte per read";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Convert,
+    ::testing::Values(
+        ConversionCase{"WholeBodyWithCr",
+                       "begin 644 pic\r" + FullUutool + "\r" + FullUutool + "\rKaz\r`\rend\r",
+                       "begin 644 pic\r\n" + FullStandard + "\r\n" + FullStandard + "\r\nK!:\r\n`\r\nend\r\n"},
+        ConversionCase{"WholeBodyWithCrLf", "begin 644 pic\r\n" + FullUutool + "\r\nKaz\r\n`\r\nend\r\n",
+                       "begin 644 pic\r\n" + FullStandard + "\r\nK!:\r\n`\r\nend\r\n"},
+        ConversionCase{"WholeBodyWithLf", "begin 644 pic\n" + FullUutool + "\nKaz\n`\nend\n",
+                       "begin 644 pic\r\n" + FullStandard + "\r\nK!:\r\n`\r\nend\r\n"},
+        ConversionCase{"BlankLinesDoNotSeparateLastLineFromTerminator", "Kaz\r\r\n\n`\r", "K!:\r\n`\r\n"},
+        ConversionCase{"ShortLineWithoutTerminatorStays", "Kaz\rend\r", "Kaz\r\nend\r\n"},
+        ConversionCase{"TextAroundTheBodyPassesThrough", "Hello, world: 12\r" + FullUutool + "\r`\rend\rBye\r",
+                       "Hello, world: 12\r\n" + FullStandard + "\r\n`\r\nend\r\nBye\r\n"},
+        ConversionCase{"EmptyInput", "", ""},
+        ConversionCase{"OnlyLineEnds", "\r\n\r\r\n\n", ""},
+        ConversionCase{"LastLineWithoutLineEnd", "one\rtwo", "one\r\ntwo\r\n"},
+        ConversionCase{"FinalOneByteLineIsKept", "first\rz", "first\r\nz\r\n"},
+        ConversionCase{"SingleByteInput", "z", "z\r\n"},
+        ConversionCase{"LongLineIsCutIntoPieces", std::string(300, 'x'),
+                       std::string(255, 'x') + "\r\n" + std::string(45, 'x') + "\r\n"},
+        ConversionCase{"RunOf256KeepsItsLastByte", std::string(256, 'x') + "\r",
+                       std::string(255, 'x') + "\r\nx\r\n"}),
+    [](const ::testing::TestParamInfo<ConversionCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(Convert, ShowsADotForEverySixteenRecodedLines)
+{
+    std::string input = "begin 644 pic\r";
+    for (int line = 0; line < 33; ++line) {
+        input += FullUutool + "\r";
+    }
+    input += "`\rend\r";
+    // 33 full lines, and the last of them once more when the terminator is read.
+    EXPECT_EQ(convert_in_memory(bytes_of(input)).console, bytes_of(".."));
+}
+
+TEST(Convert, TerminatorAsFirstLineCountsTheEmptyPendingLine)
+{
+    std::string input = "`\r";
+    for (int line = 0; line < 15; ++line) {
+        input += FullUutool + "\r";
+    }
+    EXPECT_EQ(convert_in_memory(bytes_of(input)).console, bytes_of("."));
+}
+
+}  // namespace
+}  // namespace quorvel::testing

@@ -1,0 +1,175 @@
+#include "recode/recoder.h"
+#include "support/bytes.h"
+#include "support/fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvel::testing {
+namespace {
+
+// "M" and 60 bytes running through UUTool's whole alphabet, ";" (59) to "z" (122).
+Bytes full_uutool_line()
+{
+    Bytes line{'M'};
+    for (unsigned char byte = ';'; line.size() < FullDataLineLength; ++byte) {
+        line.push_back(byte > 'z' ? static_cast<unsigned char>(byte - ('z' - ';' + 1)) : byte);
+    }
+    return line;
+}
+
+// The same line in the standard alphabet: every letter lowered by 64.
+Bytes full_standard_line()
+{
+    Bytes line = full_uutool_line();
+    for (unsigned char& byte : line) {
+        if (byte >= 'a') {
+            byte = static_cast<unsigned char>(byte - 64);
+        }
+    }
+    return line;
+}
+
+Bytes with_byte(Bytes line, std::size_t index, unsigned char byte)
+{
+    line[index] = byte;
+    return line;
+}
+
+struct AlphabetCase {
+    const char* name;
+    Bytes line;
+    bool in_alphabet;
+};
+
+class InUutoolAlphabet : public ::testing::TestWithParam<AlphabetCase> {};
+
+TEST_P(InUutoolAlphabet, TestsEveryByte)
+{
+    EXPECT_EQ(in_uutool_alphabet(line_of(GetParam().line)), GetParam().in_alphabet) << hex(GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InUutoolAlphabet,
+    ::testing::Values(AlphabetCase{"Empty", {}, true},
+                      AlphabetCase{"LowestAndHighest", bytes_of(";z"), true},
+                      AlphabetCase{"BelowLowest", bytes_of(":"), false},
+                      AlphabetCase{"AboveHighest", bytes_of("{"), false},
+                      AlphabetCase{"BlankInside", bytes_of("ab cd"), false},
+                      AlphabetCase{"DigitAtEnd", bytes_of("abc1"), false},
+                      AlphabetCase{"HighByte", Bytes{'a', 0xE1}, false},
+                      AlphabetCase{"WholeFullLine", full_uutool_line(), true},
+                      AlphabetCase{"StandardLineWithPunctuation", full_standard_line(), false}),
+    [](const ::testing::TestParamInfo<AlphabetCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(MapToStandardAlphabet, LowersLettersAndKeepsTheRest)
+{
+    LineText line = line_of(bytes_of("az;_`M"));
+    map_to_standard_alphabet(line);
+    EXPECT_EQ(hex(bytes_of(line)), hex(bytes_of("!:;_`M")));
+}
+
+struct StepCase {
+    const char* name;
+    Bytes current;
+    Bytes pending;
+    Bytes current_after;
+    Bytes pending_after;
+    std::uint32_t recoded;
+};
+
+class SelectAndRecode : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(SelectAndRecode, ChangesOnlyDataLines)
+{
+    const StepCase& c = GetParam();
+    RecordingConsole console;
+    Recoder recoder(console);
+    LineText current = line_of(c.current);
+    LineText pending = line_of(c.pending);
+    recoder.select_and_recode(current, pending);
+    EXPECT_EQ(hex(bytes_of(current)), hex(c.current_after));
+    EXPECT_EQ(hex(bytes_of(pending)), hex(c.pending_after));
+    EXPECT_EQ(recoder.recoded_line_count(), c.recoded);
+}
+
+const Bytes Terminator = bytes_of("`");
+const Bytes Header = bytes_of("begin 644 pic");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelectAndRecode,
+    ::testing::Values(
+        StepCase{"FullDataLine", full_uutool_line(), Header, full_standard_line(), Header, 1},
+        StepCase{"FullLineWithBlank", with_byte(full_uutool_line(), 30, ' '), {},
+                 with_byte(full_uutool_line(), 30, ' '), {}, 0},
+        StepCase{"FullLineWithDigit", with_byte(full_uutool_line(), 60, '7'), {},
+                 with_byte(full_uutool_line(), 60, '7'), {}, 0},
+        StepCase{"FullLineWithExclamationMark", with_byte(full_uutool_line(), 1, '!'), {},
+                 with_byte(full_uutool_line(), 1, '!'), {}, 0},
+        StepCase{"SixtyBytesIsNotFull", repeated('M', 60), {}, repeated('M', 60), {}, 0},
+        StepCase{"SixtyTwoBytesIsNotFull", bytes_of("M" + std::string(61, 'a')), {},
+                 bytes_of("M" + std::string(61, 'a')), {}, 0},
+        StepCase{"SixtyOneBytesNotStartingWithM", with_byte(full_uutool_line(), 0, 'L'), {},
+                 with_byte(full_uutool_line(), 0, 'L'), {}, 0},
+        StepCase{"LetterLineOfFullShapeIsRecoded", bytes_of("M" + std::string(60, 'a')), {},
+                 bytes_of("M" + std::string(60, '!')), {}, 1},
+        StepCase{"TerminatorRecodesShortLastLine", Terminator, Bytes{75, 97, 122}, Terminator, Bytes{75, 33, 58}, 1},
+        StepCase{"TerminatorLeavesStandardLastLine", Terminator, bytes_of("K!:"), Terminator, bytes_of("K!:"), 0},
+        StepCase{"TerminatorAfterHeader", Terminator, Header, Terminator, Header, 0},
+        StepCase{"TerminatorAfterShortBeginIsNoHeader", Terminator, bytes_of("begin"), Terminator,
+                 bytes_of("\"%')."), 1},
+        StepCase{"TerminatorAsFirstLineCountsEmptyPending", Terminator, {}, Terminator, {}, 1},
+        StepCase{"OtherShortLineLeavesPending", bytes_of("end"), Bytes{75, 97}, bytes_of("end"), Bytes{75, 97}, 0},
+        StepCase{"TwoGraveAccentsAreNoTerminator", bytes_of("``"), Bytes{75, 97}, bytes_of("``"), Bytes{75, 97}, 0}),
+    [](const ::testing::TestParamInfo<StepCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(SelectAndRecode, FullLastLineIsTestedAgainByTheTerminator)
+{
+    RecordingConsole console;
+    Recoder recoder(console);
+    LineText terminator = line_of(Terminator);
+
+    // With letters, the recoded line fails the second test and stays as it is.
+    LineText with_letters = line_of(full_uutool_line());
+    LineText header = line_of(Header);
+    recoder.select_and_recode(with_letters, header);
+    recoder.select_and_recode(terminator, with_letters);
+    EXPECT_EQ(hex(bytes_of(with_letters)), hex(full_standard_line()));
+    EXPECT_EQ(recoder.recoded_line_count(), 1U);
+
+    // Without letters it passes again, unchanged, and is counted twice.
+    const Bytes no_letters = bytes_of("M" + std::string(60, ';'));
+    LineText plain = line_of(no_letters);
+    recoder.select_and_recode(plain, header);
+    recoder.select_and_recode(terminator, plain);
+    EXPECT_EQ(hex(bytes_of(plain)), hex(no_letters));
+    EXPECT_EQ(recoder.recoded_line_count(), 3U);
+}
+
+TEST(RecodeLine, ShowsOneDotForEverySixteenLines)
+{
+    RecordingConsole console;
+    Recoder recoder(console);
+    LineText line;
+    for (int lines = 1; lines <= 40; ++lines) {
+        recoder.recode_line(line);
+        const std::size_t dots = static_cast<std::size_t>(lines) / DotInterval;
+        ASSERT_EQ(console.shown, repeated('.', dots)) << "after " << lines << " lines";
+        // Each dot is shown the moment it is due, in a write of its own.
+        ASSERT_EQ(console.writes, dots);
+    }
+}
+
+TEST(RecodeLine, LinesOutsideTheAlphabetShowNoDot)
+{
+    RecordingConsole console;
+    Recoder recoder(console);
+    LineText line = line_of(bytes_of("M 1"));
+    for (int lines = 0; lines < 32; ++lines) {
+        recoder.recode_line(line);
+    }
+    EXPECT_TRUE(console.shown.empty());
+    EXPECT_EQ(recoder.recoded_line_count(), 0U);
+}
+
+}  // namespace
+}  // namespace quorvel::testing

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "common/line_text.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::testing {
+
+using Bytes = std::vector<unsigned char>;
+using Lines = std::vector<Bytes>;
+
+inline Bytes bytes_of(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+inline Bytes repeated(unsigned char byte, std::size_t count)
+{
+    return Bytes(count, byte);
+}
+
+inline Bytes joined(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+inline Bytes bytes_of(const LineText& line)
+{
+    return Bytes(line.data(), line.data() + line.size());
+}
+
+inline LineText line_of(const Bytes& bytes)
+{
+    LineText line;
+    line.assign(bytes.data(), bytes.size());
+    return line;
+}
+
+// Bytes as hex pairs, so a failed comparison shows every byte, CR and LF included.
+inline std::string hex(const Bytes& bytes)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += Digits[byte >> 4];
+        text += Digits[byte & 0xF];
+    }
+    return text;
+}
+
+inline std::vector<std::string> hex(const Lines& lines)
+{
+    std::vector<std::string> texts;
+    for (const Bytes& line : lines) {
+        texts.push_back(hex(line));
+    }
+    return texts;
+}
+
+}  // namespace quorvel::testing
