@@ -40,6 +40,11 @@ struct ErrnoCase {
     int dos_error;
 };
 
+void PrintTo(const ErrnoCase& c, std::ostream* out)
+{
+    *out << "errno " << c.error << (c.direction == Direction::Reading ? " reading" : " writing");
+}
+
 class DosErrorFromErrno : public ::testing::TestWithParam<ErrnoCase> {};
 
 TEST_P(DosErrorFromErrno, MapsToTheDosNumber)

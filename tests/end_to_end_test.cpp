@@ -1,0 +1,326 @@
+#include "common/line_text.h"
+#include "driver/console_texts.h"
+#include "recode/recoder.h"
+#include "support/bytes.h"
+#include "support/program_run.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quorvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Examples = QUORVEL_EXAMPLES;
+
+Bytes read_file(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes text(std::string_view part)
+{
+    return bytes_of(part);
+}
+
+Bytes banner_and(std::string_view rest)
+{
+    return joined({text(BannerText), text(AfterBanner), text(rest)});
+}
+
+// A UUTool text of many full data lines, large enough to need several blocks.
+Bytes large_uutool_text()
+{
+    const std::string line = "M" + std::string(60, 'a') + "\r";
+    std::string all = "begin 644 big\r";
+    for (int count = 0; count < 2000; ++count) {
+        all += line;
+    }
+    return bytes_of(all + "`\rend\r");
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "quorvel-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        directory_ = pattern;
+    }
+
+    void TearDown() override { fs::remove_all(directory_); }
+
+    RunResult run(const std::vector<std::string>& arguments, RunOptions options = {})
+    {
+        options.directory = directory_.string();
+        return run_program(arguments, options);
+    }
+
+    std::set<std::string> entries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
+            names.insert(fs::relative(entry.path(), directory_).string());
+        }
+        return names;
+    }
+
+    fs::path at(const std::string& name) const { return directory_ / name; }
+
+    fs::path directory_;
+};
+
+TEST_F(EndToEnd, UsageTouchesNoFile)
+{
+    const std::vector<std::vector<std::string>> asks = {{}, {"/?"}, {"/?", "out.uue"}};
+    for (const auto& arguments : asks) {
+        const RunResult result = run(arguments);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(hex(result.console), hex(joined({text(UsageText), text(BannerText)})));
+        EXPECT_TRUE(entries().empty());
+    }
+}
+
+TEST_F(EndToEnd, ConvertsTheSampleUnderItsDerivedName)
+{
+    fs::copy_file(Examples / "sample.txt", at("sample.txt"));
+    const RunResult result = run({"sample.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(banner_and(".\r\n")));
+    EXPECT_EQ(hex(read_file(at("sample.uue"))), hex(read_file(Examples / "sample.uue")));
+}
+
+TEST_F(EndToEnd, EmptyInputGivesEmptyOutputAndEmptiesAnOldOne)
+{
+    write_file(at("in.txt"), text("\r\n\r\n"));
+    write_file(at("out"), repeated('z', 100000));
+    const RunResult result = run({"in.txt", "out"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(banner_and("\r\n")));
+    EXPECT_EQ(fs::file_size(at("out")), 0U);
+}
+
+TEST_F(EndToEnd, OldLongerOutputIsReplacedWhole)
+{
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    write_file(at("in.uue"), repeated('z', 100000));
+    EXPECT_EQ(run({"in.txt"}).status, 0);
+    EXPECT_EQ(hex(read_file(at("in.uue"))), hex(text("K!:\r\n`\r\n")));
+}
+
+struct NamingCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> arguments;
+    std::string output;
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OutputNaming : public EndToEnd, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(OutputNaming, WritesWhereTheNameSays)
+{
+    const NamingCase& c = GetParam();
+    fs::create_directories(at(c.input).parent_path());
+    write_file(at(c.input), text("line\r"));
+    EXPECT_EQ(run(c.arguments).status, 0);
+    EXPECT_EQ(hex(read_file(at(c.output))), hex(text("line\r\n")));
+    EXPECT_EQ(entries().size(), std::set<std::string>({c.input, c.output}).size() +
+                                    static_cast<std::size_t>(std::distance(fs::path(c.input).parent_path().begin(),
+                                                                           fs::path(c.input).parent_path().end())));
+}
+
+const std::string LongDirectory(200, 'd');
+const std::string LongFile(100, 'f');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputNaming,
+    ::testing::Values(NamingCase{"ExtensionReplaced", "PIC.HQX", {"PIC.HQX"}, "PIC.uue"},
+                      NamingCase{"ExtensionAdded", "PLAIN", {"PLAIN"}, "PLAIN.uue"},
+                      NamingCase{"DotInDirectoryKept", "a.b/pic.hqx", {"a.b/pic.hqx"}, "a.b/pic.uue"},
+                      NamingCase{"SecondArgumentUnchanged", "PIC.HQX", {"PIC.HQX", "OUT"}, "OUT"},
+                      NamingCase{"ThirdArgumentIgnored", "PIC.HQX", {"PIC.HQX", "OUT", "MORE"}, "OUT"},
+                      NamingCase{"LongPathIsNotCut", LongDirectory + "/" + LongFile + ".hqx",
+                                 {LongDirectory + "/" + LongFile + ".hqx"}, LongDirectory + "/" + LongFile + ".uue"}),
+    [](const ::testing::TestParamInfo<NamingCase>& param_info) { return std::string(param_info.param.name); });
+
+struct FailureCase {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::vector<std::string> arguments;
+    RunOptions options;
+    int status;
+    std::string report;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FailedOperation : public EndToEnd, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedOperation, ReportsTheDosErrorAndItsLocation)
+{
+    const FailureCase& c = GetParam();
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    if (c.prepare) {
+        c.prepare(directory_);
+    }
+    const std::set<std::string> before = entries();
+    const RunResult result = run(c.arguments, c.options);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(hex(result.console), hex(banner_and(c.report)));
+    if (c.report.find("0001:0001") != std::string::npos) {
+        EXPECT_EQ(entries(), before) << "a refused input must leave the file system untouched";
+    }
+}
+
+void make_directory(const fs::path& path)
+{
+    fs::create_directory(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedOperation,
+    ::testing::Values(
+        FailureCase{"MissingInput", nullptr, {"missing.txt"}, {}, 2, "Runtime error 002 at 0001:0001.\r\n"},
+        FailureCase{"InputInMissingDirectory", nullptr, {"nodir/in.txt"}, {}, 3, "Runtime error 003 at 0001:0001.\r\n"},
+        FailureCase{"InputBehindAFile", nullptr, {"in.txt/in.txt"}, {}, 3, "Runtime error 003 at 0001:0001.\r\n"},
+        FailureCase{"InputNameTooLong", nullptr, {std::string(300, 'n')}, {}, 3, "Runtime error 003 at 0001:0001.\r\n"},
+        FailureCase{"InputIsDirectory", [](const fs::path& d) { make_directory(d / "dir.txt"); }, {"dir.txt"}, {}, 5,
+                    "Runtime error 005 at 0001:0001.\r\n"},
+        FailureCase{"OutputInMissingDirectory", nullptr, {"in.txt", "nodir/out"}, {}, 3,
+                    "Runtime error 003 at 0001:0002.\r\n"},
+        FailureCase{"OutputNameTooLong", nullptr, {"in.txt", std::string(300, 'n')}, {}, 3,
+                    "Runtime error 003 at 0001:0002.\r\n"},
+        FailureCase{"OutputIsDirectory", [](const fs::path& d) { make_directory(d / "out"); }, {"in.txt", "out"}, {}, 5,
+                    "Runtime error 005 at 0001:0002.\r\n"},
+        FailureCase{"DiskFull", nullptr, {"in.txt", "/dev/full"}, {}, 101, "Runtime error 101 at 0001:0003.\r\n"},
+        FailureCase{"FileSizeLimit", nullptr, {"in.txt", "out"}, {std::string(), 3, std::nullopt, false}, 101,
+                    "Runtime error 101 at 0001:0003.\r\n"},
+        // The program's own loader needs a descriptor too, so the limit that
+        // leaves none for the input cannot be set from outside; the output's is.
+        FailureCase{"NoDescriptorForOutput", nullptr, {"in.txt", "out"}, {std::string(), std::nullopt, 4, false}, 4,
+                    "Runtime error 004 at 0001:0002.\r\n"}),
+    [](const ::testing::TestParamInfo<FailureCase>& param_info) { return std::string(param_info.param.name); });
+
+// A failure in the middle of the run: the dots so far stay on the console, the
+// blocks written so far stay in the file, and the rest is lost.
+TEST_F(EndToEnd, FileSizeLimitKeepsWhatWasWritten)
+{
+    write_file(at("in.txt"), large_uutool_text());
+    const RunResult result = run({"in.txt", "out"}, {std::string(), 1000, std::nullopt, false});
+    EXPECT_EQ(result.status, 101);
+    const std::size_t dots = BlockSize / (FullDataLineLength + 2) / DotInterval;
+    EXPECT_EQ(hex(result.console),
+              hex(banner_and(std::string(dots, '.') + "Runtime error 101 at 0001:0003.\r\n")));
+    const Bytes written = read_file(at("out"));
+    ASSERT_EQ(written.size(), 1000U);
+    EXPECT_EQ(hex(Bytes(written.begin(), written.begin() + 17)), hex(text("begin 644 big\r\nM!")));
+}
+
+struct SameFileCase {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OverwritingInput : public EndToEnd, public ::testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(OverwritingInput, IsRefusedAndChangesNothing)
+{
+    const Bytes original = text("begin 644 x\rKaz\r`\rend\r");
+    write_file(at("pic.uue"), original);
+    if (GetParam().prepare) {
+        GetParam().prepare(directory_);
+    }
+    const std::set<std::string> before = entries();
+    const RunResult result = run(GetParam().arguments);
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(banner_and(WouldOverwriteInputText)));
+    EXPECT_EQ(hex(read_file(at("pic.uue"))), hex(original));
+    EXPECT_EQ(entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverwritingInput,
+    ::testing::Values(SameFileCase{"DerivedNameIsTheInput", nullptr, {"pic.uue"}},
+                      SameFileCase{"SameNameTwice", nullptr, {"pic.uue", "pic.uue"}},
+                      SameFileCase{"OtherPathToIt", nullptr, {"pic.uue", "./pic.uue"}},
+                      SameFileCase{"HardLink", [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
+                                   {"pic.uue", "link"}},
+                      SameFileCase{"SymbolicLinkAsOutput",
+                                   [](const fs::path& d) { fs::create_symlink("pic.uue", d / "sym"); },
+                                   {"pic.uue", "sym"}},
+                      SameFileCase{"SymbolicLinkAsInput",
+                                   [](const fs::path& d) { fs::create_symlink("pic.uue", d / "sym.txt"); },
+                                   {"sym.txt", "pic.uue"}}),
+    [](const ::testing::TestParamInfo<SameFileCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(EndToEnd, ReadOnlyInputIsConverted)
+{
+    // The unprivileged user must be able to reach the directory and write in it.
+    fs::permissions(directory_, fs::perms::all);
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    fs::permissions(at("in.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const RunResult result = run({"in.txt", "out"}, {std::string(), std::nullopt, std::nullopt, true});
+    if (result.status == ExecFailedStatus) {
+        GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";
+    }
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
+}
+
+TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
+{
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const StartedRun started = start_program({"fifo", "out"}, {directory_.string(), std::nullopt, std::nullopt, false});
+    // The program blocks opening the FIFO until this end is open.
+    const int writer = ::open(at("fifo").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "line\r", 5), 5);
+    // Once the output exists the program is past its start-up and waiting for input.
+    for (int tries = 0; tries < 500 && !fs::exists(at("out")); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(at("out")));
+    ::kill(started.pid, SIGINT);
+    const RunResult result = finish_program(started);
+    ::close(writer);
+    EXPECT_TRUE(result.exited) << "killed by signal " << result.status;
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(hex(result.console), hex(banner_and("")));
+}
+
+}  // namespace
+}  // namespace quorvel::testing

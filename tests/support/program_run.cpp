@@ -1,0 +1,98 @@
+#include "support/program_run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvel::testing {
+
+namespace {
+
+constexpr uid_t NobodyId = 65534;
+constexpr int HighestDescriptorToClose = 1024;
+
+[[noreturn]] void exec_in_child(const std::vector<std::string>& arguments, const RunOptions& options,
+                                int console_descriptor)
+{
+    ::dup2(console_descriptor, STDOUT_FILENO);
+    for (int descriptor = STDERR_FILENO + 1; descriptor < HighestDescriptorToClose; ++descriptor) {
+        ::close(descriptor);
+    }
+    // The test runner may have SIGINT blocked or ignored; the program must start
+    // with the ordinary disposition.
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
+        ::_exit(ExecFailedStatus);
+    }
+    if (options.as_unprivileged_user && ::geteuid() == 0) {
+        if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0) {
+            ::_exit(ExecFailedStatus);
+        }
+    }
+    if (options.file_size_limit) {
+        const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.open_files_limit) {
+        const rlimit limit{*options.open_files_limit, *options.open_files_limit};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(QUORVEL_BINARY));
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(QUORVEL_BINARY, argv.data());
+    ::_exit(ExecFailedStatus);
+}
+
+}  // namespace
+
+StartedRun start_program(const std::vector<std::string>& arguments, const RunOptions& options)
+{
+    int console[2];
+    if (::pipe(console) != 0) {
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(console[0]);
+        exec_in_child(arguments, options, console[1]);
+    }
+    ::close(console[1]);
+    return {pid, console[0]};
+}
+
+RunResult finish_program(const StartedRun& run)
+{
+    RunResult result;
+    if (run.pid < 0) {
+        return result;
+    }
+    unsigned char block[4096];
+    for (;;) {
+        const ssize_t got = ::read(run.console_descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        result.console.insert(result.console.end(), block, block + got);
+    }
+    ::close(run.console_descriptor);
+    int status = 0;
+    while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    return result;
+}
+
+}  // namespace quorvel::testing
