@@ -11,6 +11,11 @@ namespace quorvel {
 // of this size by the reader.
 inline constexpr std::size_t MaxLineLength = 255;
 
+// Vector code works on whole chunks of this many bytes.  Storage that such code
+// reads is padded to whole chunks, so a chunk that runs past the data stays
+// inside the storage; what lies past the data is read but never used.
+inline constexpr std::size_t ChunkSize = 16;
+
 // One size for the input and the output buffer, so a plain copy and a conversion
 // move the file in the same steps.
 inline constexpr std::size_t BlockSize = 24576;
@@ -55,8 +60,11 @@ public:
         return length_ >= prefix_length && std::memcmp(bytes_.data(), prefix, prefix_length) == 0;
     }
 
+    // Room for whole chunks over any line, for the vector code.
+    static constexpr std::size_t StorageSize = (MaxLineLength + ChunkSize - 1) / ChunkSize * ChunkSize;
+
 private:
-    std::array<unsigned char, MaxLineLength> bytes_{};
+    std::array<unsigned char, StorageSize> bytes_{};
     std::size_t length_ = 0;
 };
 

@@ -19,6 +19,14 @@ void FileSink::close()
 
 void OutputWriter::write_line(const LineText& line)
 {
+    // Nearly every line fits in what is left of the buffer: one copy, no loop.
+    if (line.size() + sizeof DosLineEnd < buffer_.size() - used_) {
+        std::memcpy(buffer_.data() + used_, line.data(), line.size());
+        used_ += line.size();
+        std::memcpy(buffer_.data() + used_, DosLineEnd, sizeof DosLineEnd);
+        used_ += sizeof DosLineEnd;
+        return;
+    }
     put(line.data(), line.size());
     put(DosLineEnd, sizeof DosLineEnd);
 }

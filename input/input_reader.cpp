@@ -1,5 +1,9 @@
 #include "input/input_reader.h"
 
+#include "input/line_end_scan.h"
+
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -36,9 +40,26 @@ void InputReader::advance()
 
 void InputReader::refill()
 {
-    count_ = source_.read_block(buffer_.data(), buffer_.size());
+    count_ = source_.read_block(buffer_.data(), BlockSize);
     source_drained_ = count_ == 0;
     position_ = 0;
+}
+
+// Takes at once the bytes that the look-ahead would have passed over one by one:
+// those up to the next line end, the end of the block or the end of the room in
+// the line.  What stopped the run is then the next byte for advance.
+void InputReader::take_run(LineText& line)
+{
+    if (source_drained_) {
+        return;
+    }
+    const std::size_t limit = std::min(count_ - position_, line.room());
+    const std::size_t run = run_without_line_end(buffer_.data() + position_, limit);
+    line.append(buffer_.data() + position_, run);
+    position_ += run;
+    if (position_ == count_) {
+        refill();
+    }
 }
 
 void InputReader::read_line(LineText& line)
@@ -49,6 +70,7 @@ void InputReader::read_line(LineText& line)
             return;
         }
         line.push_back(lookahead_);
+        take_run(line);
         advance();
     }
     if (lookahead_present_) {

@@ -31,8 +31,11 @@ private:
     void advance();
     void refill();
 
+    void take_run(LineText& line);
+
     ByteSource& source_;
-    std::array<unsigned char, BlockSize> buffer_{};
+    // A block, and room after it for the line-end scan's last chunk.
+    std::array<unsigned char, BlockSize + ChunkSize> buffer_{};
     // Set up as if a full buffer had just been used up, so the first advance
     // fills it; the byte that advance takes is not input and prime drops it.
     std::size_t position_ = BlockSize - 1;

@@ -31,6 +31,15 @@ inline constexpr std::uint32_t DotInterval = 16;
 [[nodiscard]] bool in_uutool_alphabet(const LineText& line);
 void map_to_standard_alphabet(LineText& line);
 
+// The forms behind the two rules above: a plain one for any machine, and a
+// vector one that works on whole chunks of the line's storage.
+[[nodiscard]] bool in_uutool_alphabet_portable(const LineText& line);
+void map_to_standard_alphabet_portable(LineText& line);
+#if defined(__SSE2__)
+[[nodiscard]] bool in_uutool_alphabet_sse2(const LineText& line);
+void map_to_standard_alphabet_sse2(LineText& line);
+#endif
+
 // Recognises UUTool data lines and turns them into standard uuencode in place,
 // showing a dot on the console for every DotInterval lines it recodes.
 class Recoder {

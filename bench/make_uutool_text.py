@@ -1,0 +1,37 @@
+#!/usr/bin/env python3
+"""Makes a large UUTool text of random data and the standard text it must become.
+
+Usage: make_uutool_text.py MEGABYTES DIRECTORY
+Writes DIRECTORY/uutool-cr.txt (CR line ends, as UUTool writes), uutool-lf.txt
+(the same text with LF line ends) and expected.uue (standard uuencode, CR LF).
+"""
+
+import binascii
+import pathlib
+import random
+import sys
+
+BYTES_PER_LINE = 45
+# UUTool writes "!" .. ":" as "a" .. "z".
+TO_UUTOOL = bytes.maketrans(bytes(range(ord("!"), ord(":") + 1)), bytes(range(ord("a"), ord("z") + 1)))
+
+
+def main():
+    megabytes = float(sys.argv[1])
+    directory = pathlib.Path(sys.argv[2])
+    directory.mkdir(parents=True, exist_ok=True)
+    # The encoded text is about 61/45 of the data; size the data for the text.
+    data_size = int(megabytes * 1_000_000 * BYTES_PER_LINE / (BYTES_PER_LINE * 4 / 3 + 2))
+    data = random.Random(1).randbytes(data_size)
+    body = [binascii.b2a_uu(data[start:start + BYTES_PER_LINE], backtick=True)[:-1]
+            for start in range(0, len(data), BYTES_PER_LINE)]
+    header, trailer = b"begin 644 random.bin", [b"`", b"end"]
+    standard = [header] + body + trailer
+    uutool = [header] + [line.translate(TO_UUTOOL) for line in body] + trailer
+    (directory / "uutool-cr.txt").write_bytes(b"\r".join(uutool) + b"\r")
+    (directory / "uutool-lf.txt").write_bytes(b"\n".join(uutool) + b"\n")
+    (directory / "expected.uue").write_bytes(b"\r\n".join(standard) + b"\r\n")
+
+
+if __name__ == "__main__":
+    main()
