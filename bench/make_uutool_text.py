@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes a large UUTool text of random data and the standard text it must become.
 
-Usage: make_uutool_text.py MEGABYTES DIRECTORY
+Usage: make_uutool_text.py MEGABYTES DIRECTORY  (megabytes of data; the text is about 1.4 times that)
 Writes DIRECTORY/uutool-cr.txt (CR line ends, as UUTool writes), uutool-lf.txt
 (the same text with LF line ends) and expected.uue (standard uuencode, CR LF).
 """
@@ -20,8 +20,7 @@ def main():
     megabytes = float(sys.argv[1])
     directory = pathlib.Path(sys.argv[2])
     directory.mkdir(parents=True, exist_ok=True)
-    # The encoded text is about 61/45 of the data; size the data for the text.
-    data_size = int(megabytes * 1_000_000 * BYTES_PER_LINE / (BYTES_PER_LINE * 4 / 3 + 2))
+    data_size = int(megabytes * 1_000_000)
     data = random.Random(1).randbytes(data_size)
     body = [binascii.b2a_uu(data[start:start + BYTES_PER_LINE], backtick=True)[:-1]
             for start in range(0, len(data), BYTES_PER_LINE)]

@@ -1,0 +1,137 @@
+// Bytes per second of the reader, the recoder and the whole conversion in
+// memory, and the cost of one progress dot written to /dev/null.
+#include "driver/conversion.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using quorvel::BlockSize;
+using quorvel::LineText;
+
+constexpr std::size_t TextSize = 8 << 20;
+
+// Full data lines in UUTool's alphabet with CR line ends, as a real file holds.
+const std::vector<unsigned char>& uutool_text()
+{
+    static const std::vector<unsigned char> text = [] {
+        std::vector<unsigned char> bytes;
+        std::mt19937 generator(1);
+        while (bytes.size() < TextSize) {
+            bytes.push_back('M');
+            for (std::size_t index = 1; index < quorvel::FullDataLineLength; ++index) {
+                bytes.push_back(static_cast<unsigned char>(';' + generator() % 64));
+            }
+            bytes.push_back('\r');
+        }
+        return bytes;
+    }();
+    return text;
+}
+
+class MemorySource final : public quorvel::ByteSource {
+public:
+    explicit MemorySource(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+    std::size_t read_block(unsigned char* into, std::size_t capacity) override
+    {
+        const std::size_t delivered = std::min(capacity, bytes_.size() - offset_);
+        std::memcpy(into, bytes_.data() + offset_, delivered);
+        offset_ += delivered;
+        return delivered;
+    }
+
+private:
+    const std::vector<unsigned char>& bytes_;
+    std::size_t offset_ = 0;
+};
+
+class SilentConsole final : public quorvel::Console {
+public:
+    void write(const unsigned char* /*bytes*/, std::size_t count) override { shown += count; }
+    using Console::write;
+    std::size_t shown = 0;
+};
+
+class DiscardingSink final : public quorvel::ByteSink {
+public:
+    void write_block(const unsigned char* bytes, std::size_t count) override
+    {
+        benchmark::DoNotOptimize(bytes);
+        written += count;
+    }
+    void close() override {}
+    std::size_t written = 0;
+};
+
+void ReadLines(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MemorySource source(uutool_text());
+        quorvel::InputReader reader(source);
+        reader.prime();
+        LineText line;
+        do {
+            reader.read_line(line);
+            benchmark::DoNotOptimize(line.data());
+        } while (!reader.at_end());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(uutool_text().size()));
+}
+BENCHMARK(ReadLines);
+
+void RecodeFullLines(benchmark::State& state)
+{
+    SilentConsole console;
+    quorvel::Recoder recoder(console);
+    const std::vector<unsigned char>& text = uutool_text();
+    LineText pending;
+    std::size_t offset = 0;
+    for (auto _ : state) {
+        LineText line;
+        line.assign(text.data() + offset, quorvel::FullDataLineLength);
+        recoder.select_and_recode(line, pending);
+        benchmark::DoNotOptimize(line.data());
+        offset = (offset + quorvel::FullDataLineLength + 1) % (text.size() - BlockSize);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(quorvel::FullDataLineLength));
+}
+BENCHMARK(RecodeFullLines);
+
+void ConvertInMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        MemorySource source(uutool_text());
+        quorvel::InputReader reader(source);
+        SilentConsole console;
+        quorvel::Recoder recoder(console);
+        DiscardingSink sink;
+        quorvel::OutputWriter writer(sink);
+        reader.prime();
+        quorvel::convert(reader, recoder, writer);
+        writer.close();
+        benchmark::DoNotOptimize(sink.written);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(uutool_text().size()));
+}
+BENCHMARK(ConvertInMemory);
+
+// What one unbuffered progress dot costs: a system call of its own.
+void ProgressDotToDevNull(benchmark::State& state)
+{
+    const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const unsigned char dot = '.';
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(::write(null_device, &dot, 1));
+    }
+    ::close(null_device);
+}
+BENCHMARK(ProgressDotToDevNull);
+
+}  // namespace
+
+BENCHMARK_MAIN();
