@@ -59,6 +59,7 @@ def main():
         "quorvel": ([quorvel, str(cr_text), str(out)], timed),
         "unix2dos": (["unix2dos", "-q", "-n", str(lf_text), str(out)], timed),
         "quorvel, console to a pipe": ([quorvel, str(cr_text), str(out)], timed_through_pipe),
+        "quorvel, no data lines": ([quorvel, str(directory / "no-data-lines.txt"), str(out)], timed),
     }
     times = {name: [] for name in commands}
     for _ in range(runs):
@@ -72,6 +73,8 @@ def main():
     print(f"quorvel / dd                 {median['quorvel'] / median['dd']:.2f}  (target at most 1.5)")
     print(f"quorvel / unix2dos           {median['quorvel'] / median['unix2dos']:.3f}  (target at most 0.2)")
     print(f"quorvel, pipe / dd           {median['quorvel, console to a pipe'] / median['dd']:.2f}  (not a target)")
+    print(f"quorvel, no data lines / dd  {median['quorvel, no data lines'] / median['dd']:.2f}"
+          "  (the same text with nothing to recode: no dots)")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,10 @@
 
 Usage: make_uutool_text.py MEGABYTES DIRECTORY  (megabytes of data; the text is about 1.4 times that)
 Writes DIRECTORY/uutool-cr.txt (CR line ends, as UUTool writes), uutool-lf.txt
-(the same text with LF line ends) and expected.uue (standard uuencode, CR LF).
+(the same text with LF line ends), expected.uue (standard uuencode, CR LF), and
+no-data-lines.txt: the CR text with every "M" that leads a line made "N", so
+that no line is recoded and no progress dot shown, which tells the cost of the
+dots from the rest.
 """
 
 import binascii
@@ -30,6 +33,8 @@ def main():
     (directory / "uutool-cr.txt").write_bytes(b"\r".join(uutool) + b"\r")
     (directory / "uutool-lf.txt").write_bytes(b"\n".join(uutool) + b"\n")
     (directory / "expected.uue").write_bytes(b"\r\n".join(standard) + b"\r\n")
+    undotted = [b"N" + line[1:] if line.startswith(b"M") else line for line in uutool]
+    (directory / "no-data-lines.txt").write_bytes(b"\r".join(undotted) + b"\r")
 
 
 if __name__ == "__main__":

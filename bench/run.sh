@@ -15,7 +15,7 @@ echo "== micro-benchmark"
 build/default/bench/micro_benchmark --benchmark_min_time=0.5
 
 echo "== whole program, 150 MB, console to /dev/null"
-[[ -f $data/150/uutool-cr.txt ]] || python3 bench/make_uutool_text.py 150 "$data/150"
+[[ -f $data/150/no-data-lines.txt ]] || python3 bench/make_uutool_text.py 150 "$data/150"
 python3 bench/compare.py "$quorvel" "$data/150" "$runs"
 lines=$(tr -cd '\r' < "$data/150/uutool-cr.txt" | wc -c)
 echo "lines: $lines, progress dots: $((lines / 16))"
