@@ -181,11 +181,28 @@ void PrintTo(const FailureCase& c, std::ostream* out)
     *out << c.name;
 }
 
+// The sanitizers' run time opens descriptors of its own at start-up and fails
+// when a limit leaves it none, before the program's code has run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
 class FailedOperation : public EndToEnd, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FailedOperation, ReportsTheDosErrorAndItsLocation)
 {
     const FailureCase& c = GetParam();
+    if (SanitizedBuild && c.options.open_files_limit) {
+        GTEST_SKIP() << "the sanitizer run time cannot start under this descriptor limit";
+    }
     write_file(at("in.txt"), text("Kaz\r`\r"));
     if (c.prepare) {
         c.prepare(directory_);

@@ -39,7 +39,9 @@ inline Bytes bytes_of(const LineText& line)
 inline LineText line_of(const Bytes& bytes)
 {
     LineText line;
-    line.assign(bytes.data(), bytes.size());
+    if (!bytes.empty()) {
+        line.assign(bytes.data(), bytes.size());
+    }
     return line;
 }
 

@@ -29,7 +29,9 @@ public:
             wanted = std::min(wanted, block_sizes_[std::min(reads_, block_sizes_.size() - 1)]);
         }
         const std::size_t delivered = std::min(wanted, bytes_.size() - offset_);
-        std::memcpy(into, bytes_.data() + offset_, delivered);
+        if (delivered > 0) {
+            std::memcpy(into, bytes_.data() + offset_, delivered);
+        }
         offset_ += delivered;
         ++reads_;
         reported_end_ = delivered == 0;
