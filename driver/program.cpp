@@ -27,17 +27,23 @@ extern "C" void end_on_interrupt(int /*signal*/)
     ::_exit(InterruptedStatus);
 }
 
+void handle_signal(int signal_number, void (*handler)(int))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // Cannot fail for these signals and handlers.
+    (void)::sigaction(signal_number, &action, nullptr);
+}
+
 // Ctrl-C ends the run at once and quietly.  A file-size limit must show as a
 // short write rather than kill the process, and a console that goes away must
 // not cut the output file short.
 void install_signal_handling()
 {
-    struct sigaction interrupt {};
-    interrupt.sa_handler = end_on_interrupt;
-    sigemptyset(&interrupt.sa_mask);
-    ::sigaction(SIGINT, &interrupt, nullptr);
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+    handle_signal(SIGINT, end_on_interrupt);
+    handle_signal(SIGXFSZ, SIG_IGN);
+    handle_signal(SIGPIPE, SIG_IGN);
 }
 
 bool asks_for_usage(int argument_count, const char* const* arguments)

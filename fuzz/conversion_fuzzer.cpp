@@ -20,20 +20,25 @@ using quorvel::BlockSize;
 constexpr std::size_t BlockSizeBytes = 4;
 constexpr unsigned char WholeBlock = 0xFF;
 
+std::size_t block_size_from(unsigned char choice)
+{
+    return choice == WholeBlock ? BlockSize : static_cast<std::size_t>(choice) + 1;
+}
+
 class ChoppedSource final : public quorvel::ByteSource {
 public:
     ChoppedSource(const unsigned char* bytes, std::size_t size, const unsigned char* block_sizes)
         : bytes_(bytes), size_(size)
     {
         for (std::size_t index = 0; index < BlockSizeBytes; ++index) {
-            sizes_[index] = block_sizes[index] == WholeBlock ? BlockSize : std::size_t{block_sizes[index]} + 1;
+            sizes_[index] = block_size_from(block_sizes[index]);
         }
     }
 
     std::size_t read_block(unsigned char* into, std::size_t capacity) override
     {
         if (ended_) {
-            std::fputs("read again after the end of the input\n", stderr);
+            (void)std::fputs("read again after the end of the input\n", stderr);
             std::abort();
         }
         const std::size_t wanted = std::min(capacity, sizes_[reads_++ % BlockSizeBytes]);
@@ -77,12 +82,13 @@ public:
 
 [[noreturn]] void mismatch(const char* what)
 {
-    std::fprintf(stderr, "conversion differs from the reference: %s\n", what);
+    (void)std::fprintf(stderr, "conversion differs from the reference: %s\n", what);
     std::abort();
 }
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-identifier-naming): the name libFuzzer calls
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size)
 {
     if (size < BlockSizeBytes) {

@@ -54,8 +54,7 @@ TEST_P(Convert, WritesEveryNonEmptyLineWithCrLf)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Convert,
     ::testing::Values(
-        ConversionCase{"WholeBodyWithCr",
-                       "begin 644 pic\r" + FullUutool + "\r" + FullUutool + "\rKaz\r`\rend\r",
+        ConversionCase{"WholeBodyWithCr", "begin 644 pic\r" + FullUutool + "\r" + FullUutool + "\rKaz\r`\rend\r",
                        "begin 644 pic\r\n" + FullStandard + "\r\n" + FullStandard + "\r\nK!:\r\n`\r\nend\r\n"},
         ConversionCase{"WholeBodyWithCrLf", "begin 644 pic\r\n" + FullUutool + "\r\nKaz\r\n`\r\nend\r\n",
                        "begin 644 pic\r\n" + FullStandard + "\r\nK!:\r\n`\r\nend\r\n"},
@@ -65,16 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"ShortLineWithoutTerminatorStays", "Kaz\rend\r", "Kaz\r\nend\r\n"},
         ConversionCase{"TextAroundTheBodyPassesThrough", "Hello, world: 12\r" + FullUutool + "\r`\rend\rBye\r",
                        "Hello, world: 12\r\n" + FullStandard + "\r\n`\r\nend\r\nBye\r\n"},
-        ConversionCase{"EmptyInput", "", ""},
-        ConversionCase{"OnlyLineEnds", "\r\n\r\r\n\n", ""},
+        ConversionCase{"EmptyInput", "", ""}, ConversionCase{"OnlyLineEnds", "\r\n\r\r\n\n", ""},
         ConversionCase{"LastLineWithoutLineEnd", "one\rtwo", "one\r\ntwo\r\n"},
         ConversionCase{"FinalOneByteLineIsKept", "first\rz", "first\r\nz\r\n"},
         ConversionCase{"SingleByteInput", "z", "z\r\n"},
         ConversionCase{"LongLineIsCutIntoPieces", std::string(300, 'x'),
                        std::string(255, 'x') + "\r\n" + std::string(45, 'x') + "\r\n"},
-        ConversionCase{"RunOf256KeepsItsLastByte", std::string(256, 'x') + "\r",
-                       std::string(255, 'x') + "\r\nx\r\n"}),
-    [](const ::testing::TestParamInfo<ConversionCase>& param_info) { return std::string(param_info.param.name); });
+        ConversionCase{"RunOf256KeepsItsLastByte", std::string(256, 'x') + "\r", std::string(255, 'x') + "\r\nx\r\n"}),
+    CaseName());
 
 TEST(Convert, ShowsADotForEverySixteenRecodedLines)
 {

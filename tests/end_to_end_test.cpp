@@ -24,6 +24,11 @@ namespace fs = std::filesystem;
 
 const fs::path Examples = QUORVEL_EXAMPLES;
 
+// Where each operation's failure is reported.
+constexpr const char* OpenInput = "0001:0001";
+constexpr const char* CreateOutput = "0001:0002";
+constexpr const char* WriteOutput = "0001:0003";
+
 Bytes read_file(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -163,9 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"DotInDirectoryKept", "a.b/pic.hqx", {"a.b/pic.hqx"}, "a.b/pic.uue"},
                       NamingCase{"SecondArgumentUnchanged", "PIC.HQX", {"PIC.HQX", "OUT"}, "OUT"},
                       NamingCase{"ThirdArgumentIgnored", "PIC.HQX", {"PIC.HQX", "OUT", "MORE"}, "OUT"},
-                      NamingCase{"LongPathIsNotCut", LongDirectory + "/" + LongFile + ".hqx",
-                                 {LongDirectory + "/" + LongFile + ".hqx"}, LongDirectory + "/" + LongFile + ".uue"}),
-    [](const ::testing::TestParamInfo<NamingCase>& param_info) { return std::string(param_info.param.name); });
+                      NamingCase{"LongPathIsNotCut",
+                                 LongDirectory + "/" + LongFile + ".hqx",
+                                 {LongDirectory + "/" + LongFile + ".hqx"},
+                                 LongDirectory + "/" + LongFile + ".uue"}),
+    CaseName());
 
 struct FailureCase {
     const char* name;
@@ -173,12 +180,18 @@ struct FailureCase {
     std::vector<std::string> arguments;
     RunOptions options;
     int status;
-    std::string report;
+    const char* location;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out)
 {
     *out << c.name;
+}
+
+std::string failure_report(int status, const char* location)
+{
+    const std::string digits = std::to_string(status);
+    return "Runtime error " + std::string(3 - digits.size(), '0') + digits + " at " + location + ".\r\n";
 }
 
 // The sanitizers' run time opens descriptors of its own at start-up and fails
@@ -211,51 +224,65 @@ TEST_P(FailedOperation, ReportsTheDosErrorAndItsLocation)
     const RunResult result = run(c.arguments, c.options);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(hex(result.console), hex(banner_and(c.report)));
-    if (c.report.find("0001:0001") != std::string::npos) {
+    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report(c.status, c.location))));
+    if (std::string(c.location) == OpenInput) {
         EXPECT_EQ(entries(), before) << "a refused input must leave the file system untouched";
     }
 }
 
-void make_directory(const fs::path& path)
+void make_directory_named_dir_txt(const fs::path& directory)
 {
-    fs::create_directory(path);
+    fs::create_directory(directory / "dir.txt");
 }
+
+void make_directory_named_out(const fs::path& directory)
+{
+    fs::create_directory(directory / "out");
+}
+
+RunOptions file_size_limit(rlim_t bytes)
+{
+    RunOptions options;
+    options.file_size_limit = bytes;
+    return options;
+}
+
+RunOptions open_files_limit(rlim_t descriptors)
+{
+    RunOptions options;
+    options.open_files_limit = descriptors;
+    return options;
+}
+
+const std::string LongName(300, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedOperation,
     ::testing::Values(
-        FailureCase{"MissingInput", nullptr, {"missing.txt"}, {}, 2, "Runtime error 002 at 0001:0001.\r\n"},
-        FailureCase{"InputInMissingDirectory", nullptr, {"nodir/in.txt"}, {}, 3, "Runtime error 003 at 0001:0001.\r\n"},
-        FailureCase{"InputBehindAFile", nullptr, {"in.txt/in.txt"}, {}, 3, "Runtime error 003 at 0001:0001.\r\n"},
-        FailureCase{"InputNameTooLong", nullptr, {std::string(300, 'n')}, {}, 3, "Runtime error 003 at 0001:0001.\r\n"},
-        FailureCase{"InputIsDirectory", [](const fs::path& d) { make_directory(d / "dir.txt"); }, {"dir.txt"}, {}, 5,
-                    "Runtime error 005 at 0001:0001.\r\n"},
-        FailureCase{"OutputInMissingDirectory", nullptr, {"in.txt", "nodir/out"}, {}, 3,
-                    "Runtime error 003 at 0001:0002.\r\n"},
-        FailureCase{"OutputNameTooLong", nullptr, {"in.txt", std::string(300, 'n')}, {}, 3,
-                    "Runtime error 003 at 0001:0002.\r\n"},
-        FailureCase{"OutputIsDirectory", [](const fs::path& d) { make_directory(d / "out"); }, {"in.txt", "out"}, {}, 5,
-                    "Runtime error 005 at 0001:0002.\r\n"},
-        FailureCase{"DiskFull", nullptr, {"in.txt", "/dev/full"}, {}, 101, "Runtime error 101 at 0001:0003.\r\n"},
-        FailureCase{"FileSizeLimit", nullptr, {"in.txt", "out"}, {std::string(), 3, std::nullopt, false}, 101,
-                    "Runtime error 101 at 0001:0003.\r\n"},
+        FailureCase{"MissingInput", nullptr, {"missing.txt"}, {}, 2, OpenInput},
+        FailureCase{"InputInMissingDirectory", nullptr, {"nodir/in.txt"}, {}, 3, OpenInput},
+        FailureCase{"InputBehindAFile", nullptr, {"in.txt/in.txt"}, {}, 3, OpenInput},
+        FailureCase{"InputNameTooLong", nullptr, {LongName}, {}, 3, OpenInput},
+        FailureCase{"InputIsDirectory", make_directory_named_dir_txt, {"dir.txt"}, {}, 5, OpenInput},
+        FailureCase{"OutputInMissingDirectory", nullptr, {"in.txt", "nodir/out"}, {}, 3, CreateOutput},
+        FailureCase{"OutputNameTooLong", nullptr, {"in.txt", LongName}, {}, 3, CreateOutput},
+        FailureCase{"OutputIsDirectory", make_directory_named_out, {"in.txt", "out"}, {}, 5, CreateOutput},
+        FailureCase{"DiskFull", nullptr, {"in.txt", "/dev/full"}, {}, 101, WriteOutput},
+        FailureCase{"FileSizeLimit", nullptr, {"in.txt", "out"}, file_size_limit(3), 101, WriteOutput},
         // The program's own loader needs a descriptor too, so the limit that
         // leaves none for the input cannot be set from outside; the output's is.
-        FailureCase{"NoDescriptorForOutput", nullptr, {"in.txt", "out"}, {std::string(), std::nullopt, 4, false}, 4,
-                    "Runtime error 004 at 0001:0002.\r\n"}),
-    [](const ::testing::TestParamInfo<FailureCase>& param_info) { return std::string(param_info.param.name); });
+        FailureCase{"NoDescriptorForOutput", nullptr, {"in.txt", "out"}, open_files_limit(4), 4, CreateOutput}),
+    CaseName());
 
 // A failure in the middle of the run: the dots so far stay on the console, the
 // blocks written so far stay in the file, and the rest is lost.
 TEST_F(EndToEnd, FileSizeLimitKeepsWhatWasWritten)
 {
     write_file(at("in.txt"), large_uutool_text());
-    const RunResult result = run({"in.txt", "out"}, {std::string(), 1000, std::nullopt, false});
+    const RunResult result = run({"in.txt", "out"}, file_size_limit(1000));
     EXPECT_EQ(result.status, 101);
     const std::size_t dots = BlockSize / (FullDataLineLength + 2) / DotInterval;
-    EXPECT_EQ(hex(result.console),
-              hex(banner_and(std::string(dots, '.') + "Runtime error 101 at 0001:0003.\r\n")));
+    EXPECT_EQ(hex(result.console), hex(banner_and(std::string(dots, '.') + failure_report(101, WriteOutput))));
     const Bytes written = read_file(at("out"));
     ASSERT_EQ(written.size(), 1000U);
     EXPECT_EQ(hex(Bytes(written.begin(), written.begin() + 17)), hex(text("begin 644 big\r\nM!")));
@@ -294,7 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SameFileCase{"DerivedNameIsTheInput", nullptr, {"pic.uue"}},
                       SameFileCase{"SameNameTwice", nullptr, {"pic.uue", "pic.uue"}},
                       SameFileCase{"OtherPathToIt", nullptr, {"pic.uue", "./pic.uue"}},
-                      SameFileCase{"HardLink", [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
+                      SameFileCase{"HardLink",
+                                   [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
                                    {"pic.uue", "link"}},
                       SameFileCase{"SymbolicLinkAsOutput",
                                    [](const fs::path& d) { fs::create_symlink("pic.uue", d / "sym"); },
@@ -302,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SameFileCase{"SymbolicLinkAsInput",
                                    [](const fs::path& d) { fs::create_symlink("pic.uue", d / "sym.txt"); },
                                    {"sym.txt", "pic.uue"}}),
-    [](const ::testing::TestParamInfo<SameFileCase>& param_info) { return std::string(param_info.param.name); });
+    CaseName());
 
 TEST_F(EndToEnd, ReadOnlyInputIsConverted)
 {
@@ -310,7 +338,9 @@ TEST_F(EndToEnd, ReadOnlyInputIsConverted)
     fs::permissions(directory_, fs::perms::all);
     write_file(at("in.txt"), text("Kaz\r`\r"));
     fs::permissions(at("in.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const RunResult result = run({"in.txt", "out"}, {std::string(), std::nullopt, std::nullopt, true});
+    RunOptions unprivileged;
+    unprivileged.as_unprivileged_user = true;
+    const RunResult result = run({"in.txt", "out"}, unprivileged);
     if (result.status == ExecFailedStatus) {
         GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";
     }
@@ -321,7 +351,9 @@ TEST_F(EndToEnd, ReadOnlyInputIsConverted)
 TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
 {
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
-    const StartedRun started = start_program({"fifo", "out"}, {directory_.string(), std::nullopt, std::nullopt, false});
+    RunOptions here;
+    here.directory = directory_.string();
+    const StartedRun started = start_program({"fifo", "out"}, here);
     // The program blocks opening the FIFO until this end is open.
     const int writer = ::open(at("fifo").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);

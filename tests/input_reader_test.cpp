@@ -82,8 +82,7 @@ const Bytes x255 = repeated('x', MaxLineLength);
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadLine,
     ::testing::Values(
-        ReaderCase{"EmptyInput", {}, {{}}},
-        ReaderCase{"OneByte", bytes_of("z"), {bytes_of("z")}},
+        ReaderCase{"EmptyInput", {}, {{}}}, ReaderCase{"OneByte", bytes_of("z"), {bytes_of("z")}},
         ReaderCase{"LastLineWithoutLineEnd", bytes_of("ab\rcd"), {bytes_of("ab"), bytes_of("cd")}},
         ReaderCase{"FinalOneByteLine", bytes_of("first\rz"), {bytes_of("first"), bytes_of("z")}},
         ReaderCase{"CarriageReturns", bytes_of("a\rb\r"), {bytes_of("a"), bytes_of("b")}},
@@ -96,10 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"RunOf510IsTwoLines", repeated('x', 510), {x255, x255}},
         ReaderCase{"Exactly255ThenCrIsOneLine", joined({x255, {CR}}), {x255}},
         ReaderCase{"Exactly255ThenCrLf", joined({x255, {CR, LF}}), {x255, {}}},
-        ReaderCase{"CutLineContinuesBeforeLineEnd", joined({x255, bytes_of("yz\rw")}), {x255, bytes_of("yz"), bytes_of("w")}},
-        ReaderCase{"OtherControlAndHighBytesAreContent", Bytes{0, 26, 128, 255, CR, 9, 12},
+        ReaderCase{
+            "CutLineContinuesBeforeLineEnd", joined({x255, bytes_of("yz\rw")}), {x255, bytes_of("yz"), bytes_of("w")}},
+        ReaderCase{"OtherControlAndHighBytesAreContent",
+                   Bytes{0, 26, 128, 255, CR, 9, 12},
                    {Bytes{0, 26, 128, 255}, Bytes{9, 12}}}),
-    [](const ::testing::TestParamInfo<ReaderCase>& param_info) { return std::string(param_info.param.name); });
+    CaseName());
 
 TEST(ReadLine, CrAtEndOfOneBlockAndLfAtStartOfNext)
 {

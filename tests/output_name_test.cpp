@@ -1,4 +1,5 @@
 #include "driver/output_name.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -28,10 +29,8 @@ TEST_P(DeriveOutputName, ReplacesTheExtensionOfTheFileNamePart)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeriveOutputName,
-    ::testing::Values(NameCase{"Extension", "PIC.HQX", "PIC.uue"},
-                      NameCase{"NoExtension", "PLAIN", "PLAIN.uue"},
-                      NameCase{"FirstDotOfSeveral", "PIC.A.B", "PIC.uue"},
-                      NameCase{"TrailingDot", "PIC.", "PIC.uue"},
+    ::testing::Values(NameCase{"Extension", "PIC.HQX", "PIC.uue"}, NameCase{"NoExtension", "PLAIN", "PLAIN.uue"},
+                      NameCase{"FirstDotOfSeveral", "PIC.A.B", "PIC.uue"}, NameCase{"TrailingDot", "PIC.", "PIC.uue"},
                       NameCase{"DotInUnixDirectory", "a.b/pic.hqx", "a.b/pic.uue"},
                       NameCase{"DotInDosDirectory", "C:\\OLD.DIR\\PIC.HQX", "C:\\OLD.DIR\\PIC.uue"},
                       NameCase{"ParentDirectory", "../PIC.HQX", "../PIC.uue"},
@@ -43,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"DirectoryWithoutFileName", "dir.d/", "dir.d/.uue"},
                       NameCase{"AlreadyUue", "PIC.uue", "PIC.uue"},
                       NameCase{"HighBytesKept", "caf\xE9.hqx", "caf\xE9.uue"}),
-    [](const ::testing::TestParamInfo<NameCase>& param_info) { return std::string(param_info.param.name); });
+    CaseName());
 
 TEST(DeriveOutputName, LongNamesAreNotCut)
 {

@@ -53,18 +53,17 @@ TEST_P(InUutoolAlphabet, TestsEveryByte)
     EXPECT_EQ(in_uutool_alphabet(line_of(GetParam().line)), GetParam().in_alphabet) << hex(GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InUutoolAlphabet,
-    ::testing::Values(AlphabetCase{"Empty", {}, true},
-                      AlphabetCase{"LowestAndHighest", bytes_of(";z"), true},
-                      AlphabetCase{"BelowLowest", bytes_of(":"), false},
-                      AlphabetCase{"AboveHighest", bytes_of("{"), false},
-                      AlphabetCase{"BlankInside", bytes_of("ab cd"), false},
-                      AlphabetCase{"DigitAtEnd", bytes_of("abc1"), false},
-                      AlphabetCase{"HighByte", Bytes{'a', 0xE1}, false},
-                      AlphabetCase{"WholeFullLine", full_uutool_line(), true},
-                      AlphabetCase{"StandardLineWithPunctuation", full_standard_line(), false}),
-    [](const ::testing::TestParamInfo<AlphabetCase>& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InUutoolAlphabet,
+                         ::testing::Values(AlphabetCase{"Empty", {}, true},
+                                           AlphabetCase{"LowestAndHighest", bytes_of(";z"), true},
+                                           AlphabetCase{"BelowLowest", bytes_of(":"), false},
+                                           AlphabetCase{"AboveHighest", bytes_of("{"), false},
+                                           AlphabetCase{"BlankInside", bytes_of("ab cd"), false},
+                                           AlphabetCase{"DigitAtEnd", bytes_of("abc1"), false},
+                                           AlphabetCase{"HighByte", Bytes{'a', 0xE1}, false},
+                                           AlphabetCase{"WholeFullLine", full_uutool_line(), true},
+                                           AlphabetCase{"StandardLineWithPunctuation", full_standard_line(), false}),
+                         CaseName());
 
 TEST(MapToStandardAlphabet, LowersLettersAndKeepsTheRest)
 {
@@ -104,33 +103,35 @@ TEST_P(SelectAndRecode, ChangesOnlyDataLines)
 
 const Bytes Terminator = bytes_of("`");
 const Bytes Header = bytes_of("begin 644 pic");
+const Bytes WithBlank = with_byte(full_uutool_line(), 30, ' ');
+const Bytes WithDigit = with_byte(full_uutool_line(), 60, '7');
+const Bytes WithExclamationMark = with_byte(full_uutool_line(), 1, '!');
+const Bytes LeadingL = with_byte(full_uutool_line(), 0, 'L');
+const Bytes SixtyTwo = bytes_of("M" + std::string(61, 'a'));
+const Bytes Letters = bytes_of("M" + std::string(60, 'a'));
+const Bytes LettersMapped = bytes_of("M" + std::string(60, '!'));
+const Bytes ShortUutool{75, 97, 122};
+const Bytes ShortStandard{75, 33, 58};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SelectAndRecode,
     ::testing::Values(
         StepCase{"FullDataLine", full_uutool_line(), Header, full_standard_line(), Header, 1},
-        StepCase{"FullLineWithBlank", with_byte(full_uutool_line(), 30, ' '), {},
-                 with_byte(full_uutool_line(), 30, ' '), {}, 0},
-        StepCase{"FullLineWithDigit", with_byte(full_uutool_line(), 60, '7'), {},
-                 with_byte(full_uutool_line(), 60, '7'), {}, 0},
-        StepCase{"FullLineWithExclamationMark", with_byte(full_uutool_line(), 1, '!'), {},
-                 with_byte(full_uutool_line(), 1, '!'), {}, 0},
+        StepCase{"FullLineWithBlank", WithBlank, {}, WithBlank, {}, 0},
+        StepCase{"FullLineWithDigit", WithDigit, {}, WithDigit, {}, 0},
+        StepCase{"FullLineWithExclamationMark", WithExclamationMark, {}, WithExclamationMark, {}, 0},
         StepCase{"SixtyBytesIsNotFull", repeated('M', 60), {}, repeated('M', 60), {}, 0},
-        StepCase{"SixtyTwoBytesIsNotFull", bytes_of("M" + std::string(61, 'a')), {},
-                 bytes_of("M" + std::string(61, 'a')), {}, 0},
-        StepCase{"SixtyOneBytesNotStartingWithM", with_byte(full_uutool_line(), 0, 'L'), {},
-                 with_byte(full_uutool_line(), 0, 'L'), {}, 0},
-        StepCase{"LetterLineOfFullShapeIsRecoded", bytes_of("M" + std::string(60, 'a')), {},
-                 bytes_of("M" + std::string(60, '!')), {}, 1},
-        StepCase{"TerminatorRecodesShortLastLine", Terminator, Bytes{75, 97, 122}, Terminator, Bytes{75, 33, 58}, 1},
+        StepCase{"SixtyTwoBytesIsNotFull", SixtyTwo, {}, SixtyTwo, {}, 0},
+        StepCase{"SixtyOneBytesNotStartingWithM", LeadingL, {}, LeadingL, {}, 0},
+        StepCase{"LetterLineOfFullShapeIsRecoded", Letters, {}, LettersMapped, {}, 1},
+        StepCase{"TerminatorRecodesShortLastLine", Terminator, ShortUutool, Terminator, ShortStandard, 1},
         StepCase{"TerminatorLeavesStandardLastLine", Terminator, bytes_of("K!:"), Terminator, bytes_of("K!:"), 0},
         StepCase{"TerminatorAfterHeader", Terminator, Header, Terminator, Header, 0},
-        StepCase{"TerminatorAfterShortBeginIsNoHeader", Terminator, bytes_of("begin"), Terminator,
-                 bytes_of("\"%')."), 1},
+        StepCase{"ShortBeginIsNoHeader", Terminator, bytes_of("begin"), Terminator, bytes_of("\"%')."), 1},
         StepCase{"TerminatorAsFirstLineCountsEmptyPending", Terminator, {}, Terminator, {}, 1},
-        StepCase{"OtherShortLineLeavesPending", bytes_of("end"), Bytes{75, 97}, bytes_of("end"), Bytes{75, 97}, 0},
-        StepCase{"TwoGraveAccentsAreNoTerminator", bytes_of("``"), Bytes{75, 97}, bytes_of("``"), Bytes{75, 97}, 0}),
-    [](const ::testing::TestParamInfo<StepCase>& param_info) { return std::string(param_info.param.name); });
+        StepCase{"OtherShortLineLeavesPending", bytes_of("end"), ShortUutool, bytes_of("end"), ShortUutool, 0},
+        StepCase{"TwoGraveAccentsAreNoTerminator", bytes_of("``"), ShortUutool, bytes_of("``"), ShortUutool, 0}),
+    CaseName());
 
 TEST(SelectAndRecode, FullLastLineIsTestedAgainByTheTerminator)
 {

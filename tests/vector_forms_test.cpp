@@ -105,8 +105,7 @@ const Forms AllForms[] = {
     {"Portable", run_without_line_end_portable, in_uutool_alphabet_portable, map_to_standard_alphabet_portable},
 };
 
-INSTANTIATE_TEST_SUITE_P(Forms, VectorForms, ::testing::ValuesIn(AllForms),
-                         [](const ::testing::TestParamInfo<Forms>& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Forms, VectorForms, ::testing::ValuesIn(AllForms), CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing

@@ -3,6 +3,7 @@
 #include "common/line_text.h"
 
 #include <cstddef>
+#include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,5 +69,14 @@ inline std::vector<std::string> hex(const Lines& lines)
     }
     return texts;
 }
+
+// Names each case of a table after its name field, for test listings.
+struct CaseName {
+    template <class Param>
+    std::string operator()(const ::testing::TestParamInfo<Param>& param_info) const
+    {
+        return param_info.param.name;
+    }
+};
 
 }  // namespace quorvel::testing
