@@ -106,14 +106,11 @@ void ConvertInMemory(benchmark::State& state)
 {
     for (auto _ : state) {
         MemorySource source(uutool_text());
-        quorvel::InputReader reader(source);
         SilentConsole console;
-        quorvel::Recoder recoder(console);
         DiscardingSink sink;
-        quorvel::OutputWriter writer(sink);
-        reader.prime();
-        quorvel::convert(reader, recoder, writer);
-        writer.close();
+        quorvel::Conversion conversion(source, console, sink);
+        conversion.run();
+        conversion.finish();
         benchmark::DoNotOptimize(sink.written);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(uutool_text().size()));

@@ -113,15 +113,11 @@ int run_program(int argument_count, const char* const* arguments)
     const int output = create_output(output_name, identity_of(input, FailureSite::OpenInput), console);
 
     FileSource source(input);
-    InputReader reader(source);
-    Recoder recoder(console);
     FileSink sink(output);
-    OutputWriter writer(sink);
-    reader.prime();
-    convert(reader, recoder, writer);
-
+    Conversion conversion(source, console, sink);
+    conversion.run();
     close_file(input, FailureSite::CloseInput);
-    writer.close();
+    conversion.finish();
     console.write(AfterProgress);
     return 0;
 }

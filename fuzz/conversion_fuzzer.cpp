@@ -98,20 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::size_t input_size = size - BlockSizeBytes;
 
     ChoppedSource source(input, input_size, data);
-    quorvel::InputReader reader(source);
     DotCounter console;
-    quorvel::Recoder recoder(console);
     CollectingSink sink;
-    quorvel::OutputWriter writer(sink);
-    reader.prime();
-    quorvel::convert(reader, recoder, writer);
-    writer.close();
+    quorvel::Conversion conversion(source, console, sink);
+    conversion.run();
+    conversion.finish();
 
     const quorvel::fuzz::ReferenceResult expected = quorvel::fuzz::reference_conversion(input, input_size);
     if (sink.written != expected.output) {
         mismatch("output bytes");
     }
-    if (recoder.recoded_line_count() != expected.recoded_lines) {
+    if (conversion.recoded_line_count() != expected.recoded_lines) {
         mismatch("count of recoded lines");
     }
     if (console.dots != expected.recoded_lines / quorvel::DotInterval) {

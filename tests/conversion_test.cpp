@@ -15,14 +15,13 @@ struct Converted {
 Converted convert_in_memory(const Bytes& input, const std::vector<std::size_t>& block_sizes = {})
 {
     FakeSource source(input, block_sizes);
-    InputReader reader(source);
     RecordingConsole console;
-    Recoder recoder(console);
     MemorySink sink;
-    OutputWriter writer(sink);
-    reader.prime();
-    convert(reader, recoder, writer);
-    writer.close();
+    Conversion conversion(source, console, sink);
+    conversion.run();
+    EXPECT_TRUE(sink.block_sizes.empty() || sink.block_sizes.back() == BlockSize) << "a short block before the end";
+    conversion.finish();
+    EXPECT_TRUE(sink.closed);
     return {sink.written, console.shown};
 }
 
