@@ -64,30 +64,30 @@ void check_not_input(const FileIdentity& output, const FileIdentity& input, Cons
     }
 }
 
-void decide_output_name(int argument_count, const char* const* arguments, FileName& output_name)
+// The second argument as it stands, or else the name derived from the input's,
+// kept in derived.
+const char* decide_output_name(int argument_count, const char* const* arguments, FileName& derived)
 {
     if (argument_count > OutputArgument) {
-        if (!output_name.assign(arguments[OutputArgument], std::strlen(arguments[OutputArgument]))) {
-            report_failure(dos_error::PathNotFound, FailureSite::CreateOutput);
-        }
-        return;
+        return arguments[OutputArgument];
     }
-    if (!derive_output_name(arguments[InputArgument], output_name)) {
+    if (!derive_output_name(arguments[InputArgument], derived)) {
         report_failure(dos_error::PathNotFound, FailureSite::CreateOutput);
     }
+    return derived.c_str();
 }
 
 // Creating the output must never empty the input, whatever name reaches it: the
 // same name twice, another path, a link, or a name that differs only in case on
 // a file system that ignores case.  The name is checked before it is opened, and
 // the opened file again before it is emptied, in case the name changed between.
-int create_output(const FileName& name, const FileIdentity& input, Console& console)
+int create_output(const char* name, const FileIdentity& input, Console& console)
 {
     struct stat existing {};
-    if (::stat(name.c_str(), &existing) == 0) {
+    if (::stat(name, &existing) == 0) {
         check_not_input({existing.st_dev, existing.st_ino}, input, console);
     }
-    const int descriptor = open_output_file(name.c_str());
+    const int descriptor = open_output_file(name);
     check_not_input(identity_of(descriptor, FailureSite::CreateOutput), input, console);
     empty_output_file(descriptor);
     return descriptor;
@@ -108,8 +108,8 @@ int run_program(int argument_count, const char* const* arguments)
     console.write(AfterBanner);
 
     const int input = open_input_file(arguments[InputArgument]);
-    FileName output_name;
-    decide_output_name(argument_count, arguments, output_name);
+    FileName derived_name;
+    const char* output_name = decide_output_name(argument_count, arguments, derived_name);
     const int output = create_output(output_name, identity_of(input, FailureSite::OpenInput), console);
 
     FileSource source(input);

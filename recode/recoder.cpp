@@ -12,7 +12,7 @@ namespace {
 
 constexpr unsigned char ProgressDot = '.';
 constexpr unsigned char AlphabetSpan = UutoolAlphabetLast - UutoolAlphabetFirst;
-constexpr int SignedLowest = -128;
+constexpr int SignBit = 0x80;
 constexpr unsigned ChunkBits = (1U << ChunkSize) - 1;
 
 // The count may run past its largest value on a huge input; wrapping to zero at a
@@ -93,10 +93,11 @@ unsigned line_bits(std::size_t offset, std::size_t size)
 
 bool in_uutool_alphabet_sse2(const LineText& line)
 {
-    // Moved so that the alphabet's first byte is the lowest signed byte, the
-    // alphabet is exactly the bytes at most AlphabetSpan above it.
-    const __m128i to_signed = _mm_set1_epi8(static_cast<char>(SignedLowest - UutoolAlphabetFirst));
-    const __m128i highest = _mm_set1_epi8(static_cast<char>(SignedLowest + AlphabetSpan));
+    // Moved so that the alphabet's first byte becomes the lowest signed byte,
+    // the alphabet is exactly the bytes at most AlphabetSpan above that: one
+    // signed comparison tests both ends.
+    const __m128i to_signed = _mm_set1_epi8(static_cast<char>(SignBit - UutoolAlphabetFirst));
+    const __m128i highest = _mm_set1_epi8(static_cast<char>(AlphabetSpan - SignBit));
     for (std::size_t offset = 0; offset < line.size(); offset += ChunkSize) {
         const __m128i moved = _mm_add_epi8(load_chunk(line.data() + offset), to_signed);
         const auto outside = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(moved, highest)));
