@@ -11,6 +11,10 @@ namespace quorvel {
 // of this size by the reader.
 inline constexpr std::size_t MaxLineLength = 255;
 
+// The two bytes that end a line, alone or as a pair.
+inline constexpr unsigned char CarriageReturn = '\r';
+inline constexpr unsigned char LineFeed = '\n';
+
 // Vector code works on whole chunks of this many bytes.  Storage that such code
 // reads is padded to whole chunks, so a chunk that runs past the data stays
 // inside the storage; what lies past the data is read but never used.

@@ -27,7 +27,7 @@ private:
     int descriptor_;
 };
 
-inline constexpr unsigned char DosLineEnd[] = {'\r', '\n'};
+inline constexpr unsigned char DosLineEnd[] = {CarriageReturn, LineFeed};
 
 // Writes lines with DOS line ends through one buffer of BlockSize bytes, handing
 // the sink only full blocks until close.

@@ -6,18 +6,6 @@
 
 namespace quorvel {
 
-namespace {
-
-constexpr unsigned char CarriageReturn = 13;
-constexpr unsigned char LineFeed = 10;
-
-bool is_line_end(unsigned char byte)
-{
-    return byte == CarriageReturn || byte == LineFeed;
-}
-
-}  // namespace
-
 void InputReader::prime()
 {
     advance();

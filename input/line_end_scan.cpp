@@ -8,11 +8,6 @@
 
 namespace quorvel {
 
-namespace {
-constexpr unsigned char CarriageReturn = 13;
-constexpr unsigned char LineFeed = 10;
-}  // namespace
-
 std::size_t run_without_line_end(const unsigned char* bytes, std::size_t limit)
 {
 #if defined(__SSE2__)
@@ -25,7 +20,7 @@ std::size_t run_without_line_end(const unsigned char* bytes, std::size_t limit)
 std::size_t run_without_line_end_portable(const unsigned char* bytes, std::size_t limit)
 {
     std::size_t length = 0;
-    while (length < limit && bytes[length] != CarriageReturn && bytes[length] != LineFeed) {
+    while (length < limit && !is_line_end(bytes[length])) {
         ++length;
     }
     return length;

@@ -6,6 +6,11 @@
 
 namespace quorvel {
 
+[[nodiscard]] inline bool is_line_end(unsigned char byte)
+{
+    return byte == CarriageReturn || byte == LineFeed;
+}
+
 // How many bytes from the start, at most limit, come before the first CR or LF.
 // The vector form reads whole chunks and may look up to ChunkSize - 1 bytes past
 // limit, so the bytes must be followed by that much readable storage.
