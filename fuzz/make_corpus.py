@@ -18,6 +18,7 @@ SEEDS = {
     "sample-tiny-blocks": b"\x00\x01\x02\x06" + SAMPLE,
     "sample-crlf": b"\x07\x3c\x00\xff" + SAMPLE.replace(b"\r", b"\r\n"),
     "sample-lf": b"\x3c\x3d\x3e\x3f" + SAMPLE.replace(b"\r", b"\n"),
+    "several-whole-blocks": WHOLE + SAMPLE * 70,
     "empty": WHOLE,
     "only-line-ends": b"\x00\x00\x00\x00" + b"\r\n\n\r\r\n",
     "final-one-byte-line": b"\x02\x02\x02\x02" + b"first\rz",
