@@ -16,6 +16,7 @@ namespace {
 
 constexpr mode_t NewFileMode = 0666;  // narrowed by the user's umask
 constexpr char PathSeparator = '/';
+constexpr char NullDevice[] = "/dev/null";
 
 [[noreturn]] void report_errno(int error, Direction direction, FailureSite site)
 {
@@ -56,6 +57,18 @@ int open_retrying(const char* name, int flags)
 }
 
 }  // namespace
+
+void reserve_standard_descriptors()
+{
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            // The lowest free descriptor is this one, so it is what open takes.
+            if (open_retrying(NullDevice, O_RDWR) != descriptor) {
+                report_errno(errno, Direction::Reading, FailureSite::OpenInput);
+            }
+        }
+    }
+}
 
 bool operator==(const FileIdentity& left, const FileIdentity& right)
 {

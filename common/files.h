@@ -19,6 +19,11 @@ struct FileIdentity {
 
 bool operator==(const FileIdentity& left, const FileIdentity& right);
 
+// Makes sure descriptors 0, 1 and 2 are open, on /dev/null where they were
+// closed, so that no file the program opens can take one of them: the console
+// is descriptor 1, and its texts must never land in the output.
+void reserve_standard_descriptors();
+
 // Opens an existing file for reading only.  A directory is refused with "access
 // denied", before anything else is touched.
 int open_input_file(const char* name);

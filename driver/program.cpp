@@ -98,6 +98,7 @@ int create_output(const char* name, const FileIdentity& input, Console& console)
 int run_program(int argument_count, const char* const* arguments)
 {
     install_signal_handling();
+    reserve_standard_descriptors();
     StandardOutput console;
     if (asks_for_usage(argument_count, arguments)) {
         console.write(UsageText);

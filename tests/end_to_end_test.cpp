@@ -348,6 +348,17 @@ TEST_F(EndToEnd, ReadOnlyInputIsConverted)
     EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
 }
 
+// With descriptors 0 and 1 closed, the input and output would otherwise be
+// opened on them, and the banner and dots written into the output.
+TEST_F(EndToEnd, ClosedStandardStreamsKeepTheConsoleOutOfTheOutput)
+{
+    fs::copy_file(Examples / "sample.txt", at("sample.txt"));
+    RunOptions closed;
+    closed.standard_streams_closed = true;
+    EXPECT_EQ(run({"sample.txt", "out"}, closed).status, 0);
+    EXPECT_EQ(hex(read_file(at("out"))), hex(read_file(Examples / "sample.uue")));
+}
+
 TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
 {
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);

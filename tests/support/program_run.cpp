@@ -20,6 +20,10 @@ constexpr int HighestDescriptorToClose = 1024;
     for (int descriptor = STDERR_FILENO + 1; descriptor < HighestDescriptorToClose; ++descriptor) {
         ::close(descriptor);
     }
+    if (options.standard_streams_closed) {
+        ::close(STDIN_FILENO);
+        ::close(STDOUT_FILENO);
+    }
     // The test runner may have SIGINT blocked or ignored; the program must start
     // with the ordinary disposition.
     std::signal(SIGINT, SIG_DFL);

@@ -18,6 +18,8 @@ struct RunOptions {
     // Run as an unprivileged user when the tests run as root, so that permission
     // bits are enforced.
     bool as_unprivileged_user = false;
+    // Start with standard input and output closed; the console is then not seen.
+    bool standard_streams_closed = false;
 };
 
 struct RunResult {
