@@ -38,6 +38,8 @@ void InputReader::refill()
 // the line.  What stopped the run is then the next byte for advance.
 void InputReader::take_run(LineText& line)
 {
+    // Once the input is drained the buffer is empty: there is no run to take,
+    // and the source must not be asked again.
     if (source_drained_) {
         return;
     }
