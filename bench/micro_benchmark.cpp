@@ -50,10 +50,9 @@ private:
     std::size_t offset_ = 0;
 };
 
-class SilentConsole final : public quorvel::Console {
+class SilentOutput final : public quorvel::ConsoleOutput {
 public:
     void write(const unsigned char* /*bytes*/, std::size_t count) override { shown += count; }
-    using Console::write;
     std::size_t shown = 0;
 };
 
@@ -86,7 +85,8 @@ BENCHMARK(ReadLines);
 
 void RecodeFullLines(benchmark::State& state)
 {
-    SilentConsole console;
+    SilentOutput output;
+    quorvel::Console console(output);
     quorvel::Recoder recoder(console);
     const std::vector<unsigned char>& text = uutool_text();
     LineText pending;
@@ -106,7 +106,8 @@ void ConvertInMemory(benchmark::State& state)
 {
     for (auto _ : state) {
         MemorySource source(uutool_text());
-        SilentConsole console;
+        SilentOutput output;
+        quorvel::Console console(output);
         DiscardingSink sink;
         quorvel::Conversion conversion(source, console, sink);
         conversion.run();

@@ -1,37 +1,48 @@
 #include "common/console.h"
 
-#include <cerrno>
-#include <unistd.h>
+#include "platform/platform.h"
 
 namespace quorvel {
 
 namespace {
-constexpr int StandardOutputDescriptor = 1;
-}
 
-void Console::write(std::string_view text)
-{
-    write(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
+class StandardOutput final : public ConsoleOutput {
+public:
+    constexpr StandardOutput() = default;
+    void write(const unsigned char* bytes, std::size_t count) override { platform::write_console(bytes, count); }
+};
 
-void StandardOutput::write(const unsigned char* bytes, std::size_t count)
-{
-    write_to_standard_output(bytes, count);
-}
+// Both are set up before the program starts, with no code run and nothing
+// allocated, so a failure at any point can still be reported.
+StandardOutput standard_output;
+Console console_on_standard_output(standard_output);
 
-void write_to_standard_output(const unsigned char* bytes, std::size_t count)
+}  // namespace
+
+void Console::show(std::string_view text)
 {
-    while (count > 0) {
-        const ssize_t written = ::write(StandardOutputDescriptor, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+    for (const char byte : text) {
+        show_byte(static_cast<unsigned char>(byte));
     }
+}
+
+void Console::write_out()
+{
+    if (used_ > 0 && !silenced_) {
+        output_.write(held_.data(), used_);
+    }
+    used_ = 0;
+}
+
+void Console::silence()
+{
+    silenced_ = true;
+    used_ = 0;
+}
+
+Console& process_console()
+{
+    return console_on_standard_output;
 }
 
 }  // namespace quorvel

@@ -1,32 +1,61 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
 namespace quorvel {
 
-// Where the user-facing texts go.  An interface so that tests can see exactly
-// which bytes the program shows and when.
-class Console {
+// Where the console's bytes finally go: standard output for the program, a
+// recording for the tests.
+class ConsoleOutput {
 public:
-    virtual ~Console() = default;
     virtual void write(const unsigned char* bytes, std::size_t count) = 0;
 
-    void write(std::string_view text);
-    void write_byte(unsigned char byte) { write(&byte, 1); }
+protected:
+    constexpr ConsoleOutput() = default;
+    ~ConsoleOutput() = default;
+    ConsoleOutput(const ConsoleOutput&) = default;
+    ConsoleOutput& operator=(const ConsoleOutput&) = default;
 };
 
-// Standard output, unbuffered: every write goes to the descriptor at once, so a
-// progress dot is seen when it is made.
-class StandardOutput final : public Console {
+// The user-facing texts and dots, held until the program is about to wait or
+// end: a dot costs a store instead of a system call, and the user still sees
+// every byte before any read, write, close, report or exit that could keep
+// them waiting.  Whoever is about to wait calls write_out.
+class Console {
 public:
-    void write(const unsigned char* bytes, std::size_t count) override;
-    using Console::write;
+    constexpr explicit Console(ConsoleOutput& output) : output_(output) {}
+
+    void show(std::string_view text);
+    void show_byte(unsigned char byte)
+    {
+        if (used_ == held_.size()) {
+            write_out();
+        }
+        held_[used_++] = byte;
+    }
+
+    // Writes out what is held, in the order it was shown.
+    void write_out();
+
+    // From now on nothing reaches the output: standard output has turned out to
+    // be one of the files converted, and the console's bytes would corrupt it.
+    void silence();
+
+    [[nodiscard]] bool silenced() const { return silenced_; }
+
+private:
+    static constexpr std::size_t HeldBytes = 512;
+
+    ConsoleOutput& output_;
+    std::array<unsigned char, HeldBytes> held_{};
+    std::size_t used_ = 0;
+    bool silenced_ = false;
 };
 
-// The raw write behind StandardOutput, for the failure path that must not depend
-// on any object being alive.  A console that has gone away is not a reason to
-// stop converting, so errors here are swallowed.
-void write_to_standard_output(const unsigned char* bytes, std::size_t count);
+// The process's console on standard output; report_failure shows its report
+// there after what the console still holds.
+Console& process_console();
 
 }  // namespace quorvel

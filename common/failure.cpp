@@ -1,9 +1,10 @@
 #include "common/failure.h"
 
 #include "common/console.h"
+#include "platform/platform.h"
 
 #include <cstring>
-#include <unistd.h>
+#include <string_view>
 
 namespace quorvel {
 
@@ -95,13 +96,14 @@ FailureReport format_failure_report(int error_number, FailureSite site)
 void report_failure(int error_number, FailureSite site)
 {
     const FailureReport report = format_failure_report(error_number, site);
-    write_to_standard_output(report.bytes, FailureReportLength);
+    process_console().show(std::string_view(reinterpret_cast<const char*>(report.bytes), FailureReportLength));
     end_process(error_number);
 }
 
 void end_process(int status)
 {
-    ::_exit(status);
+    process_console().write_out();
+    platform::exit_process(status);
 }
 
 }  // namespace quorvel

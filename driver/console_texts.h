@@ -14,6 +14,12 @@ inline constexpr std::string_view UsageText =
     ".UUE will be used.\r\n\n";
 
 inline constexpr std::string_view UsageRequest = "/?";
+// The same two, spelled as users of Unix tools expect them.
+inline constexpr std::string_view HelpRequest = "--help";
+inline constexpr std::string_view VersionRequest = "--version";
+
+// After the banner, for --version.
+inline constexpr std::string_view LicenceText = "Licensed under the ISC licence.\r\n";
 
 // After the banner of a conversion: the dots follow on a line of their own.
 inline constexpr std::string_view AfterBanner = "\n";

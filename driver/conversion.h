@@ -12,12 +12,49 @@ namespace quorvel {
 // Blank lines are dropped.  The reader must be primed.
 void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer);
 
+// The console's held bytes go out before every read of the input: the read may
+// wait, and the user must see the dots made so far while it does.
+class ConsoleFirstSource final : public ByteSource {
+public:
+    ConsoleFirstSource(ByteSource& source, Console& console) : source_(source), console_(console) {}
+    std::size_t read_block(unsigned char* into, std::size_t capacity) override
+    {
+        console_.write_out();
+        return source_.read_block(into, capacity);
+    }
+
+private:
+    ByteSource& source_;
+    Console& console_;
+};
+
+// The same before every write and the close of the output, which may wait too,
+// or fail and be reported after the dots.
+class ConsoleFirstSink final : public ByteSink {
+public:
+    ConsoleFirstSink(ByteSink& sink, Console& console) : sink_(sink), console_(console) {}
+    void write_block(const unsigned char* bytes, std::size_t count) override
+    {
+        console_.write_out();
+        sink_.write_block(bytes, count);
+    }
+    void close() override
+    {
+        console_.write_out();
+        sink_.close();
+    }
+
+private:
+    ByteSink& sink_;
+    Console& console_;
+};
+
 // Everything one conversion needs, wired together: the input's reader, the
 // recoder showing its dots on the console, and the writer to the output.
 class Conversion {
 public:
     Conversion(ByteSource& input, Console& progress, ByteSink& output)
-        : reader_(input), recoder_(progress), writer_(output)
+        : source_(input, progress), sink_(output, progress), reader_(source_), recoder_(progress), writer_(sink_)
     {
     }
 
@@ -34,6 +71,8 @@ public:
     [[nodiscard]] std::uint32_t recoded_line_count() const { return recoder_.recoded_line_count(); }
 
 private:
+    ConsoleFirstSource source_;
+    ConsoleFirstSink sink_;
     InputReader reader_;
     Recoder recoder_;
     OutputWriter writer_;

@@ -1,21 +1,9 @@
 #include "driver/output_writer.h"
 
-#include "common/files.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace quorvel {
-
-void FileSink::write_block(const unsigned char* bytes, std::size_t count)
-{
-    write_all(descriptor_, bytes, count);
-}
-
-void FileSink::close()
-{
-    close_file(descriptor_, FailureSite::CloseOutput);
-}
 
 void OutputWriter::write_line(const LineText& line)
 {

@@ -10,21 +10,14 @@ namespace quorvel {
 // Where the writer's full blocks go.
 class ByteSink {
 public:
-    virtual ~ByteSink() = default;
     virtual void write_block(const unsigned char* bytes, std::size_t count) = 0;
     virtual void close() = 0;
-};
 
-// The output file.  A failed or short write, or a failed close, ends the program
-// with its error number.
-class FileSink final : public ByteSink {
-public:
-    explicit FileSink(int descriptor) : descriptor_(descriptor) {}
-    void write_block(const unsigned char* bytes, std::size_t count) override;
-    void close() override;
-
-private:
-    int descriptor_;
+protected:
+    ByteSink() = default;
+    ~ByteSink() = default;
+    ByteSink(const ByteSink&) = default;
+    ByteSink& operator=(const ByteSink&) = default;
 };
 
 inline constexpr unsigned char DosLineEnd[] = {CarriageReturn, LineFeed};

@@ -3,64 +3,53 @@
 #include "common/console.h"
 #include "common/dos_error.h"
 #include "common/failure.h"
-#include "common/files.h"
 #include "driver/console_texts.h"
 #include "driver/conversion.h"
+#include "driver/file_streams.h"
 #include "driver/output_name.h"
+#include "platform/platform.h"
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel {
 
 namespace {
 
-constexpr int InterruptedStatus = 255;
 constexpr int InputArgument = 1;
 constexpr int OutputArgument = 2;
 
-extern "C" void end_on_interrupt(int /*signal*/)
+bool first_argument_is(int argument_count, const char* const* arguments, std::string_view request)
 {
-    ::_exit(InterruptedStatus);
-}
-
-void handle_signal(int signal_number, void (*handler)(int))
-{
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    // Cannot fail for these signals and handlers.
-    (void)::sigaction(signal_number, &action, nullptr);
-}
-
-// Ctrl-C ends the run at once and quietly.  A file-size limit must show as a
-// short write rather than kill the process, and a console that goes away must
-// not cut the output file short.
-void install_signal_handling()
-{
-    handle_signal(SIGINT, end_on_interrupt);
-    handle_signal(SIGXFSZ, SIG_IGN);
-    handle_signal(SIGPIPE, SIG_IGN);
+    return argument_count > InputArgument && arguments[InputArgument] == request;
 }
 
 bool asks_for_usage(int argument_count, const char* const* arguments)
 {
-    return argument_count <= InputArgument || std::strcmp(arguments[InputArgument], UsageRequest.data()) == 0;
+    return argument_count <= InputArgument || first_argument_is(argument_count, arguments, UsageRequest) ||
+           first_argument_is(argument_count, arguments, HelpRequest);
 }
 
 [[noreturn]] void refuse_overwriting_input(Console& console)
 {
-    console.write(WouldOverwriteInputText);
+    console.show(WouldOverwriteInputText);
     end_process(dos_error::AccessDenied);
 }
 
-void check_not_input(const FileIdentity& output, const FileIdentity& input, Console& console)
+void check_not_input(const platform::FileIdentity& output, const platform::FileIdentity& input, Console& console)
 {
     if (output == input) {
         refuse_overwriting_input(console);
+    }
+}
+
+// Standard output may have been sent by the shell into the very file being read
+// or written; the console's texts would then change the input or corrupt the
+// output, so there are none.
+void silence_console_if_it_is(const platform::FileIdentity& file, Console& console)
+{
+    platform::FileIdentity standard_output{};
+    if (platform::console_identity(standard_output) && standard_output == file) {
+        console.silence();
     }
 }
 
@@ -81,45 +70,56 @@ const char* decide_output_name(int argument_count, const char* const* arguments,
 // same name twice, another path, a link, or a name that differs only in case on
 // a file system that ignores case.  The name is checked before it is opened, and
 // the opened file again before it is emptied, in case the name changed between.
-int create_output(const char* name, const FileIdentity& input, Console& console)
+platform::File create_output(const char* name, platform::File input, const platform::FileIdentity& input_identity,
+                             Console& console)
 {
-    struct stat existing {};
-    if (::stat(name, &existing) == 0) {
-        check_not_input({existing.st_dev, existing.st_ino}, input, console);
+    platform::FileIdentity existing{};
+    if (platform::identity_of_name(name, existing)) {
+        check_not_input(existing, input_identity, console);
     }
-    const int descriptor = open_output_file(name);
-    check_not_input(identity_of(descriptor, FailureSite::CreateOutput), input, console);
-    empty_output_file(descriptor);
-    return descriptor;
+    const platform::File output = platform::open_output(name, input);
+    const platform::FileIdentity output_identity = platform::identity_of(output, FailureSite::CreateOutput);
+    check_not_input(output_identity, input_identity, console);
+    silence_console_if_it_is(output_identity, console);
+    platform::lock_output(output);
+    platform::empty_output(output);
+    return output;
 }
 
 }  // namespace
 
 int run_program(int argument_count, const char* const* arguments)
 {
-    install_signal_handling();
-    reserve_standard_descriptors();
-    StandardOutput console;
+    Console& console = process_console();
     if (asks_for_usage(argument_count, arguments)) {
-        console.write(UsageText);
-        console.write(BannerText);
+        console.show(UsageText);
+        console.show(BannerText);
         return 0;
     }
-    console.write(BannerText);
-    console.write(AfterBanner);
+    if (first_argument_is(argument_count, arguments, VersionRequest)) {
+        console.show(BannerText);
+        console.show(LicenceText);
+        return 0;
+    }
+    // Held, not yet written: standard output may turn out to be one of the files.
+    console.show(BannerText);
+    console.show(AfterBanner);
 
-    const int input = open_input_file(arguments[InputArgument]);
+    const platform::File input = platform::open_input(arguments[InputArgument]);
+    const platform::FileIdentity input_identity = platform::identity_of(input, FailureSite::OpenInput);
+    silence_console_if_it_is(input_identity, console);
     FileName derived_name;
     const char* output_name = decide_output_name(argument_count, arguments, derived_name);
-    const int output = create_output(output_name, identity_of(input, FailureSite::OpenInput), console);
+    const platform::File output = create_output(output_name, input, input_identity, console);
 
     FileSource source(input);
     FileSink sink(output);
     Conversion conversion(source, console, sink);
     conversion.run();
-    close_file(input, FailureSite::CloseInput);
+    console.write_out();
+    platform::close_file(input, FailureSite::CloseInput);
     conversion.finish();
-    console.write(AfterProgress);
+    console.show(AfterProgress);
     return 0;
 }
 

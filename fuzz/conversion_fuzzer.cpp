@@ -58,7 +58,7 @@ private:
     std::array<std::size_t, BlockSizeBytes> sizes_{};
 };
 
-class DotCounter final : public quorvel::Console {
+class DotCounter final : public quorvel::ConsoleOutput {
 public:
     void write(const unsigned char* bytes, std::size_t count) override
     {
@@ -66,7 +66,6 @@ public:
             dots += bytes[index] == '.' ? 1U : 0U;
         }
     }
-    using Console::write;
     std::uint32_t dots = 0;
 };
 
@@ -98,11 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::size_t input_size = size - BlockSizeBytes;
 
     ChoppedSource source(input, input_size, data);
-    DotCounter console;
+    DotCounter dots;
+    quorvel::Console console(dots);
     CollectingSink sink;
     quorvel::Conversion conversion(source, console, sink);
     conversion.run();
     conversion.finish();
+    console.write_out();
 
     const quorvel::fuzz::ReferenceResult expected = quorvel::fuzz::reference_conversion(input, input_size);
     if (sink.written != expected.output) {
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     if (conversion.recoded_line_count() != expected.recoded_lines) {
         mismatch("count of recoded lines");
     }
-    if (console.dots != expected.recoded_lines / quorvel::DotInterval) {
+    if (dots.dots != expected.recoded_lines / quorvel::DotInterval) {
         mismatch("progress dots");
     }
     return 0;

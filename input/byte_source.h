@@ -8,18 +8,13 @@ namespace quorvel {
 // without meaning anything; only a read that delivers nothing ends the input.
 class ByteSource {
 public:
-    virtual ~ByteSource() = default;
     virtual std::size_t read_block(unsigned char* into, std::size_t capacity) = 0;
-};
 
-// The open input file.  A refused read ends the program with its error number.
-class FileSource final : public ByteSource {
-public:
-    explicit FileSource(int descriptor) : descriptor_(descriptor) {}
-    std::size_t read_block(unsigned char* into, std::size_t capacity) override;
-
-private:
-    int descriptor_;
+protected:
+    ByteSource() = default;
+    ~ByteSource() = default;
+    ByteSource(const ByteSource&) = default;
+    ByteSource& operator=(const ByteSource&) = default;
 };
 
 }  // namespace quorvel

@@ -136,7 +136,7 @@ void Recoder::count_recoded_line()
 {
     ++recoded_line_count_;
     if (recoded_line_count_ % DotInterval == 0) {
-        progress_.write_byte(ProgressDot);
+        progress_.show_byte(ProgressDot);
     }
 }
 

@@ -22,7 +22,7 @@ Converted convert_in_memory(const Bytes& input, const std::vector<std::size_t>& 
     EXPECT_TRUE(sink.block_sizes.empty() || sink.block_sizes.back() == BlockSize) << "a short block before the end";
     conversion.finish();
     EXPECT_TRUE(sink.closed);
-    return {sink.written, console.shown};
+    return {sink.written, console.shown()};
 }
 
 // A full data line as UUTool writes it and as it must come out.

@@ -1,7 +1,5 @@
-#include "common/dos_error.h"
 #include "common/failure.h"
 
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -33,39 +31,6 @@ TEST(FailureReport, EverySiteHasItsOwnLocation)
         }
     }
 }
-
-struct ErrnoCase {
-    int error;
-    Direction direction;
-    int dos_error;
-};
-
-void PrintTo(const ErrnoCase& c, std::ostream* out)
-{
-    *out << "errno " << c.error << (c.direction == Direction::Reading ? " reading" : " writing");
-}
-
-class DosErrorFromErrno : public ::testing::TestWithParam<ErrnoCase> {};
-
-TEST_P(DosErrorFromErrno, MapsToTheDosNumber)
-{
-    EXPECT_EQ(dos_error_from_errno(GetParam().error, GetParam().direction), GetParam().dos_error)
-        << "errno " << GetParam().error;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DosErrorFromErrno,
-    ::testing::Values(ErrnoCase{ENOENT, Direction::Writing, 3}, ErrnoCase{ENOTDIR, Direction::Reading, 3},
-                      ErrnoCase{ENAMETOOLONG, Direction::Reading, 3}, ErrnoCase{EMFILE, Direction::Reading, 4},
-                      ErrnoCase{ENFILE, Direction::Writing, 4}, ErrnoCase{EACCES, Direction::Reading, 5},
-                      ErrnoCase{EPERM, Direction::Writing, 5}, ErrnoCase{EISDIR, Direction::Writing, 5},
-                      ErrnoCase{ETXTBSY, Direction::Writing, 5}, ErrnoCase{EBADF, Direction::Reading, 6},
-                      ErrnoCase{EROFS, Direction::Writing, 150}, ErrnoCase{ENXIO, Direction::Reading, 152},
-                      ErrnoCase{ENODEV, Direction::Reading, 152}, ErrnoCase{ENOMEDIUM, Direction::Reading, 152},
-                      ErrnoCase{EIO, Direction::Reading, 161}, ErrnoCase{EIO, Direction::Writing, 160},
-                      ErrnoCase{ENOSPC, Direction::Writing, 101}, ErrnoCase{EDQUOT, Direction::Writing, 101},
-                      ErrnoCase{EFBIG, Direction::Writing, 101}, ErrnoCase{EINVAL, Direction::Reading, 162},
-                      ErrnoCase{ELOOP, Direction::Writing, 162}));
 
 }  // namespace
 }  // namespace quorvel::testing

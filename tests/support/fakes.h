@@ -46,17 +46,34 @@ private:
     bool reported_end_ = false;
 };
 
-class RecordingConsole final : public Console {
+// What a console wrote out, and in how many writes.
+class RecordingOutput final : public ConsoleOutput {
 public:
     void write(const unsigned char* bytes, std::size_t count) override
     {
-        shown.insert(shown.end(), bytes, bytes + count);
+        written.insert(written.end(), bytes, bytes + count);
         ++writes;
     }
-    using Console::write;
 
-    Bytes shown;
+    Bytes written;
     std::size_t writes = 0;
+};
+
+// A console whose output is recorded.  shown() is what the user would have
+// seen by the end: what was written out and what is still held.
+class RecordingConsole final : public Console {
+public:
+    RecordingConsole() : Console(output_) {}
+
+    [[nodiscard]] const RecordingOutput& output() const { return output_; }
+    Bytes shown()
+    {
+        write_out();
+        return output_.written;
+    }
+
+private:
+    RecordingOutput output_;
 };
 
 class MemorySink final : public ByteSink {
