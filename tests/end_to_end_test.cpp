@@ -1,7 +1,5 @@
-#include "common/line_text.h"
-#include "driver/console_texts.h"
-#include "recode/recoder.h"
 #include "support/bytes.h"
+#include "support/console_bytes.h"
 #include "support/program_run.h"
 
 #include <chrono>
@@ -46,9 +44,9 @@ Bytes text(std::string_view part)
     return bytes_of(part);
 }
 
-Bytes banner_and(std::string_view rest)
+Bytes banner_and(const std::string& rest)
 {
-    return joined({text(BannerText), text(AfterBanner), text(rest)});
+    return bytes_of(banner_then(rest));
 }
 
 // A UUTool text of many full data lines, large enough to need several blocks.
@@ -100,7 +98,7 @@ TEST_F(EndToEnd, UsageTouchesNoFile)
         const RunResult result = run(arguments);
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(hex(result.console), hex(joined({text(UsageText), text(BannerText)})));
+        EXPECT_EQ(hex(result.console), hex(bytes_of(Usage + Banner)));
         EXPECT_TRUE(entries().empty());
     }
 }
@@ -191,7 +189,7 @@ void PrintTo(const FailureCase& c, std::ostream* out)
 std::string failure_report(int status, const char* location)
 {
     const std::string digits = std::to_string(status);
-    return "Runtime error " + std::string(3 - digits.size(), '0') + digits + " at " + location + ".\r\n";
+    return quorvel::testing::failure_report(std::string(3 - digits.size(), '0') + digits, location);
 }
 
 // The sanitizers' run time opens descriptors of its own at start-up and fails
@@ -281,8 +279,9 @@ TEST_F(EndToEnd, FileSizeLimitKeepsWhatWasWritten)
     write_file(at("in.txt"), large_uutool_text());
     const RunResult result = run({"in.txt", "out"}, file_size_limit(1000));
     EXPECT_EQ(result.status, 101);
-    const std::size_t dots = BlockSize / (FullDataLineLength + 2) / DotInterval;
-    EXPECT_EQ(hex(result.console), hex(banner_and(std::string(dots, '.') + failure_report(101, WriteOutput))));
+    // The first block of 24,576 bytes is full when the 391st data line has been
+    // read and recoded: 24 dots, then the write fails.
+    EXPECT_EQ(hex(result.console), hex(banner_and(std::string(24, '.') + failure_report(101, WriteOutput))));
     const Bytes written = read_file(at("out"));
     ASSERT_EQ(written.size(), 1000U);
     EXPECT_EQ(hex(Bytes(written.begin(), written.begin() + 17)), hex(text("begin 644 big\r\nM!")));
@@ -311,7 +310,7 @@ TEST_P(OverwritingInput, IsRefusedAndChangesNothing)
     const std::set<std::string> before = entries();
     const RunResult result = run(GetParam().arguments);
     EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(hex(result.console), hex(banner_and(WouldOverwriteInputText)));
+    EXPECT_EQ(hex(result.console), hex(banner_and(WouldOverwriteInput)));
     EXPECT_EQ(hex(read_file(at("pic.uue"))), hex(original));
     EXPECT_EQ(entries(), before);
 }
