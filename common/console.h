@@ -44,6 +44,7 @@ public:
     void silence();
 
     [[nodiscard]] bool silenced() const { return silenced_; }
+    [[nodiscard]] std::size_t held() const { return used_; }
 
 private:
     static constexpr std::size_t HeldBytes = 512;

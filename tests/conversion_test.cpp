@@ -92,5 +92,71 @@ TEST(Convert, TerminatorAsFirstLineCountsTheEmptyPendingLine)
     EXPECT_EQ(convert_in_memory(bytes_of(input)).console, bytes_of("."));
 }
 
+
+// A source that notes, at each read, how many console bytes had been written
+// out by then and how many were still held.
+class WatchingSource final : public ByteSource {
+public:
+    WatchingSource(FakeSource& source, RecordingConsole& console) : source_(source), console_(console) {}
+    std::size_t read_block(unsigned char* into, std::size_t capacity) override
+    {
+        written_at_read.push_back(console_.output().written.size());
+        held_at_read.push_back(console_.held());
+        return source_.read_block(into, capacity);
+    }
+
+    std::vector<std::size_t> written_at_read;
+    std::vector<std::size_t> held_at_read;
+
+private:
+    FakeSource& source_;
+    RecordingConsole& console_;
+};
+
+// Dots are held, not written one by one, but never while the program waits:
+// every dot made before a read is out before that read starts.
+TEST(Convert, EveryDotIsWrittenOutBeforeTheNextRead)
+{
+    std::string input = "begin 644 pic\r";
+    for (int line = 0; line < 200; ++line) {
+        input += FullUutool + "\r";
+    }
+    input += "`\rend\r";
+    FakeSource fake(bytes_of(input), {700});
+    RecordingConsole console;
+    MemorySink sink;
+    WatchingSource source(fake, console);
+    Conversion conversion(source, console, sink);
+    conversion.run();
+    conversion.finish();
+    ASSERT_EQ(source.held_at_read.size(), 19U);
+    EXPECT_EQ(source.held_at_read, std::vector<std::size_t>(19, 0)) << "dots held while reading";
+    // Read N comes once the first 700 * (N - 1) bytes are taken; by then every
+    // line whose CR lies before the block's last byte is read and recoded (a
+    // 14-byte header, then 62 bytes a line), and a dot made for every 16.
+    const std::vector<std::size_t> expected{0, 0, 1, 2, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 9, 10, 11, 11, 12};
+    EXPECT_EQ(source.written_at_read, expected);
+    EXPECT_EQ(hex(console.shown()), hex(bytes_of("............")));
+}
+
+// Where a write fails, the dots made before it are out before it starts, so
+// the report that follows comes after them.
+TEST(Convert, DotsAreOutBeforeEveryWrite)
+{
+    std::string input;
+    for (int line = 0; line < 1200; ++line) {
+        input += FullUutool + "\r";
+    }
+    FakeSource source(bytes_of(input));
+    RecordingConsole console;
+    MemorySink sink;
+    sink.console_to_watch = &console;
+    Conversion conversion(source, console, sink);
+    conversion.run();
+    conversion.finish();
+    EXPECT_EQ(sink.block_sizes.size(), 4U);
+    EXPECT_EQ(sink.held_at_write, std::vector<std::size_t>(5, 0)) << "dots held at a write or the close";
+    EXPECT_EQ(sink.written_at_write, (std::vector<std::size_t>{24, 48, 73, 75, 75}));
+}
 }  // namespace
 }  // namespace quorvel::testing

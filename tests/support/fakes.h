@@ -46,6 +46,8 @@ private:
     bool reported_end_ = false;
 };
 
+
+
 // What a console wrote out, and in how many writes.
 class RecordingOutput final : public ConsoleOutput {
 public:
@@ -76,19 +78,38 @@ private:
     RecordingOutput output_;
 };
 
+// Keeps what is written.  With a console to watch, it also notes at each write
+// and at the close how many of the console's bytes were out and how many held.
 class MemorySink final : public ByteSink {
 public:
     void write_block(const unsigned char* bytes, std::size_t count) override
     {
         EXPECT_FALSE(closed) << "written after close";
+        watch();
         written.insert(written.end(), bytes, bytes + count);
         block_sizes.push_back(count);
     }
-    void close() override { closed = true; }
+    void close() override
+    {
+        watch();
+        closed = true;
+    }
 
     Bytes written;
     std::vector<std::size_t> block_sizes;
     bool closed = false;
+    const RecordingConsole* console_to_watch = nullptr;
+    std::vector<std::size_t> written_at_write;
+    std::vector<std::size_t> held_at_write;
+
+private:
+    void watch()
+    {
+        if (console_to_watch != nullptr) {
+            written_at_write.push_back(console_to_watch->output().written.size());
+            held_at_write.push_back(console_to_watch->held());
+        }
+    }
 };
 
 }  // namespace quorvel::testing
