@@ -1,6 +1,7 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/program_run.h"
+#include "support/scratch_directory.h"
 
 #include <chrono>
 #include <csignal>
@@ -18,26 +19,12 @@
 namespace quorvel::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 const fs::path Examples = QUORVEL_EXAMPLES;
 
 // Where each operation's failure is reported.
 constexpr const char* OpenInput = "0001:0001";
 constexpr const char* CreateOutput = "0001:0002";
 constexpr const char* WriteOutput = "0001:0003";
-
-Bytes read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 Bytes text(std::string_view part)
 {
@@ -60,36 +47,7 @@ Bytes large_uutool_text()
     return bytes_of(all + "`\rend\r");
 }
 
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "quorvel-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-
-    void TearDown() override { fs::remove_all(directory_); }
-
-    RunResult run(const std::vector<std::string>& arguments, RunOptions options = {})
-    {
-        options.directory = directory_.string();
-        return run_program(arguments, options);
-    }
-
-    std::set<std::string> entries() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
-            names.insert(fs::relative(entry.path(), directory_).string());
-        }
-        return names;
-    }
-
-    fs::path at(const std::string& name) const { return directory_ / name; }
-
-    fs::path directory_;
-};
+using EndToEnd = ScratchDirectory;
 
 TEST_F(EndToEnd, UsageTouchesNoFile)
 {
@@ -368,17 +326,22 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
     const int writer = ::open(at("fifo").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, "line\r", 5), 5);
-    // Once the output exists the program is past its start-up and waiting for input.
-    for (int tries = 0; tries < 500 && !fs::exists(at("out")); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The banner comes out before the first read: once it is there the program
+    // is past its start-up and reading, or waiting for more.
+    const Bytes expected = banner_and("");
+    Bytes shown(expected.size());
+    std::size_t got = 0;
+    while (got < shown.size()) {
+        const ssize_t count = ::read(started.console_descriptor, shown.data() + got, shown.size() - got);
+        ASSERT_GT(count, 0) << "the console closed after " << got << " bytes";
+        got += static_cast<std::size_t>(count);
     }
-    ASSERT_TRUE(fs::exists(at("out")));
     ::kill(started.pid, SIGINT);
     const RunResult result = finish_program(started);
     ::close(writer);
     EXPECT_TRUE(result.exited) << "killed by signal " << result.status;
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(hex(result.console), hex(banner_and("")));
+    EXPECT_EQ(hex(joined({shown, result.console})), hex(expected));
 }
 
 }  // namespace
