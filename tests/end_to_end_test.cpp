@@ -13,6 +13,7 @@
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -25,6 +26,16 @@ const fs::path Examples = QUORVEL_EXAMPLES;
 constexpr const char* OpenInput = "0001:0001";
 constexpr const char* CreateOutput = "0001:0002";
 constexpr const char* WriteOutput = "0001:0003";
+constexpr const char* ReadInput = "0002:0001";
+
+// The full device, checked to be the real one (character device 1, 7) before a
+// test writes to it: were it a plain file, writing would fill the disk.
+bool full_device_present()
+{
+    struct stat status {};
+    return ::stat("/dev/full", &status) == 0 && S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 &&
+           minor(status.st_rdev) == 7;
+}
 
 Bytes text(std::string_view part)
 {
@@ -172,6 +183,10 @@ TEST_P(FailedOperation, ReportsTheDosErrorAndItsLocation)
     if (SanitizedBuild && c.options.open_files_limit) {
         GTEST_SKIP() << "the sanitizer run time cannot start under this descriptor limit";
     }
+    for (const std::string& argument : c.arguments) {
+        ASSERT_TRUE(argument != "/dev/full" || full_device_present())
+            << "/dev/full is not the full device on this machine; the disk-full case cannot run";
+    }
     write_file(at("in.txt"), text("Kaz\r`\r"));
     if (c.prepare) {
         c.prepare(directory_);
@@ -224,6 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputNameTooLong", nullptr, {"in.txt", LongName}, {}, 3, CreateOutput},
         FailureCase{"OutputIsDirectory", make_directory_named_out, {"in.txt", "out"}, {}, 5, CreateOutput},
         FailureCase{"DiskFull", nullptr, {"in.txt", "/dev/full"}, {}, 101, WriteOutput},
+        // The kernel refuses to read a process's memory at address 0.
+        FailureCase{"ReadFails", nullptr, {"/proc/self/mem", "out"}, {}, 161, ReadInput},
         FailureCase{"FileSizeLimit", nullptr, {"in.txt", "out"}, file_size_limit(3), 101, WriteOutput},
         // The program's own loader needs a descriptor too, so the limit that
         // leaves none for the input cannot be set from outside; the output's is.

@@ -1,0 +1,316 @@
+// What a shell or another user can arrange around a run: redirections onto the
+// files, closed streams, links in shared folders, a second run at once, an
+// ignored Ctrl-C.  None of it may change the input or corrupt the output while
+// the status says success.
+#include "support/bytes.h"
+#include "support/console_bytes.h"
+#include "support/scratch_directory.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvel::testing {
+namespace {
+
+const fs::path Examples = QUORVEL_EXAMPLES;
+constexpr uid_t NobodyId = 65534;
+
+struct ShellResult {
+    int status = -1;
+    Bytes console;
+};
+
+struct StartedShell {
+    pid_t pid = -1;
+    int console_descriptor = -1;
+};
+
+// Runs a line of sh in the folder, with $Q naming the program, as a user would
+// type it; what it writes to standard output is the console.
+StartedShell start_shell(const fs::path& directory, const std::string& script)
+{
+    int console[2];
+    if (::pipe(console) != 0) {
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(console[1], STDOUT_FILENO);
+        ::close(console[0]);
+        ::close(console[1]);
+        std::signal(SIGINT, SIG_DFL);
+        if (::chdir(directory.c_str()) != 0 || ::setenv("Q", QUORVEL_BINARY, 1) != 0) {
+            ::_exit(127);
+        }
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(console[1]);
+    return {pid, console[0]};
+}
+
+ShellResult finish_shell(const StartedShell& started)
+{
+    ShellResult result;
+    unsigned char block[4096];
+    for (;;) {
+        const ssize_t got = ::read(started.console_descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        result.console.insert(result.console.end(), block, block + got);
+    }
+    ::close(started.console_descriptor);
+    int status = 0;
+    while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+ShellResult shell(const fs::path& directory, const std::string& script)
+{
+    return finish_shell(start_shell(directory, script));
+}
+
+class HostileShell : public ScratchDirectory {
+protected:
+    void SetUp() override
+    {
+        ScratchDirectory::SetUp();
+        fs::copy_file(Examples / "sample.txt", at("in.txt"));
+        sample_ = read_file(Examples / "sample.txt");
+        converted_ = read_file(Examples / "sample.uue");
+    }
+
+    Bytes sample_;
+    Bytes converted_;
+};
+
+struct StreamCase {
+    const char* name;
+    std::string script;
+    int status;
+    // The file that must hold exactly the conversion, or "" for none.
+    std::string output;
+    // A file that must be left exactly as it was before the run, or "".
+    std::string untouched;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StandardStreams : public HostileShell, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StandardStreams, NeverReachTheFiles)
+{
+    const StreamCase& c = GetParam();
+    const Bytes previous = bytes_of("an older conversion\r\n");
+    write_file(at("prev.uue"), previous);
+    const ShellResult result = shell(directory_, c.script);
+    EXPECT_EQ(result.status, c.status) << hex(result.console);
+    EXPECT_EQ(hex(read_file(at("in.txt"))), hex(sample_)) << "the input changed";
+    if (!c.output.empty()) {
+        EXPECT_EQ(hex(read_file(at(c.output))), hex(converted_));
+    }
+    if (!c.untouched.empty()) {
+        EXPECT_EQ(hex(read_file(at(c.untouched))), hex(previous));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardStreams,
+    ::testing::Values(
+        StreamCase{"StandardOutputIsTheDerivedOutput", "\"$Q\" in.txt > in.uue", 0, "in.uue", ""},
+        StreamCase{"StandardOutputIsTheNamedOutput", "\"$Q\" in.txt same > same", 0, "same", ""},
+        StreamCase{"StandardOutputAppendsToTheOutput", "\"$Q\" in.txt prev.uue >> prev.uue", 0, "prev.uue", ""},
+        StreamCase{"StandardOutputAppendsToTheInput", "\"$Q\" in.txt out.uue >> in.txt", 0, "out.uue", ""},
+        StreamCase{"OutputIsStandardOutputOnAPipe", "\"$Q\" in.txt /dev/stdout | cat > piped", 0, "piped", ""},
+        StreamCase{"ClosedInputReachedByName", "\"$Q\" /dev/stdin prev.uue <&-", 6, "", "prev.uue"},
+        StreamCase{"ClosedInputReachedThroughProc", "\"$Q\" /proc/self/fd/0 prev.uue <&-", 6, "", "prev.uue"},
+        StreamCase{"ClosedOutputReachedByName", "\"$Q\" in.txt /dev/stdout >&-", 6, "", ""}),
+    CaseName());
+
+// The console of a refused closed stream shows where it failed, like any report.
+TEST_F(HostileShell, ClosedStreamIsAnInvalidHandleAtItsFilesLocation)
+{
+    const ShellResult input = shell(directory_, "\"$Q\" /dev/stdin prev.uue <&-");
+    EXPECT_EQ(hex(input.console), hex(bytes_of(banner_then(failure_report("006", "0001:0001")))));
+    EXPECT_FALSE(fs::exists(at("prev.uue")));
+    const ShellResult output = shell(directory_, "\"$Q\" in.txt /dev/stderr 2>&-");
+    EXPECT_EQ(output.status, 6);
+    EXPECT_EQ(hex(output.console), hex(bytes_of(banner_then(failure_report("006", "0001:0002")))));
+}
+
+TEST_F(HostileShell, DanglingLinkAsOutputIsRefusedAndCreatesNothing)
+{
+    fs::create_directory(at("elsewhere"));
+    fs::create_symlink("elsewhere/new", at("in.uue"));
+    const ShellResult result = shell(directory_, "\"$Q\" in.txt");
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+    EXPECT_FALSE(fs::exists(at("elsewhere/new")));
+}
+
+TEST_F(HostileShell, LinkToAnExistingFileIsFollowed)
+{
+    write_file(at("target"), bytes_of("old"));
+    fs::create_symlink("target", at("in.uue"));
+    EXPECT_EQ(shell(directory_, "\"$Q\" in.txt").status, 0);
+    EXPECT_EQ(hex(read_file(at("target"))), hex(converted_));
+    EXPECT_TRUE(fs::is_symlink(at("in.uue")));
+}
+
+// Runs a step as the unprivileged user, in a child of its own.
+bool as_nobody(const std::function<bool()>& step)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool done = ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0 && step();
+        ::_exit(done ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// In a folder everyone may write to, another user's link must not turn the
+// output onto a file of the user running the program; the user's own link
+// still works.
+TEST_F(HostileShell, ForeignLinkInASharedStickyFolderIsRefused)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to be the victim while another user plants the link";
+    }
+    fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::create_directory(at("shared"));
+    fs::permissions(at("shared"), fs::perms::all | fs::perms::sticky_bit);
+    const Bytes precious = bytes_of("root's own file\n");
+    write_file(at("precious"), precious);
+    fs::copy_file(at("in.txt"), at("shared/report.txt"));
+    const std::string link = at("shared/report.uue").string();
+    const std::string target = at("precious").string();
+    ASSERT_TRUE(as_nobody([&] { return ::symlink(target.c_str(), link.c_str()) == 0; }));
+
+    const ShellResult refused = shell(directory_, "\"$Q\" shared/report.txt");
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_EQ(hex(refused.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+    EXPECT_EQ(hex(read_file(at("precious"))), hex(precious));
+
+    fs::create_symlink(target, at("shared/own.uue"));
+    EXPECT_EQ(shell(directory_, "\"$Q\" shared/report.txt shared/own.uue").status, 0);
+    EXPECT_EQ(hex(read_file(at("precious"))), hex(converted_));
+}
+
+struct ModeCase {
+    const char* name;
+    mode_t input_mode;
+    // The mode of an output already there, or 0 for none.
+    mode_t existing_mode;
+    mode_t expected_mode;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OutputMode : public HostileShell, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(OutputMode, FollowsTheInputNarrowedByTheMask)
+{
+    const ModeCase& c = GetParam();
+    ASSERT_EQ(::chmod(at("in.txt").c_str(), c.input_mode), 0);
+    if (c.existing_mode != 0) {
+        write_file(at("out"), bytes_of("old"));
+        ASSERT_EQ(::chmod(at("out").c_str(), c.existing_mode), 0);
+    }
+    EXPECT_EQ(shell(directory_, "umask 022; \"$Q\" in.txt out").status, 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(at("out").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.expected_mode) << std::oct << (status.st_mode & 07777);
+    EXPECT_EQ(hex(read_file(at("out"))), hex(converted_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputMode,
+                         ::testing::Values(ModeCase{"PrivateInputGivesPrivateOutput", 0600, 0, 0600},
+                                           ModeCase{"MaskNarrowsTheInputsBits", 0666, 0, 0644},
+                                           ModeCase{"ExecutableInputStaysExecutable", 0755, 0, 0755},
+                                           ModeCase{"SpecialBitsAreNeverCopied", 06755, 0, 0755},
+                                           ModeCase{"ExistingOutputKeepsItsMode", 0600, 0664, 0664}),
+                         CaseName());
+
+bool locked_by_another(const fs::path& path)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(descriptor);
+    return locked;
+}
+
+// A FIFO as the first run's input holds it in the middle of its run while a
+// second run tries the same output.
+TEST_F(HostileShell, SecondRunOnTheSameOutputLeavesItToTheFirst)
+{
+    ASSERT_EQ(::mkfifo(at("slow.txt").c_str(), 0600), 0);
+    const StartedShell first = start_shell(directory_, "exec \"$Q\" slow.txt out.uue");
+    const int writer = ::open(at("slow.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    for (int tries = 0; tries < 1000 && !locked_by_another(at("out.uue")); ++tries) {
+        ::usleep(2000);
+    }
+    ASSERT_TRUE(locked_by_another(at("out.uue"))) << "the first run never took the output";
+
+    const ShellResult second = shell(directory_, "\"$Q\" in.txt out.uue");
+    EXPECT_EQ(second.status, 32);
+    EXPECT_EQ(hex(second.console), hex(bytes_of(banner_then(failure_report("032", "0001:0002")))));
+
+    ASSERT_EQ(::write(writer, sample_.data(), sample_.size()), static_cast<ssize_t>(sample_.size()));
+    ::close(writer);
+    const ShellResult done = finish_shell(first);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
+}
+
+// A shell starts a script's background jobs with Ctrl-C ignored; a Ctrl-C meant
+// for the foreground must leave them running.
+TEST_F(HostileShell, IgnoredInterruptStaysIgnored)
+{
+    ASSERT_EQ(::mkfifo(at("slow.txt").c_str(), 0600), 0);
+    const StartedShell run = start_shell(directory_, "trap '' INT; exec \"$Q\" slow.txt out.uue");
+    const int writer = ::open(at("slow.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    // The banner shows the program is past its start-up, signal set-up included.
+    Bytes shown(bytes_of(banner_then("")).size());
+    std::size_t got = 0;
+    while (got < shown.size()) {
+        const ssize_t count = ::read(run.console_descriptor, shown.data() + got, shown.size() - got);
+        ASSERT_GT(count, 0);
+        got += static_cast<std::size_t>(count);
+    }
+    ::kill(run.pid, SIGINT);
+    ASSERT_EQ(::write(writer, sample_.data(), sample_.size()), static_cast<ssize_t>(sample_.size()));
+    ::close(writer);
+    const ShellResult done = finish_shell(run);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_EQ(hex(joined({shown, done.console})), hex(bytes_of(banner_then(".\r\n"))));
+    EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
+}
+
+}  // namespace
+}  // namespace quorvel::testing
