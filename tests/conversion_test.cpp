@@ -92,7 +92,6 @@ TEST(Convert, TerminatorAsFirstLineCountsTheEmptyPendingLine)
     EXPECT_EQ(convert_in_memory(bytes_of(input)).console, bytes_of("."));
 }
 
-
 // A source that notes, at each read, how many console bytes had been written
 // out by then and how many were still held.
 class WatchingSource final : public ByteSource {

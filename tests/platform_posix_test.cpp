@@ -29,17 +29,18 @@ TEST_P(DosErrorFromErrno, MapsToTheDosNumber)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DosErrorFromErrno,
-    ::testing::Values(ErrnoCase{ENOENT, platform::Direction::Writing, 3}, ErrnoCase{ENOTDIR, platform::Direction::Reading, 3},
-                      ErrnoCase{ENAMETOOLONG, platform::Direction::Reading, 3}, ErrnoCase{EMFILE, platform::Direction::Reading, 4},
-                      ErrnoCase{ENFILE, platform::Direction::Writing, 4}, ErrnoCase{EACCES, platform::Direction::Reading, 5},
-                      ErrnoCase{EPERM, platform::Direction::Writing, 5}, ErrnoCase{EISDIR, platform::Direction::Writing, 5},
-                      ErrnoCase{ETXTBSY, platform::Direction::Writing, 5}, ErrnoCase{EBADF, platform::Direction::Reading, 6},
-                      ErrnoCase{EROFS, platform::Direction::Writing, 150}, ErrnoCase{ENXIO, platform::Direction::Reading, 152},
-                      ErrnoCase{ENODEV, platform::Direction::Reading, 152}, ErrnoCase{ENOMEDIUM, platform::Direction::Reading, 152},
-                      ErrnoCase{EIO, platform::Direction::Reading, 161}, ErrnoCase{EIO, platform::Direction::Writing, 160},
-                      ErrnoCase{ENOSPC, platform::Direction::Writing, 101}, ErrnoCase{EDQUOT, platform::Direction::Writing, 101},
-                      ErrnoCase{EFBIG, platform::Direction::Writing, 101}, ErrnoCase{EINVAL, platform::Direction::Reading, 162},
-                      ErrnoCase{ELOOP, platform::Direction::Writing, 162}));
+    ::testing::Values(
+        ErrnoCase{ENOENT, platform::Direction::Writing, 3}, ErrnoCase{ENOTDIR, platform::Direction::Reading, 3},
+        ErrnoCase{ENAMETOOLONG, platform::Direction::Reading, 3}, ErrnoCase{EMFILE, platform::Direction::Reading, 4},
+        ErrnoCase{ENFILE, platform::Direction::Writing, 4}, ErrnoCase{EACCES, platform::Direction::Reading, 5},
+        ErrnoCase{EPERM, platform::Direction::Writing, 5}, ErrnoCase{EISDIR, platform::Direction::Writing, 5},
+        ErrnoCase{ETXTBSY, platform::Direction::Writing, 5}, ErrnoCase{EBADF, platform::Direction::Reading, 6},
+        ErrnoCase{EROFS, platform::Direction::Writing, 150}, ErrnoCase{ENXIO, platform::Direction::Reading, 152},
+        ErrnoCase{ENODEV, platform::Direction::Reading, 152}, ErrnoCase{ENOMEDIUM, platform::Direction::Reading, 152},
+        ErrnoCase{EIO, platform::Direction::Reading, 161}, ErrnoCase{EIO, platform::Direction::Writing, 160},
+        ErrnoCase{ENOSPC, platform::Direction::Writing, 101}, ErrnoCase{EDQUOT, platform::Direction::Writing, 101},
+        ErrnoCase{EFBIG, platform::Direction::Writing, 101}, ErrnoCase{EINVAL, platform::Direction::Reading, 162},
+        ErrnoCase{ELOOP, platform::Direction::Writing, 162}));
 
 }  // namespace
 }  // namespace quorvel::testing

@@ -10,11 +10,10 @@ namespace quorvel::testing {
 
 inline const std::string Banner = "Quorvel 0.3  --  UUTool to uucode converter\r\n";
 
-inline const std::string Usage =
-    "Converts files encoded by a Mac program called UUTool to standard uucode.\r\n\n"
-    "QUORVEL  [drive:][path]infilename[.ext]  [[drive:][path]outfilename[.ext]]\r\n\n"
-    "If no output file is specified, the name of the input file and the extension\r\n"
-    ".UUE will be used.\r\n\n";
+inline const std::string Usage = "Converts files encoded by a Mac program called UUTool to standard uucode.\r\n\n"
+                                 "QUORVEL  [drive:][path]infilename[.ext]  [[drive:][path]outfilename[.ext]]\r\n\n"
+                                 "If no output file is specified, the name of the input file and the extension\r\n"
+                                 ".UUE will be used.\r\n\n";
 
 // What --version shows after the banner.
 inline const std::string Licence = "Licensed under the ISC licence.\r\n";

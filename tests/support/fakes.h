@@ -46,8 +46,6 @@ private:
     bool reported_end_ = false;
 };
 
-
-
 // What a console wrote out, and in how many writes.
 class RecordingOutput final : public ConsoleOutput {
 public:
