@@ -19,7 +19,7 @@ Converted convert_in_memory(const Bytes& input, const std::vector<std::size_t>& 
     MemorySink sink;
     Conversion conversion(source, console, sink);
     conversion.run();
-    EXPECT_TRUE(sink.block_sizes.empty() || sink.block_sizes.back() == BlockSize) << "a short block before the end";
+    EXPECT_TRUE(sink.block_sizes.empty() || sink.block_sizes.back() == 24576) << "a short block before the end";
     conversion.finish();
     EXPECT_TRUE(sink.closed);
     return {sink.written, console.shown()};
@@ -28,6 +28,15 @@ Converted convert_in_memory(const Bytes& input, const std::vector<std::size_t>& 
 // A full data line as UUTool writes it and as it must come out.
 const std::string FullUutool = "M" + std::string(20, 'a') + std::string(20, ';') + std::string(20, 'z');
 const std::string FullStandard = "M" + std::string(20, '!') + std::string(20, ';') + std::string(20, ':');
+
+std::string repeat(const std::string& part, int times)
+{
+    std::string all;
+    for (int count = 0; count < times; ++count) {
+        all += part;
+    }
+    return all;
+}
 
 struct ConversionCase {
     const char* name;
@@ -69,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"SingleByteInput", "z", "z\r\n"},
         ConversionCase{"LongLineIsCutIntoPieces", std::string(300, 'x'),
                        std::string(255, 'x') + "\r\n" + std::string(45, 'x') + "\r\n"},
-        ConversionCase{"RunOf256KeepsItsLastByte", std::string(256, 'x') + "\r", std::string(255, 'x') + "\r\nx\r\n"}),
+        ConversionCase{"RunOf256KeepsItsLastByte", std::string(256, 'x') + "\r", std::string(255, 'x') + "\r\nx\r\n"},
+        // 24,577 bytes: a full block of 24,576 and a last block of one byte.
+        ConversionCase{"LastBlockOfOneByteIsWritten", repeat(std::string(61, 'x') + "\r", 390) + "abcde\r",
+                       repeat(std::string(61, 'x') + "\r\n", 390) + "abcde\r\n"}),
     CaseName());
 
 TEST(Convert, ShowsADotForEverySixteenRecodedLines)

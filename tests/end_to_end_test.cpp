@@ -62,12 +62,22 @@ using EndToEnd = ScratchDirectory;
 
 TEST_F(EndToEnd, UsageTouchesNoFile)
 {
-    const std::vector<std::vector<std::string>> asks = {{}, {"/?"}, {"/?", "out.uue"}};
+    const std::vector<std::vector<std::string>> asks = {{}, {"/?"}, {"/?", "out.uue"}, {"--help"}, {"--help", "x"}};
     for (const auto& arguments : asks) {
         const RunResult result = run(arguments);
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(hex(result.console), hex(bytes_of(Usage + Banner)));
+        EXPECT_TRUE(entries().empty());
+    }
+}
+
+TEST_F(EndToEnd, VersionShowsTheBannerAndTheLicence)
+{
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--version"}, {"--version", "x"}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + Licence)));
         EXPECT_TRUE(entries().empty());
     }
 }
@@ -231,6 +241,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailedOperation,
     ::testing::Values(
         FailureCase{"MissingInput", nullptr, {"missing.txt"}, {}, 2, OpenInput},
+        FailureCase{"MissingInRootDirectory", nullptr, {"/quorvel-no-such-file"}, {}, 2, OpenInput},
+        // Only the exact requests show the usage; anything else is a file name.
+        FailureCase{"UsageRequestWithMore", nullptr, {"/?x"}, {}, 2, OpenInput},
+        FailureCase{"HelpReachedAsFile", nullptr, {"./--help"}, {}, 2, OpenInput},
+        FailureCase{"HelpInOtherCase", nullptr, {"--HELP"}, {}, 2, OpenInput},
         FailureCase{"InputInMissingDirectory", nullptr, {"nodir/in.txt"}, {}, 3, OpenInput},
         FailureCase{"InputBehindAFile", nullptr, {"in.txt/in.txt"}, {}, 3, OpenInput},
         FailureCase{"InputNameTooLong", nullptr, {LongName}, {}, 3, OpenInput},
@@ -266,6 +281,9 @@ struct SameFileCase {
     const char* name;
     std::function<void(const fs::path&)> prepare;
     std::vector<std::string> arguments;
+    // A read-only input, run as a user who may not write it: the refusal must
+    // still come from the check of the name, before any open for writing.
+    bool read_only = false;
 };
 
 void PrintTo(const SameFileCase& c, std::ostream* out)
@@ -282,8 +300,17 @@ TEST_P(OverwritingInput, IsRefusedAndChangesNothing)
     if (GetParam().prepare) {
         GetParam().prepare(directory_);
     }
+    RunOptions options;
+    if (GetParam().read_only) {
+        fs::permissions(directory_, fs::perms::all);
+        fs::permissions(at("pic.uue"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        options.as_unprivileged_user = true;
+    }
     const std::set<std::string> before = entries();
-    const RunResult result = run(GetParam().arguments);
+    const RunResult result = run(GetParam().arguments, options);
+    if (result.status == ExecFailedStatus) {
+        GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";
+    }
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(hex(result.console), hex(banner_and(WouldOverwriteInput)));
     EXPECT_EQ(hex(read_file(at("pic.uue"))), hex(original));
@@ -295,6 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SameFileCase{"DerivedNameIsTheInput", nullptr, {"pic.uue"}},
                       SameFileCase{"SameNameTwice", nullptr, {"pic.uue", "pic.uue"}},
                       SameFileCase{"OtherPathToIt", nullptr, {"pic.uue", "./pic.uue"}},
+                      SameFileCase{"ReadOnlyInputNamedTwice", nullptr, {"pic.uue", "pic.uue"}, true},
                       SameFileCase{"HardLink",
                                    [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
                                    {"pic.uue", "link"}},

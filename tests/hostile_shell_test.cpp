@@ -312,5 +312,29 @@ TEST_F(HostileShell, IgnoredInterruptStaysIgnored)
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
 }
 
+// A console pipe whose reader is gone before the program starts: the system's
+// SIGPIPE must not end the run, and the output must be whole.
+TEST_F(HostileShell, ConsolePipeClosedEarlyDoesNotCutTheOutput)
+{
+    int console[2];
+    ASSERT_EQ(::pipe(console), 0);
+    ::close(console[0]);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(console[1], STDOUT_FILENO);
+        std::signal(SIGPIPE, SIG_DFL);
+        if (::chdir(directory_.c_str()) == 0) {
+            ::execl(QUORVEL_BINARY, QUORVEL_BINARY, "in.txt", "out.uue", static_cast<char*>(nullptr));
+        }
+        ::_exit(127);
+    }
+    ::close(console[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
+}
+
 }  // namespace
 }  // namespace quorvel::testing

@@ -26,7 +26,7 @@ TEST(WriteLine, WritesWholeBlocksAndTheRestOnClose)
     MemorySink sink;
     OutputWriter writer(sink);
     Bytes expected;
-    for (unsigned char lines = 0; expected.size() < 3 * BlockSize + 1000; ++lines) {
+    for (unsigned char lines = 0; expected.size() < 3 * 24576 + 1000; ++lines) {
         const Bytes line = repeated(lines, MaxLineLength);
         writer.write_line(line_of(line));
         expected.insert(expected.end(), line.begin(), line.end());
@@ -35,11 +35,23 @@ TEST(WriteLine, WritesWholeBlocksAndTheRestOnClose)
     }
     writer.close();
     ASSERT_EQ(sink.written, expected);
-    ASSERT_EQ(sink.block_sizes.size(), 4U);
-    EXPECT_EQ(sink.block_sizes[0], BlockSize);
-    EXPECT_EQ(sink.block_sizes[1], BlockSize);
-    EXPECT_EQ(sink.block_sizes[2], BlockSize);
-    EXPECT_EQ(sink.block_sizes[3], expected.size() - 3 * BlockSize);
+    EXPECT_EQ(sink.block_sizes, (std::vector<std::size_t>{24576, 24576, 24576, expected.size() - 3 * 24576}));
+}
+
+// A line that fills the buffer to the last byte is written at once, not with
+// the next line: a Ctrl-C then loses nothing that was complete.
+TEST(WriteLine, BlockFilledExactlyIsWrittenAtOnce)
+{
+    MemorySink sink;
+    OutputWriter writer(sink);
+    // 390 lines of 63 bytes with their CR LF, and one of 6: 24,576 bytes.
+    for (int line = 0; line < 390; ++line) {
+        writer.write_line(line_of(repeated('x', 61)));
+    }
+    writer.write_line(line_of(bytes_of("abcd")));
+    EXPECT_EQ(sink.block_sizes, std::vector<std::size_t>{24576});
+    writer.close();
+    EXPECT_EQ(sink.block_sizes, std::vector<std::size_t>{24576}) << "nothing more to write at the close";
 }
 
 TEST(WriteLine, CloseOfEmptyOutputWritesNothing)

@@ -46,6 +46,9 @@ constexpr int HighestDescriptorToClose = 1024;
         const rlimit limit{*options.open_files_limit, *options.open_files_limit};
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+    for (const std::string& setting : options.environment) {
+        ::putenv(const_cast<char*>(setting.c_str()));
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(QUORVEL_BINARY));
     for (const std::string& argument : arguments) {

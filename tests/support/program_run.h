@@ -20,6 +20,8 @@ struct RunOptions {
     bool as_unprivileged_user = false;
     // Start with standard input and output closed; the console is then not seen.
     bool standard_streams_closed = false;
+    // NAME=VALUE settings added to the program's environment.
+    std::vector<std::string> environment;
 };
 
 struct RunResult {

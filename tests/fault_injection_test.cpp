@@ -1,0 +1,148 @@
+// Every failure path of every file call, end to end: the real program with one
+// call made to fail the way the system would (tests/fault_injection), and what
+// the user is left with: the status, the console, and the output file.
+#include "support/bytes.h"
+#include "support/console_bytes.h"
+#include "support/scratch_directory.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace quorvel::testing {
+namespace {
+
+// The sanitizers' run time stands in front of the same calls from inside the
+// program, where a preloaded library cannot come before it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
+// A UUTool text of 2,000 full data lines with CR line ends: 124,020 bytes, read
+// in five full blocks of 24,576 bytes and a last one of 1,140.
+std::string uutool_input()
+{
+    std::string text = "begin 644 big\r";
+    for (int line = 0; line < 2000; ++line) {
+        text += "M" + std::string(60, 'a') + "\r";
+    }
+    return text + "`\rend\r";
+}
+
+// What it becomes: 126,023 bytes, written as five blocks of 24,576 bytes and a
+// last one of 3,143 at the close.
+std::string standard_output()
+{
+    std::string text = "begin 644 big\r\n";
+    for (int line = 0; line < 2000; ++line) {
+        text += "M" + std::string(60, '!') + "\r\n";
+    }
+    return text + "`\r\nend\r\n";
+}
+
+const std::string OldOutput = "an older file of this name\r\n";
+
+// What the output file holds afterwards: the old file untouched, or the first
+// so many bytes of the conversion.
+struct Holds {
+    bool old;
+    std::size_t converted_bytes;
+};
+constexpr Holds TheOldFile{true, 0};
+constexpr Holds Converted(std::size_t bytes)
+{
+    return {false, bytes};
+}
+constexpr std::size_t Whole = 126023;
+
+struct FaultCase {
+    const char* name;
+    const char* fault;
+    int status;
+    std::string console;
+    Holds output;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.fault << ")";
+}
+
+std::string dots(std::size_t count)
+{
+    return std::string(count, '.');
+}
+
+class FailingCall : public ScratchDirectory, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FailingCall, EndsAsTheUserExpects)
+{
+    if (SanitizedBuild) {
+        GTEST_SKIP() << "the sanitizer run time intercepts the calls first";
+    }
+    const FaultCase& c = GetParam();
+    write_file(at("in.txt"), bytes_of(uutool_input()));
+    write_file(at("out"), bytes_of(OldOutput));
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + QUORVEL_FAIL_ON_DEMAND,
+                           std::string("QUORVEL_FAULT=") + c.fault};
+    const RunResult result = run({"in.txt", "out"}, options);
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
+    const Bytes expected =
+        c.output.old ? bytes_of(OldOutput) : bytes_of(standard_output().substr(0, c.output.converted_bytes));
+    EXPECT_EQ(hex(read_file(at("out"))), hex(expected));
+    EXPECT_EQ(hex(read_file(at("in.txt"))), hex(bytes_of(uutool_input()))) << "the input changed";
+}
+
+// The first output block fills while the 390th data line is written, when the
+// 391st has been recoded: 24 dots are out before that write.  The second block
+// fills at the 780th line (48 dots), and the whole run makes 2,000 recodings,
+// 125 dots.  By the second read the first 396 lines are recoded (24 dots).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingCall,
+    ::testing::Values(
+        FaultCase{"InputRefused", "open:1:EACCES", 5, banner_then(failure_report("005", "0001:0001")), TheOldFile},
+        FaultCase{"NoDescriptorForInput", "open:1:EMFILE", 4, banner_then(failure_report("004", "0001:0001")),
+                  TheOldFile},
+        FaultCase{"OutputOnReadOnlyDisk", "open:2:EROFS", 150, banner_then(failure_report("150", "0001:0002")),
+                  TheOldFile},
+        FaultCase{"OutputHeldByAnotherRun", "flock:1:EWOULDBLOCK", 32, banner_then(failure_report("032", "0001:0002")),
+                  TheOldFile},
+        FaultCase{"FileSystemWithoutLocks", "flock:1:ENOLCK", 0, banner_then(dots(125) + "\r\n"), Converted(Whole)},
+        FaultCase{"EmptyingFails", "ftruncate:1:EIO", 160, banner_then(failure_report("160", "0001:0002")), TheOldFile},
+        FaultCase{"FirstReadFails", "read:1:EIO", 161, banner_then(failure_report("161", "0002:0001")), Converted(0)},
+        FaultCase{"SecondReadFails", "read:2:EIO", 161, banner_then(dots(24) + failure_report("161", "0002:0001")),
+                  Converted(24576)},
+        FaultCase{"DiskFullAtFirstWrite", "write:1:ENOSPC", 101,
+                  banner_then(dots(24) + failure_report("101", "0001:0003")), Converted(0)},
+        FaultCase{"DeviceFailsSecondWrite", "write:2:EIO", 160,
+                  banner_then(dots(48) + failure_report("160", "0001:0003")), Converted(24576)},
+        FaultCase{"WriteStoresNothing", "write:1:zero", 101, banner_then(dots(24) + failure_report("101", "0001:0003")),
+                  Converted(0)},
+        FaultCase{"ShortWritesAreContinued", "write:*:short", 0, banner_then(dots(125) + "\r\n"), Converted(Whole)},
+        FaultCase{"LastBlockAtCloseFails", "write:6:ENOSPC", 101,
+                  banner_then(dots(125) + failure_report("101", "0001:0003")), Converted(122880)},
+        FaultCase{"ClosingInputFails", "close:1:EIO", 161, banner_then(dots(125) + failure_report("161", "0001:0004")),
+                  Converted(122880)},
+        FaultCase{"ClosingOutputFails", "close:2:EIO", 160, banner_then(dots(125) + failure_report("160", "0001:0005")),
+                  Converted(Whole)},
+        FaultCase{"ConsoleTakesEightBytesAWrite", "console:*:short", 0, banner_then(dots(125) + "\r\n"),
+                  Converted(Whole)},
+        // A console whose reader has gone: the system's SIGPIPE must not end
+        // the run, and nothing more is shown.
+        FaultCase{"ConsolePipeClosed", "console:*:epipe", 0, "", Converted(Whole)},
+        // The banner is lost with the first write; the rest still comes.
+        FaultCase{"ConsoleFailsFirst", "console:1:EIO", 0, dots(125) + "\r\n", Converted(Whole)}),
+    CaseName());
+
+}  // namespace
+}  // namespace quorvel::testing
