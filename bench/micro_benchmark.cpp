@@ -1,6 +1,7 @@
 // Bytes per second of the reader, the recoder and the whole conversion in
 // memory, and the cost of one progress dot written to /dev/null.
 #include "driver/conversion.h"
+#include "support/doubles.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -34,22 +35,6 @@ const std::vector<unsigned char>& uutool_text()
     return text;
 }
 
-class MemorySource final : public quorvel::ByteSource {
-public:
-    explicit MemorySource(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
-    std::size_t read_block(unsigned char* into, std::size_t capacity) override
-    {
-        const std::size_t delivered = std::min(capacity, bytes_.size() - offset_);
-        std::memcpy(into, bytes_.data() + offset_, delivered);
-        offset_ += delivered;
-        return delivered;
-    }
-
-private:
-    const std::vector<unsigned char>& bytes_;
-    std::size_t offset_ = 0;
-};
-
 class SilentOutput final : public quorvel::ConsoleOutput {
 public:
     void write(const unsigned char* /*bytes*/, std::size_t count) override { shown += count; }
@@ -70,7 +55,7 @@ public:
 void ReadLines(benchmark::State& state)
 {
     for (auto _ : state) {
-        MemorySource source(uutool_text());
+        quorvel::testing::FakeSource source(uutool_text().data(), uutool_text().size());
         quorvel::InputReader reader(source);
         reader.prime();
         LineText line;
@@ -105,7 +90,7 @@ BENCHMARK(RecodeFullLines);
 void ConvertInMemory(benchmark::State& state)
 {
     for (auto _ : state) {
-        MemorySource source(uutool_text());
+        quorvel::testing::FakeSource source(uutool_text().data(), uutool_text().size());
         SilentOutput output;
         quorvel::Console console(output);
         DiscardingSink sink;

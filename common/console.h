@@ -17,6 +17,8 @@ protected:
     ~ConsoleOutput() = default;
     ConsoleOutput(const ConsoleOutput&) = default;
     ConsoleOutput& operator=(const ConsoleOutput&) = default;
+    ConsoleOutput(ConsoleOutput&&) = default;
+    ConsoleOutput& operator=(ConsoleOutput&&) = default;
 };
 
 // The user-facing texts and dots, held until the program is about to wait or

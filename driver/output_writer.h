@@ -18,6 +18,8 @@ protected:
     ~ByteSink() = default;
     ByteSink(const ByteSink&) = default;
     ByteSink& operator=(const ByteSink&) = default;
+    ByteSink(ByteSink&&) = default;
+    ByteSink& operator=(ByteSink&&) = default;
 };
 
 inline constexpr unsigned char DosLineEnd[] = {CarriageReturn, LineFeed};

@@ -2,10 +2,10 @@
 // in blocks whose sizes the fuzzer also chooses, and stops at the first byte of
 // output, or count of recoded lines, that differs from the reference.
 #include "driver/conversion.h"
-#include "reference_conversion.h"
+#include "support/doubles.h"
+#include "support/reference.h"
 
-#include <algorithm>
-#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,16 @@
 namespace {
 
 using quorvel::BlockSize;
+using quorvel::testing::AfterTheSizes;
+using quorvel::testing::Bytes;
+using quorvel::testing::FakeSource;
+using quorvel::testing::MemorySink;
+using quorvel::testing::RecordingConsole;
+using quorvel::testing::reference_conversion;
+using quorvel::testing::ReferenceResult;
+
+// One dot for every so many recoded lines.
+constexpr std::uint32_t LinesPerDot = 16;
 
 // The first bytes of a fuzz input are the sizes of the blocks that the reads
 // deliver, used in turn; the rest is the input file.
@@ -24,60 +34,6 @@ std::size_t block_size_from(unsigned char choice)
 {
     return choice == WholeBlock ? BlockSize : static_cast<std::size_t>(choice) + 1;
 }
-
-class ChoppedSource final : public quorvel::ByteSource {
-public:
-    ChoppedSource(const unsigned char* bytes, std::size_t size, const unsigned char* block_sizes)
-        : bytes_(bytes), size_(size)
-    {
-        for (std::size_t index = 0; index < BlockSizeBytes; ++index) {
-            sizes_[index] = block_size_from(block_sizes[index]);
-        }
-    }
-
-    std::size_t read_block(unsigned char* into, std::size_t capacity) override
-    {
-        if (ended_) {
-            (void)std::fputs("read again after the end of the input\n", stderr);
-            std::abort();
-        }
-        const std::size_t wanted = std::min(capacity, sizes_[reads_++ % BlockSizeBytes]);
-        const std::size_t delivered = std::min(wanted, size_ - offset_);
-        std::memcpy(into, bytes_ + offset_, delivered);
-        offset_ += delivered;
-        ended_ = delivered == 0;
-        return delivered;
-    }
-
-private:
-    const unsigned char* bytes_;
-    std::size_t size_;
-    std::size_t offset_ = 0;
-    std::size_t reads_ = 0;
-    bool ended_ = false;
-    std::array<std::size_t, BlockSizeBytes> sizes_{};
-};
-
-class DotCounter final : public quorvel::ConsoleOutput {
-public:
-    void write(const unsigned char* bytes, std::size_t count) override
-    {
-        for (std::size_t index = 0; index < count; ++index) {
-            dots += bytes[index] == '.' ? 1U : 0U;
-        }
-    }
-    std::uint32_t dots = 0;
-};
-
-class CollectingSink final : public quorvel::ByteSink {
-public:
-    void write_block(const unsigned char* bytes, std::size_t count) override
-    {
-        written.insert(written.end(), bytes, bytes + count);
-    }
-    void close() override {}
-    std::vector<unsigned char> written;
-};
 
 [[noreturn]] void mismatch(const char* what)
 {
@@ -96,23 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const unsigned char* input = data + BlockSizeBytes;
     const std::size_t input_size = size - BlockSizeBytes;
 
-    ChoppedSource source(input, input_size, data);
-    DotCounter dots;
-    quorvel::Console console(dots);
-    CollectingSink sink;
+    std::vector<std::size_t> block_sizes;
+    for (std::size_t index = 0; index < BlockSizeBytes; ++index) {
+        block_sizes.push_back(block_size_from(data[index]));
+    }
+    FakeSource source(input, input_size, block_sizes, AfterTheSizes::ListRepeats);
+    RecordingConsole console;
+    MemorySink sink;
     quorvel::Conversion conversion(source, console, sink);
     conversion.run();
     conversion.finish();
-    console.write_out();
 
-    const quorvel::fuzz::ReferenceResult expected = quorvel::fuzz::reference_conversion(input, input_size);
+    const ReferenceResult expected = reference_conversion(input, input_size);
     if (sink.written != expected.output) {
         mismatch("output bytes");
     }
     if (conversion.recoded_line_count() != expected.recoded_lines) {
         mismatch("count of recoded lines");
     }
-    if (dots.dots != expected.recoded_lines / quorvel::DotInterval) {
+    if (console.shown() != Bytes(expected.recoded_lines / LinesPerDot, '.')) {
         mismatch("progress dots");
     }
     return 0;

@@ -15,6 +15,8 @@ protected:
     ~ByteSource() = default;
     ByteSource(const ByteSource&) = default;
     ByteSource& operator=(const ByteSource&) = default;
+    ByteSource(ByteSource&&) = default;
+    ByteSource& operator=(ByteSource&&) = default;
 };
 
 }  // namespace quorvel

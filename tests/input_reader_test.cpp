@@ -1,6 +1,7 @@
 #include "input/input_reader.h"
 #include "support/bytes.h"
-#include "support/fakes.h"
+#include "support/doubles.h"
+#include "support/reference.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -27,29 +28,13 @@ Lines lines_read(const Bytes& input, const std::vector<std::size_t>& block_sizes
     return lines;
 }
 
-// The same lines worked out plainly: cut at each CR or LF, and after 255 bytes
-// of anything else; nothing after a final line end.
+// The same lines worked out plainly; the reader hands out at least one line,
+// an empty one for an empty input.
 Lines expected_lines(const Bytes& input)
 {
-    Lines lines;
-    Bytes line;
-    std::size_t index = 0;
-    while (index < input.size()) {
-        const unsigned char byte = input[index];
-        if (byte == CR || byte == LF) {
-            lines.push_back(line);
-            line.clear();
-            ++index;
-        } else if (line.size() == MaxLineLength) {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(byte);
-            ++index;
-        }
-    }
-    if (!line.empty() || lines.empty()) {
-        lines.push_back(line);
+    Lines lines = reference_lines(input.data(), input.size());
+    if (lines.empty()) {
+        lines.emplace_back();
     }
     return lines;
 }

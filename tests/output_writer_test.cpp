@@ -1,6 +1,6 @@
 #include "driver/output_writer.h"
 #include "support/bytes.h"
-#include "support/fakes.h"
+#include "support/doubles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "recode/recoder.h"
 #include "support/bytes.h"
-#include "support/fakes.h"
+#include "support/doubles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "reference_conversion.h"
+#include "support/reference.h"
 
-namespace quorvel::fuzz {
+namespace quorvel::testing {
 
 namespace {
 
@@ -13,10 +13,11 @@ bool is_line_end(unsigned char byte)
     return byte == '\r' || byte == '\n';
 }
 
-// Lines end at each CR and at each LF.  A line that reaches 255 bytes ends
-// there too, and the byte after it starts the next line, unless that byte is a
-// line end, which then ends the 255-byte line.
-std::vector<Line> split_into_lines(const unsigned char* input, std::size_t size)
+}  // namespace
+
+// A line that reaches 255 bytes ends there, and the byte after it starts the
+// next line, unless that byte is a line end, which then ends the 255-byte line.
+std::vector<Line> reference_lines(const unsigned char* input, std::size_t size)
 {
     std::vector<Line> lines;
     Line line;
@@ -37,6 +38,8 @@ std::vector<Line> split_into_lines(const unsigned char* input, std::size_t size)
     }
     return lines;
 }
+
+namespace {
 
 std::vector<Line> without_empty_lines(const std::vector<Line>& lines)
 {
@@ -87,7 +90,7 @@ bool starts_with_begin(const Line& line)
 ReferenceResult reference_conversion(const unsigned char* input, std::size_t size)
 {
     ReferenceResult result;
-    std::vector<Line> lines = without_empty_lines(split_into_lines(input, size));
+    std::vector<Line> lines = without_empty_lines(reference_lines(input, size));
     Line nothing_before;
     for (std::size_t index = 0; index < lines.size(); ++index) {
         if (is_full_data_line(lines[index])) {
@@ -110,4 +113,4 @@ ReferenceResult reference_conversion(const unsigned char* input, std::size_t siz
     return result;
 }
 
-}  // namespace quorvel::fuzz
+}  // namespace quorvel::testing
