@@ -2,13 +2,28 @@
 include(GNUInstallDirs)
 
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES doc/quorvel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# The manual page and the changelog are installed compressed, as Debian's
+# policy asks; -n keeps the time stamp out, so the same sources give the same
+# bytes.
+find_program(GZIP gzip REQUIRED)
+set(compressed_docs)
+foreach(document quorvel.1 changelog)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${document}.gz
+        COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/doc/${document} > ${PROJECT_BINARY_DIR}/${document}.gz
+        DEPENDS ${PROJECT_SOURCE_DIR}/doc/${document}
+        VERBATIM)
+    list(APPEND compressed_docs ${PROJECT_BINARY_DIR}/${document}.gz)
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${compressed_docs})
+install(FILES ${PROJECT_BINARY_DIR}/quorvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 set(CPACK_PACKAGE_NAME quorvel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Quorvel developers")
-set(CPACK_PACKAGE_CONTACT "The Quorvel developers <quorvel@localhost>")
+set(CPACK_PACKAGE_CONTACT "The Quorvel developers <quorvel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert UUTool text to standard uuencode")
 set(CPACK_PACKAGE_DESCRIPTION
     "Quorvel turns the text files written by UUTool, a Macintosh uuencoder, into

@@ -9,7 +9,8 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/quorvel"
-test -f "$prefix/share/man/man1/quorvel.1"
+test -f "$prefix/share/man/man1/quorvel.1.gz"
+test -f "$prefix/share/doc/quorvel/changelog.gz"
 "$prefix/bin/quorvel" "$source/examples/sample.txt" "$prefix/sample.uue" >/dev/null
 cmp "$prefix/sample.uue" "$source/examples/sample.uue"
 echo "1 passed, 0 failed"
