@@ -5,6 +5,7 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/scratch_directory.h"
+#include "support/shell_run.h"
 
 #include <cerrno>
 #include <csignal>
@@ -21,67 +22,6 @@ namespace {
 
 const fs::path Examples = QUORVEL_EXAMPLES;
 constexpr uid_t NobodyId = 65534;
-
-struct ShellResult {
-    int status = -1;
-    Bytes console;
-};
-
-struct StartedShell {
-    pid_t pid = -1;
-    int console_descriptor = -1;
-};
-
-// Runs a line of sh in the folder, with $Q naming the program, as a user would
-// type it; what it writes to standard output is the console.
-StartedShell start_shell(const fs::path& directory, const std::string& script)
-{
-    int console[2];
-    if (::pipe(console) != 0) {
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(console[1], STDOUT_FILENO);
-        ::close(console[0]);
-        ::close(console[1]);
-        std::signal(SIGINT, SIG_DFL);
-        if (::chdir(directory.c_str()) != 0 || ::setenv("Q", QUORVEL_BINARY, 1) != 0) {
-            ::_exit(127);
-        }
-        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(console[1]);
-    return {pid, console[0]};
-}
-
-ShellResult finish_shell(const StartedShell& started)
-{
-    ShellResult result;
-    unsigned char block[4096];
-    for (;;) {
-        const ssize_t got = ::read(started.console_descriptor, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        result.console.insert(result.console.end(), block, block + got);
-    }
-    ::close(started.console_descriptor);
-    int status = 0;
-    while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
-
-ShellResult shell(const fs::path& directory, const std::string& script)
-{
-    return finish_shell(start_shell(directory, script));
-}
 
 class HostileShell : public ScratchDirectory {
 protected:

@@ -1,0 +1,113 @@
+// Every example command in the README's Command line section, run as written
+// against the real program, does what the README says.  An example without a
+// case here, or a case whose example is gone, fails too, so the two cannot
+// drift apart.
+#include "support/bytes.h"
+#include "support/console_bytes.h"
+#include "support/scratch_directory.h"
+#include "support/shell_run.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace quorvel::testing {
+namespace {
+
+const fs::path Examples = QUORVEL_EXAMPLES;
+
+// The "$ " lines of the README's Command line section, without the prompt and
+// the comment after them.
+std::vector<std::string> readme_examples()
+{
+    const Bytes readme = read_file(QUORVEL_README);
+    const std::string text(readme.begin(), readme.end());
+    const std::size_t start = text.find("\n## Command line\n");
+    const std::size_t end = text.find("\n## ", start + 1);
+    const std::string section = text.substr(start, end - start);
+    const std::regex example(R"(\n    \$ (.*?)(?:\s{2,}# [^\n]*)?(?=\n))");
+    std::vector<std::string> commands;
+    for (auto match = std::sregex_iterator(section.begin(), section.end(), example); match != std::sregex_iterator();
+         ++match) {
+        commands.push_back((*match)[1]);
+    }
+    return commands;
+}
+
+struct ExampleCase {
+    // The files made before the run: each name gets the sample UUTool text.
+    std::vector<std::string> inputs;
+    int status;
+    // The files that must then hold exactly the sample's conversion.
+    std::vector<std::string> outputs;
+    // The console, or "" where it is the banner, its LF and whatever follows.
+    std::string console;
+};
+
+const std::map<std::string, ExampleCase>& cases()
+{
+    static const std::map<std::string, ExampleCase> all = {
+        {"quorvel PIC.HQX", {{"PIC.HQX"}, 0, {"PIC.uue"}, ""}},
+        {"quorvel PIC.A.B", {{"PIC.A.B"}, 0, {"PIC.uue"}, ""}},
+        {"quorvel PLAIN", {{"PLAIN"}, 0, {"PLAIN.uue"}, ""}},
+        {"quorvel a.b/pic.hqx", {{"a.b/pic.hqx"}, 0, {"a.b/pic.uue"}, ""}},
+        {"quorvel .profile", {{".profile"}, 0, {".profile.uue"}, ""}},
+        {"quorvel PIC.HQX OUT", {{"PIC.HQX"}, 0, {"OUT"}, ""}},
+        {"quorvel PIC.uue", {{"PIC.uue"}, 5, {}, banner_then(WouldOverwriteInput)}},
+        {"quorvel '/?'", {{}, 0, {}, Usage + Banner}},
+        {"quorvel --version", {{}, 0, {}, Banner + Licence}},
+        {"quorvel ./--help", {{"--help"}, 0, {"--help.uue"}, ""}},
+        {"cat PIC.HQX | quorvel /dev/stdin pic.uue", {{"PIC.HQX"}, 0, {"pic.uue"}, ""}},
+        {"for f in *.TXT; do quorvel \"$f\" || break; done", {{"A.TXT", "B.TXT"}, 0, {"A.uue", "B.uue"}, ""}},
+        {"find . -name '*.TXT' -print0 | xargs -0 -n 1 -P \"$(nproc)\" quorvel",
+         {{"A.TXT", "sub/B.TXT"}, 0, {"A.uue", "sub/B.uue"}, ""}},
+    };
+    return all;
+}
+
+using ReadmeExamples = ScratchDirectory;
+
+TEST_F(ReadmeExamples, EachHasACaseAndEachCaseAnExample)
+{
+    const std::vector<std::string> commands = readme_examples();
+    ASSERT_FALSE(commands.empty()) << "no example found in the README's Command line section";
+    for (const std::string& command : commands) {
+        EXPECT_EQ(cases().count(command), 1U) << "README example without a case: " << command;
+    }
+    for (const auto& [command, expected] : cases()) {
+        EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end())
+            << "case without a README example: " << command;
+    }
+}
+
+TEST_F(ReadmeExamples, DoWhatTheReadmeSays)
+{
+    const Bytes sample = read_file(Examples / "sample.txt");
+    const Bytes converted = read_file(Examples / "sample.uue");
+    int run = 0;
+    for (const auto& [command, expected] : cases()) {
+        const fs::path folder = at("run" + std::to_string(++run));
+        fs::create_directories(folder);
+        for (const std::string& input : expected.inputs) {
+            fs::create_directories((folder / input).parent_path());
+            write_file(folder / input, sample);
+        }
+        const ShellResult result = shell(folder, command);
+        EXPECT_EQ(result.status, expected.status) << command;
+        if (!expected.console.empty()) {
+            EXPECT_EQ(hex(result.console), hex(bytes_of(expected.console))) << command;
+        }
+        for (const std::string& output : expected.outputs) {
+            EXPECT_EQ(hex(read_file(folder / output)), hex(converted)) << command << ": " << output;
+        }
+        for (const std::string& input : expected.inputs) {
+            EXPECT_EQ(hex(read_file(folder / input)), hex(sample)) << command << " changed " << input;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::testing
