@@ -1,4 +1,9 @@
 # What `cmake --install` puts where, and the packages `cpack` makes of it.
+if(WIN32)
+    include(cmake/windows_packaging.cmake)
+    return()
+endif()
+
 include(GNUInstallDirs)
 
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

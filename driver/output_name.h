@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/platform.h"
+
 #include <array>
-#include <climits>
 #include <cstddef>
 
 namespace quorvel {
@@ -21,7 +22,7 @@ public:
     bool append(const char* text, std::size_t count);
 
 private:
-    static constexpr std::size_t Capacity = PATH_MAX + sizeof OutputExtension;
+    static constexpr std::size_t Capacity = platform::LongestName + sizeof OutputExtension;
     std::array<char, Capacity> bytes_{};
     std::size_t length_ = 0;
 };

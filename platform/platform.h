@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,14 @@
 // number of the failure and the location of the operation that the caller names.
 
 namespace quorvel::platform {
+
+// The longest name in bytes, its NUL included, that the system opens.  Windows
+// takes 32,767 UTF-16 units, each at most three bytes in UTF-8.
+#if defined(_WIN32)
+inline constexpr std::size_t LongestName = 3 * 32767 + 1;
+#else
+inline constexpr std::size_t LongestName = PATH_MAX;
+#endif
 
 // An open file: a descriptor on POSIX, a handle on Windows.
 struct File {

@@ -5,17 +5,19 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
+#include <thread>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace quorvel::testing {
 namespace {
@@ -32,9 +34,13 @@ constexpr const char* ReadInput = "0002:0001";
 // test writes to it: were it a plain file, writing would fill the disk.
 bool full_device_present()
 {
+#if defined(_WIN32)
+    return false;
+#else
     struct stat status {};
     return ::stat("/dev/full", &status) == 0 && S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 &&
            minor(status.st_rdev) == 7;
+#endif
 }
 
 Bytes text(std::string_view part)
@@ -48,7 +54,7 @@ Bytes banner_and(const std::string& rest)
 }
 
 // A UUTool text of many full data lines, large enough to need several blocks.
-Bytes large_uutool_text()
+[[maybe_unused]] Bytes large_uutool_text()
 {
     const std::string line = "M" + std::string(60, 'a') + "\r";
     std::string all = "begin 644 big\r";
@@ -221,14 +227,14 @@ void make_directory_named_out(const fs::path& directory)
     fs::create_directory(directory / "out");
 }
 
-RunOptions file_size_limit(rlim_t bytes)
+[[maybe_unused]] RunOptions file_size_limit(ResourceLimit bytes)
 {
     RunOptions options;
     options.file_size_limit = bytes;
     return options;
 }
 
-RunOptions open_files_limit(rlim_t descriptors)
+[[maybe_unused]] RunOptions open_files_limit(ResourceLimit descriptors)
 {
     RunOptions options;
     options.open_files_limit = descriptors;
@@ -243,7 +249,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingInput", nullptr, {"missing.txt"}, {}, 2, OpenInput},
         FailureCase{"MissingInRootDirectory", nullptr, {"/quorvel-no-such-file"}, {}, 2, OpenInput},
         // Only the exact requests show the usage; anything else is a file name.
-        FailureCase{"UsageRequestWithMore", nullptr, {"/?x"}, {}, 2, OpenInput},
         FailureCase{"HelpReachedAsFile", nullptr, {"./--help"}, {}, 2, OpenInput},
         FailureCase{"HelpInOtherCase", nullptr, {"--HELP"}, {}, 2, OpenInput},
         FailureCase{"InputInMissingDirectory", nullptr, {"nodir/in.txt"}, {}, 3, OpenInput},
@@ -252,7 +257,17 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"InputIsDirectory", make_directory_named_dir_txt, {"dir.txt"}, {}, 5, OpenInput},
         FailureCase{"OutputInMissingDirectory", nullptr, {"in.txt", "nodir/out"}, {}, 3, CreateOutput},
         FailureCase{"OutputNameTooLong", nullptr, {"in.txt", LongName}, {}, 3, CreateOutput},
-        FailureCase{"OutputIsDirectory", make_directory_named_out, {"in.txt", "out"}, {}, 5, CreateOutput},
+        FailureCase{"OutputIsDirectory", make_directory_named_out, {"in.txt", "out"}, {}, 5, CreateOutput}),
+    CaseName());
+
+// Names, devices and limits that exist on POSIX only; Windows has its own in
+// end_to_end_windows_test.cpp.
+#if !defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(
+    PosixCases, FailedOperation,
+    ::testing::Values(
+        // Only the exact requests show the usage; anything else is a file name.
+        FailureCase{"UsageRequestWithMore", nullptr, {"/?x"}, {}, 2, OpenInput},
         FailureCase{"DiskFull", nullptr, {"in.txt", "/dev/full"}, {}, 101, WriteOutput},
         // The kernel refuses to read a process's memory at address 0.
         FailureCase{"ReadFails", nullptr, {"/proc/self/mem", "out"}, {}, 161, ReadInput},
@@ -261,7 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
         // leaves none for the input cannot be set from outside; the output's is.
         FailureCase{"NoDescriptorForOutput", nullptr, {"in.txt", "out"}, open_files_limit(4), 4, CreateOutput}),
     CaseName());
+#endif
 
+// File-size limits exist on POSIX only.
+#if !defined(_WIN32)
 // A failure in the middle of the run: the dots so far stay on the console, the
 // blocks written so far stay in the file, and the rest is lost.
 TEST_F(EndToEnd, FileSizeLimitKeepsWhatWasWritten)
@@ -276,6 +294,7 @@ TEST_F(EndToEnd, FileSizeLimitKeepsWhatWasWritten)
     ASSERT_EQ(written.size(), 1000U);
     EXPECT_EQ(hex(Bytes(written.begin(), written.begin() + 17)), hex(text("begin 644 big\r\nM!")));
 }
+#endif
 
 struct SameFileCase {
     const char* name;
@@ -322,10 +341,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SameFileCase{"DerivedNameIsTheInput", nullptr, {"pic.uue"}},
                       SameFileCase{"SameNameTwice", nullptr, {"pic.uue", "pic.uue"}},
                       SameFileCase{"OtherPathToIt", nullptr, {"pic.uue", "./pic.uue"}},
-                      SameFileCase{"ReadOnlyInputNamedTwice", nullptr, {"pic.uue", "pic.uue"}, true},
                       SameFileCase{"HardLink",
                                    [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
-                                   {"pic.uue", "link"}},
+                                   {"pic.uue", "link"}}),
+    CaseName());
+
+// Another user, and symbolic links without a privilege, exist on POSIX only;
+// Windows has its own cases in end_to_end_windows_test.cpp.
+#if !defined(_WIN32)
+INSTANTIATE_TEST_SUITE_P(
+    PosixCases, OverwritingInput,
+    ::testing::Values(SameFileCase{"ReadOnlyInputNamedTwice", nullptr, {"pic.uue", "pic.uue"}, true},
                       SameFileCase{"SymbolicLinkAsOutput",
                                    [](const fs::path& d) { fs::create_symlink("pic.uue", d / "sym"); },
                                    {"pic.uue", "sym"}},
@@ -349,6 +375,7 @@ TEST_F(EndToEnd, ReadOnlyInputIsConverted)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
 }
+#endif
 
 // With descriptors 0 and 1 closed, the input and output would otherwise be
 // opened on them, and the banner and dots written into the output.
@@ -361,6 +388,8 @@ TEST_F(EndToEnd, ClosedStandardStreamsKeepTheConsoleOutOfTheOutput)
     EXPECT_EQ(hex(read_file(at("out"))), hex(read_file(Examples / "sample.uue")));
 }
 
+// FIFOs and signals exist on POSIX only; the Windows cases are in end_to_end_windows_test.cpp.
+#if !defined(_WIN32)
 TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
 {
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
@@ -388,6 +417,7 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(hex(joined({shown, result.console})), hex(expected));
 }
+#endif
 
 }  // namespace
 }  // namespace quorvel::testing

@@ -56,7 +56,7 @@ TEST(DeriveOutputName, LongNamesAreNotCut)
 
 TEST(DeriveOutputName, NameBeyondThePlatformLimitIsRefusedNotCut)
 {
-    const std::string huge(PATH_MAX + 10, 'n');
+    const std::string huge(platform::LongestName + 10, 'n');
     FileName output;
     EXPECT_FALSE(derive_output_name(huge.c_str(), output));
     EXPECT_EQ(output.size(), 0U);

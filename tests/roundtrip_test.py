@@ -3,7 +3,8 @@
 
 Random data of several sizes is uuencoded, written the way UUTool writes it
 (in each of the three line-end conventions), converted by the real program,
-and decoded again with Python's binascii.  Usage: roundtrip_test.py QUORVEL
+and decoded again with Python's binascii.  Usage: roundtrip_test.py [RUNNER...] QUORVEL,
+where RUNNER... is what runs the program when it is not for this system (Wine).
 """
 
 import binascii
@@ -35,7 +36,7 @@ def check(quorvel, workdir, size, line_end_name):
     source = workdir / f"in-{size}-{line_end_name}.txt"
     target = workdir / f"out-{size}-{line_end_name}.uue"
     source.write_bytes(b"".join(uutool_line(line) + line_end for line in standard_lines("data.bin", data)))
-    run = subprocess.run([quorvel, str(source), str(target)], capture_output=True, check=False)
+    run = subprocess.run([*quorvel, str(source), str(target)], capture_output=True, check=False)
     if run.returncode != 0:
         return f"exit status {run.returncode}: {run.stdout!r}"
     decoded = decode(target.read_bytes())
@@ -45,7 +46,7 @@ def check(quorvel, workdir, size, line_end_name):
 
 
 def main():
-    quorvel = sys.argv[1]
+    quorvel = sys.argv[1:]
     passed = failed = 0
     with tempfile.TemporaryDirectory() as directory:
         for size in SIZES:

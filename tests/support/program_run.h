@@ -2,19 +2,32 @@
 
 #include "support/bytes.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/types.h>
-#include <vector>
+#endif
+
+// Starting the real program and collecting its console and status, one
+// implementation per system: program_run_posix.cpp, program_run_windows.cpp.
 
 namespace quorvel::testing {
+
+#if defined(_WIN32)
+using ResourceLimit = std::uint64_t;
+#else
+using ResourceLimit = rlim_t;
+#endif
 
 // How to start the real program: where, and under which limits.
 struct RunOptions {
     std::string directory;
-    std::optional<rlim_t> file_size_limit;
-    std::optional<rlim_t> open_files_limit;
+    // Limits and another user exist on POSIX only.
+    std::optional<ResourceLimit> file_size_limit;
+    std::optional<ResourceLimit> open_files_limit;
     // Run as an unprivileged user when the tests run as root, so that permission
     // bits are enforced.
     bool as_unprivileged_user = false;
@@ -30,10 +43,17 @@ struct RunResult {
     Bytes console;
 };
 
+#if defined(_WIN32)
+struct StartedRun {
+    std::intptr_t process = 0;  // a HANDLE; 0 when the program could not be started
+    std::intptr_t console = 0;  // the reading end of the console's pipe
+};
+#else
 struct StartedRun {
     pid_t pid = -1;
     int console_descriptor = -1;
 };
+#endif
 
 inline constexpr int ExecFailedStatus = 127;
 

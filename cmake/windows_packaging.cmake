@@ -1,0 +1,28 @@
+# The Windows program as `cpack -G ZIP` gives it: quorvel-VERSION-win64.zip with
+# quorvel.exe, and the README, the licence and the manual page as plain text
+# with CR LF line ends, all in one folder.
+
+set(QUORVEL_TEXTS ${PROJECT_BINARY_DIR}/texts)
+set(QUORVEL_TEXT_FILES ${QUORVEL_TEXTS}/README.md ${QUORVEL_TEXTS}/LICENSE.txt ${QUORVEL_TEXTS}/quorvel.txt)
+add_custom_command(
+    OUTPUT ${QUORVEL_TEXT_FILES}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DTEXTS=${QUORVEL_TEXTS}
+        -P ${PROJECT_SOURCE_DIR}/cmake/windows_texts.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/quorvel.1
+        ${PROJECT_SOURCE_DIR}/cmake/windows_texts.cmake
+    COMMENT "Writing the README, the licence and the manual page as Windows text")
+add_custom_target(windows_texts ALL DEPENDS ${QUORVEL_TEXT_FILES})
+
+install(TARGETS quorvel RUNTIME DESTINATION .)
+install(FILES ${QUORVEL_TEXT_FILES} DESTINATION .)
+
+set(CPACK_PACKAGE_NAME quorvel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Quorvel developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert UUTool text to standard uuencode")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-win64)
+
+include(CPack)

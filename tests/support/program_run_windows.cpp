@@ -1,0 +1,126 @@
+#include "support/program_run.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+namespace quorvel::testing {
+
+namespace {
+
+std::wstring wide_of(const std::string& text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+// One argument as the program's command-line parser reads it back: in quotes
+// when it holds a blank or a quote or is empty, with the backslashes before a
+// quote doubled.
+std::wstring quoted(const std::wstring& argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring result = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t unit : argument) {
+        if (unit == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (unit == L'"') {
+            result.append(backslashes * 2 + 1, L'\\');
+        } else {
+            result.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        result += unit;
+    }
+    result.append(backslashes * 2, L'\\');
+    result += L'"';
+    return result;
+}
+
+std::intptr_t value_of(HANDLE handle)
+{
+    return reinterpret_cast<std::intptr_t>(handle);
+}
+
+HANDLE handle_of(std::intptr_t value)
+{
+    return reinterpret_cast<HANDLE>(value);
+}
+
+}  // namespace
+
+StartedRun start_program(const std::vector<std::string>& arguments, const RunOptions& options)
+{
+    SECURITY_ATTRIBUTES inherited{};
+    inherited.nLength = sizeof inherited;
+    inherited.bInheritHandle = TRUE;
+    HANDLE console_read = nullptr;
+    HANDLE console_write = nullptr;
+    if (CreatePipe(&console_read, &console_write, &inherited, 0) == 0) {
+        return {};
+    }
+    SetHandleInformation(console_read, HANDLE_FLAG_INHERIT, 0);
+
+    const std::wstring program = wide_of(QUORVEL_BINARY);
+    std::wstring command_line = quoted(program);
+    for (const std::string& argument : arguments) {
+        command_line += L' ';
+        command_line += quoted(wide_of(argument));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    // Closed streams: the program is given no handles at all for them.
+    startup.hStdInput = options.standard_streams_closed ? nullptr : GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = options.standard_streams_closed ? nullptr : console_write;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const std::wstring directory = wide_of(options.directory);
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    CloseHandle(console_write);
+    if (started == 0) {
+        CloseHandle(console_read);
+        return {};
+    }
+    CloseHandle(process.hThread);
+    return {value_of(process.hProcess), value_of(console_read)};
+}
+
+RunResult finish_program(const StartedRun& run)
+{
+    RunResult result;
+    if (run.process == 0) {
+        return result;
+    }
+    unsigned char block[4096];
+    DWORD got = 0;
+    while (ReadFile(handle_of(run.console), block, sizeof block, &got, nullptr) != 0 && got > 0) {
+        result.console.insert(result.console.end(), block, block + got);
+    }
+    CloseHandle(handle_of(run.console));
+    WaitForSingleObject(handle_of(run.process), INFINITE);
+    DWORD status = 0;
+    if (GetExitCodeProcess(handle_of(run.process), &status) != 0) {
+        result.exited = true;
+        result.status = static_cast<int>(status);
+    }
+    CloseHandle(handle_of(run.process));
+    return result;
+}
+
+}  // namespace quorvel::testing

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Makes the Windows ZIP package and checks what it holds: quorvel.exe needing
+# only Windows' own DLLs and converting the sample, and the three texts with
+# CR LF line ends.  Usage: windows_package_test.sh BUILD_DIR SOURCE_DIR VERSION RUNNER...
+# where RUNNER... runs a Windows program (the build's Wine wrapper).
+set -euo pipefail
+build=$1
+source=$2
+version=$3
+shift 3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && cpack -G ZIP -B "$work/package" >/dev/null)
+zip=$work/package/quorvel-$version-win64.zip
+test -f "$zip"
+(cd "$work" && python3 -m zipfile -e "$zip" unpacked)
+folder=$work/unpacked/quorvel-$version-win64
+listed=$(cd "$folder" && find . -type f | sort | tr '\n' ' ')
+expected="./LICENSE.txt ./README.md ./quorvel.exe ./quorvel.txt "
+if [ "$listed" != "$expected" ]; then
+    echo "the package holds: $listed"
+    echo "instead of:        $expected"
+    exit 1
+fi
+
+# Windows' own DLLs only: the C and C++ run times are inside the program.
+dlls=$(x86_64-w64-mingw32-objdump -p "$folder/quorvel.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+if [ "$dlls" != "kernel32.dll msvcrt.dll shell32.dll " ]; then
+    echo "quorvel.exe needs these DLLs: $dlls"
+    exit 1
+fi
+
+for text in LICENSE.txt README.md quorvel.txt; do
+    python3 -c 'import sys; t = open(sys.argv[1], "rb").read(); sys.exit(not (t.endswith(b"\r\n") and t.count(b"\n") == t.count(b"\r\n") == t.count(b"\r")))' \
+        "$folder/$text" || { echo "$text does not end every line with CR LF"; exit 1; }
+done
+if grep -q $'[\b\e]' "$folder/quorvel.txt" || ! grep -q '^NAME' "$folder/quorvel.txt"; then
+    echo "quorvel.txt is not the manual page as plain text"
+    exit 1
+fi
+
+cp "$source/examples/sample.txt" "$work/sample.txt"
+console=$(cd "$work" && "$@" "$folder/quorvel.exe" sample.txt converted.uue | od -An -c | tr -s ' \n' ' ')
+cmp "$work/converted.uue" "$source/examples/sample.uue"
+expected_console=$(printf 'Quorvel 0.3  --  UUTool to uucode converter\r\n\n.\r\n' | od -An -c | tr -s ' \n' ' ')
+if [ "$console" != "$expected_console" ]; then
+    echo "console: $console"
+    exit 1
+fi
+echo "1 passed, 0 failed"
