@@ -1,1 +1,415 @@
+// The real program on Windows: names as Windows users write them, files held by
+// another run or by the shell's redirection, and Ctrl-C.
+#include "support/bytes.h"
+#include "support/console_bytes.h"
+#include "support/program_run.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <thread>
+
+namespace quorvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path Examples = QUORVEL_EXAMPLES;
+
+constexpr const char* CreateOutput = "0001:0002";
+
+// Names in UTF-8, as the program's own tables and the tests write them.
+fs::path path_of(const std::string& utf8)
+{
+    return fs::u8path(utf8);
+}
+
+std::string utf8_of(const fs::path& path)
+{
+    return path.u8string();
+}
+
+Bytes read_file(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes text(std::string_view part)
+{
+    return bytes_of(part);
+}
+
+Bytes banner_and(const std::string& rest)
+{
+    return bytes_of(banner_then(rest));
+}
+
+// The input of a run that the test feeds itself: a named pipe, which the
+// program opens by its name like a file and reads until the test closes it.
+class FedInput {
+public:
+    FedInput()
+    {
+        static int made = 0;
+        name_ = "\\\\.\\pipe\\quorvel-test-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(made++);
+        pipe_ = CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                 nullptr);
+    }
+    ~FedInput() { close(); }
+    FedInput(const FedInput&) = delete;
+    FedInput& operator=(const FedInput&) = delete;
+
+    [[nodiscard]] bool made() const { return pipe_ != INVALID_HANDLE_VALUE; }
+    [[nodiscard]] const std::string& name() const { return name_; }
+
+    // Waits until the program has opened the pipe, then gives it the bytes.
+    bool feed(const std::string& bytes)
+    {
+        if (ConnectNamedPipe(pipe_, nullptr) == 0 && GetLastError() != ERROR_PIPE_CONNECTED) {
+            return false;
+        }
+        DWORD written = 0;
+        return WriteFile(pipe_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != 0 &&
+               written == bytes.size();
+    }
+
+    void close()
+    {
+        if (pipe_ != INVALID_HANDLE_VALUE) {
+            FlushFileBuffers(pipe_);
+            CloseHandle(pipe_);
+            pipe_ = INVALID_HANDLE_VALUE;
+        }
+    }
+
+private:
+    std::string name_;
+    HANDLE pipe_ = INVALID_HANDLE_VALUE;
+};
+
+class WindowsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        directory_ = make_test_directory();
+        ASSERT_FALSE(directory_.empty());
+    }
+
+    void TearDown() override
+    {
+        // Read-only files would stay behind.
+        for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
+            SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        fs::remove_all(directory_);
+    }
+
+    RunResult run(const std::vector<std::string>& arguments, RunOptions options = {})
+    {
+        options.directory = utf8_of(directory_);
+        return run_program(arguments, options);
+    }
+
+    std::set<std::string> entries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
+            names.insert(utf8_of(fs::relative(entry.path(), directory_)));
+        }
+        return names;
+    }
+
+    RunOptions in_folder() const
+    {
+        RunOptions options;
+        options.directory = utf8_of(directory_);
+        return options;
+    }
+
+    fs::path at(const std::string& name) const { return directory_ / path_of(name); }
+
+    // The folder as a full name with its drive letter, such as C:\users\...
+    std::string full(const std::string& name) const { return utf8_of(at(name).make_preferred()); }
+
+    // Waits until the run that was started has made its output: it is then past
+    // its start-up and waiting for input.
+    bool wait_for(const fs::path& output) const
+    {
+        for (int tries = 0; tries < 1000 && !fs::exists(output); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return fs::exists(output);
+    }
+
+    fs::path directory_;
+};
+
+// --- names ------------------------------------------------------------------
+
+struct NamingCase {
+    const char* name;
+    std::string input;
+    // The arguments, given the test's folder as a full name.
+    std::function<std::vector<std::string>(const std::string&)> arguments;
+    std::string output;
+};
+
+void PrintTo(const NamingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowsNaming : public WindowsEndToEnd, public ::testing::WithParamInterface<NamingCase> {};
+
+TEST_P(WindowsNaming, WritesWhereTheNameSays)
+{
+    const NamingCase& c = GetParam();
+    fs::create_directories(at(c.input).parent_path());
+    write_file(at(c.input), text("line\r"));
+    const RunResult result = run(c.arguments(full("")));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(banner_and("\r\n")));
+    EXPECT_EQ(hex(read_file(at(c.output))), hex(text("line\r\n")));
+    EXPECT_EQ(entries().count(utf8_of(path_of(c.output).make_preferred())), 1U);
+}
+
+const std::string LongDirectory(150, 'd');
+const std::string LongFile(150, 'f');
+// "café", "日本" and "€" in UTF-8.
+const std::string NonAscii = "caf\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac-\xe2\x82\xac";
+
+std::function<std::vector<std::string>(const std::string&)> given(std::vector<std::string> arguments)
+{
+    return [arguments](const std::string&) { return arguments; };
+}
+
+std::function<std::vector<std::string>(const std::string&)> in_full(std::string input, std::string output = "")
+{
+    return [input, output](const std::string& folder) {
+        std::vector<std::string> arguments{folder + input};
+        if (!output.empty()) {
+            arguments.push_back(folder + output);
+        }
+        return arguments;
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsNaming,
+    ::testing::Values(
+        NamingCase{"BackslashDirectory", "a.b/pic.hqx", given({"a.b\\pic.hqx"}), "a.b/pic.uue"},
+        NamingCase{"BackslashOutput", "pic.hqx", given({"pic.hqx", ".\\sub\\..\\out.uue"}), "out.uue"},
+        NamingCase{"DriveLetterAndFullPath", "dir.x/PIC.HQX", in_full("dir.x\\PIC.HQX"), "dir.x/PIC.uue"},
+        NamingCase{"DriveLetterWithoutDirectory", "PIC.HQX",
+                   [](const std::string& folder) { return std::vector<std::string>{folder.substr(0, 2) + "PIC.HQX"}; },
+                   "PIC.uue"},
+        NamingCase{"NonAsciiName", NonAscii + ".hqx", given({NonAscii + ".hqx"}), NonAscii + ".uue"},
+        NamingCase{"NonAsciiOutput", "pic.hqx", given({"pic.hqx", NonAscii}), NonAscii},
+        // Past the 260 characters that the ordinary form of a name allows.
+        NamingCase{"LongFullPath", LongDirectory + "/" + LongFile + ".hqx",
+                   in_full(LongDirectory + "\\" + LongFile + ".hqx"), LongDirectory + "/" + LongFile + ".uue"},
+        NamingCase{"LongNonAsciiPath", LongDirectory + "/" + NonAscii + "/" + LongFile + ".hqx",
+                   given({LongDirectory + "\\" + NonAscii + "\\" + LongFile + ".hqx",
+                          LongDirectory + "\\" + NonAscii + "\\out"}),
+                   LongDirectory + "/" + NonAscii + "/out"}),
+    CaseName());
+
+// --- the input under another name -----------------------------------------------
+
+struct SameFileCase {
+    const char* name;
+    std::function<void(const fs::path&)> prepare;
+    std::function<std::vector<std::string>(const std::string&)> arguments;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowsOverwritingInput : public WindowsEndToEnd, public ::testing::WithParamInterface<SameFileCase> {};
+
+TEST_P(WindowsOverwritingInput, IsRefusedAndChangesNothing)
+{
+    const Bytes original = text("begin 644 x\rKaz\r`\rend\r");
+    write_file(at("pic.uue"), original);
+    if (GetParam().prepare) {
+        GetParam().prepare(directory_);
+    }
+    const std::set<std::string> before = entries();
+    const RunResult result = run(GetParam().arguments(full("")));
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(banner_and(WouldOverwriteInput)));
+    EXPECT_EQ(hex(read_file(at("pic.uue"))), hex(original));
+    EXPECT_EQ(entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsOverwritingInput,
+    ::testing::Values(
+        // Windows' file systems ignore letter case.
+        SameFileCase{"OutputInOtherCase", nullptr, given({"pic.uue", "PIC.UUE"})},
+        SameFileCase{"DerivedNameInOtherCase", nullptr, given({"PIC.UUE"})},
+        SameFileCase{"BackslashPath", nullptr, given({"pic.uue", ".\\pic.uue"})},
+        SameFileCase{"DriveLetterAndFullPath", nullptr, in_full("pic.uue", "PIC.uue")},
+        SameFileCase{"LongFormOfTheName", nullptr,
+                     [](const std::string& folder) {
+                         return std::vector<std::string>{"pic.uue", "\\\\?\\" + folder + "pic.uue"};
+                     }},
+        SameFileCase{"HardLinkInOtherCase",
+                     [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
+                     given({"pic.uue", "LINK"})}),
+    CaseName());
+
+// Windows lets only some users make symbolic links: where the test cannot, it
+// says so.
+TEST_F(WindowsEndToEnd, SymbolicLinkToTheInputIsRefused)
+{
+    const Bytes original = text("Kaz\r`\r");
+    write_file(at("pic.uue"), original);
+    // Some systems (Wine among them) say they made the link and did not.
+    if (CreateSymbolicLinkW(at("sym").c_str(), L"pic.uue", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0 ||
+        GetFileAttributesW(at("sym").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "this user cannot make symbolic links here (error " << GetLastError() << ")";
+    }
+    const RunResult result = run({"pic.uue", "sym"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(banner_and(WouldOverwriteInput)));
+    EXPECT_EQ(hex(read_file(at("pic.uue"))), hex(original));
+}
+
+// --- files in use ---------------------------------------------------------------
+
+TEST_F(WindowsEndToEnd, OutputHeldByAnotherRunIsASharingViolation)
+{
+    FedInput input;
+    ASSERT_TRUE(input.made());
+    const StartedRun first = start_program({input.name(), "out"}, in_folder());
+    ASSERT_TRUE(input.feed("Kaz\r`\r"));
+    ASSERT_TRUE(wait_for(at("out")));
+
+    write_file(at("in.txt"), text("line\r"));
+    const RunResult second = run({"in.txt", "out"});
+    EXPECT_EQ(second.status, 32);
+    EXPECT_EQ(hex(second.console), hex(banner_and(failure_report("032", CreateOutput))));
+
+    input.close();
+    const RunResult result = finish_program(first);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(banner_and("\r\n")));
+    EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
+}
+
+TEST_F(WindowsEndToEnd, ReadOnlyInputIsConverted)
+{
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    ASSERT_NE(SetFileAttributesW(at("in.txt").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const RunResult result = run({"in.txt", "out"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
+}
+
+// cmd's "quorvel in.txt out >> out" and "quorvel in.txt out >> in.txt": standard
+// output writes to one of the files, so the console stays silent and the file
+// gets the conversion's bytes alone.
+TEST_F(WindowsEndToEnd, ConsoleAppendedToTheOutputStaysOutOfIt)
+{
+    fs::copy_file(Examples / "sample.txt", at("sample.txt"));
+    write_file(at("out"), repeated('z', 100));
+    RunOptions into_output;
+    into_output.console_file = utf8_of(at("out"));
+    EXPECT_EQ(run({"sample.txt", "out"}, into_output).status, 0);
+    EXPECT_EQ(hex(read_file(at("out"))), hex(read_file(Examples / "sample.uue")));
+}
+
+TEST_F(WindowsEndToEnd, ConsoleAppendedToTheInputLeavesItAlone)
+{
+    fs::copy_file(Examples / "sample.txt", at("sample.txt"));
+    RunOptions into_input;
+    into_input.console_file = utf8_of(at("sample.txt"));
+    EXPECT_EQ(run({"sample.txt", "out"}, into_input).status, 0);
+    EXPECT_EQ(hex(read_file(at("sample.txt"))), hex(read_file(Examples / "sample.txt")));
+    EXPECT_EQ(hex(read_file(at("out"))), hex(read_file(Examples / "sample.uue")));
+}
+
+// --- Ctrl-C and Ctrl-Break ------------------------------------------------------
+
+BOOL WINAPI ignore_event(DWORD /*event*/)
+{
+    return TRUE;
+}
+
+// Sends the event to every process on this console, this one excepted.
+bool send_to_console(DWORD event)
+{
+    SetConsoleCtrlHandler(ignore_event, TRUE);
+    const bool sent = GenerateConsoleCtrlEvent(event, 0) != 0;
+    // The event reaches this process too, a moment later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    SetConsoleCtrlHandler(ignore_event, FALSE);
+    return sent;
+}
+
+struct InterruptCase {
+    const char* name;
+    DWORD event;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Interrupt : public WindowsEndToEnd, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(Interrupt, EndsAtOnceWithStatus255AndNoMessage)
+{
+    // A console of the test's own, which the program shares; the test's
+    // standard handles stay where they were.
+    const HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE standard_error = GetStdHandle(STD_ERROR_HANDLE);
+    FreeConsole();
+    const bool console_made = AllocConsole() != 0;
+    SetStdHandle(STD_OUTPUT_HANDLE, standard_output);
+    SetStdHandle(STD_ERROR_HANDLE, standard_error);
+    if (!console_made) {
+        GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
+    }
+    FedInput input;
+    ASSERT_TRUE(input.made());
+    const StartedRun started = start_program({input.name(), "out"}, in_folder());
+    ASSERT_TRUE(input.feed("line\r"));
+    ASSERT_TRUE(wait_for(at("out")));
+    const bool sent = send_to_console(GetParam().event);
+    const DWORD error = GetLastError();
+    input.close();
+    const RunResult result = finish_program(started);
+    if (!sent) {
+        // Wine sends Ctrl-C but not Ctrl-Break.
+        GTEST_SKIP() << "this console cannot send the event (error " << error << ")";
+    }
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(hex(result.console), hex(banner_and("")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Interrupt,
+                         ::testing::Values(InterruptCase{"CtrlC", CTRL_C_EVENT},
+                                           InterruptCase{"CtrlBreak", CTRL_BREAK_EVENT}),
+                         CaseName());
+
+}  // namespace
+}  // namespace quorvel::testing

@@ -35,6 +35,9 @@ struct RunOptions {
     bool standard_streams_closed = false;
     // NAME=VALUE settings added to the program's environment.
     std::vector<std::string> environment;
+    // Standard output appended to this file, as the shell's ">> file" does,
+    // instead of collected; a full path.
+    std::string console_file;
 };
 
 struct RunResult {

@@ -33,6 +33,13 @@ constexpr int HighestDescriptorToClose = 1024;
     if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
         ::_exit(ExecFailedStatus);
     }
+    if (!options.console_file.empty()) {
+        const int file = ::open(options.console_file.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+        if (file < 0 || ::dup2(file, STDOUT_FILENO) != STDOUT_FILENO) {
+            ::_exit(ExecFailedStatus);
+        }
+        ::close(file);
+    }
     if (options.as_unprivileged_user && ::geteuid() == 0) {
         if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0) {
             ::_exit(ExecFailedStatus);

@@ -86,6 +86,14 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
     // Closed streams: the program is given no handles at all for them.
     startup.hStdInput = options.standard_streams_closed ? nullptr : GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = options.standard_streams_closed ? nullptr : console_write;
+    // As cmd's ">> file" opens it.
+    HANDLE console_file = INVALID_HANDLE_VALUE;
+    if (!options.console_file.empty()) {
+        console_file = CreateFileW(wide_of(options.console_file).c_str(), FILE_APPEND_DATA,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+        startup.hStdOutput = console_file;
+    }
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     const std::wstring directory = wide_of(options.directory);
     PROCESS_INFORMATION process{};
@@ -93,6 +101,9 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
         CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        directory.empty() ? nullptr : directory.c_str(), &startup, &process);
     CloseHandle(console_write);
+    if (console_file != INVALID_HANDLE_VALUE) {
+        CloseHandle(console_file);
+    }
     if (started == 0) {
         CloseHandle(console_read);
         return {};
