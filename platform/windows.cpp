@@ -368,8 +368,7 @@ File open_input(const char* name)
         const DWORD error = GetLastError();
         handle = open_beside_console(wide, GENERIC_READ, OPEN_EXISTING, Flags);
         if (handle == INVALID_HANDLE_VALUE) {
-            report_failure(dos_error_from_system(static_cast<int>(error), Direction::Reading),
-                           FailureSite::OpenInput);
+            report_failure(dos_error_from_system(static_cast<int>(error), Direction::Reading), FailureSite::OpenInput);
         }
     }
     BY_HANDLE_FILE_INFORMATION information{};

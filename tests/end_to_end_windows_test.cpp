@@ -270,8 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string& folder) {
                          return std::vector<std::string>{"pic.uue", "\\\\?\\" + folder + "pic.uue"};
                      }},
-        SameFileCase{"HardLinkInOtherCase",
-                     [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
+        SameFileCase{"HardLinkInOtherCase", [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
                      given({"pic.uue", "LINK"})}),
     CaseName());
 

@@ -108,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"LastOfEachLength", u"\u007f\u07ff\uffff", "\x7f\xdf\xbf\xef\xbf\xbf"},
                       TextCase{"SurrogatePair", u"\U0001F600", "\xf0\x9f\x98\x80"},
                       TextCase{"LastCodePoint", u"\U0010FFFF", "\xf4\x8f\xbf\xbf"},
-                      TextCase{"LoneHighSurrogate", std::u16string{u'a', char16_t{0xD83D}, u'b'}, "a\xed\xa0\xbd" "b"},
+                      TextCase{"LoneHighSurrogate", std::u16string{u'a', char16_t{0xD83D}, u'b'},
+                               "a\xed\xa0\xbd"
+                               "b"},
                       TextCase{"LoneLowSurrogate", std::u16string{char16_t{0xDE00}}, "\xed\xb8\x80"},
                       TextCase{"LowBeforeHigh", std::u16string{char16_t{0xDE00}, char16_t{0xD83D}},
                                "\xed\xb8\x80\xed\xa0\xbd"}),
@@ -132,16 +134,15 @@ TEST_P(NotUtf8, IsRefused)
     EXPECT_EQ(platform::utf16_from_utf8(GetParam().bytes.c_str(), units.data(), units.size()), units.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NotUtf8,
-                         ::testing::Values(BadTextCase{"StrayContinuation", "a\x80"},
-                                           BadTextCase{"CutSequence", "\xc3"},
-                                           BadTextCase{"CutBeforeAnother", "\xe6\x97" "a"},
-                                           BadTextCase{"OverlongSlash", "\xc0\xaf"},
-                                           BadTextCase{"OverlongThreeByte", "\xe0\x80\xaf"},
-                                           BadTextCase{"BeyondUnicode", "\xf4\x90\x80\x80"},
-                                           BadTextCase{"FiveByteLead", "\xf8\x88\x80\x80\x80"},
-                                           BadTextCase{"ByteFF", "\xff"}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotUtf8,
+    ::testing::Values(BadTextCase{"StrayContinuation", "a\x80"}, BadTextCase{"CutSequence", "\xc3"},
+                      BadTextCase{"CutBeforeAnother", "\xe6\x97"
+                                                      "a"},
+                      BadTextCase{"OverlongSlash", "\xc0\xaf"}, BadTextCase{"OverlongThreeByte", "\xe0\x80\xaf"},
+                      BadTextCase{"BeyondUnicode", "\xf4\x90\x80\x80"},
+                      BadTextCase{"FiveByteLead", "\xf8\x88\x80\x80\x80"}, BadTextCase{"ByteFF", "\xff"}),
+    CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing

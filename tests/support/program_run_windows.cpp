@@ -14,11 +14,10 @@ std::wstring wide_of(const std::string& text)
     if (text.empty()) {
         return {};
     }
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
 }
 
@@ -89,17 +88,16 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
     // As cmd's ">> file" opens it.
     HANDLE console_file = INVALID_HANDLE_VALUE;
     if (!options.console_file.empty()) {
-        console_file = CreateFileW(wide_of(options.console_file).c_str(), FILE_APPEND_DATA,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr);
+        console_file =
+            CreateFileW(wide_of(options.console_file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        &inherited, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         startup.hStdOutput = console_file;
     }
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     const std::wstring directory = wide_of(options.directory);
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        directory.empty() ? nullptr : directory.c_str(), &startup, &process);
     CloseHandle(console_write);
     if (console_file != INVALID_HANDLE_VALUE) {
         CloseHandle(console_file);
