@@ -245,19 +245,19 @@ const std::string LongName(300, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedOperation,
-    ::testing::Values(
-        FailureCase{"MissingInput", nullptr, {"missing.txt"}, {}, 2, OpenInput},
-        FailureCase{"MissingInRootDirectory", nullptr, {"/quorvel-no-such-file"}, {}, 2, OpenInput},
-        // Only the exact requests show the usage; anything else is a file name.
-        FailureCase{"HelpReachedAsFile", nullptr, {"./--help"}, {}, 2, OpenInput},
-        FailureCase{"HelpInOtherCase", nullptr, {"--HELP"}, {}, 2, OpenInput},
-        FailureCase{"InputInMissingDirectory", nullptr, {"nodir/in.txt"}, {}, 3, OpenInput},
-        FailureCase{"InputBehindAFile", nullptr, {"in.txt/in.txt"}, {}, 3, OpenInput},
-        FailureCase{"InputNameTooLong", nullptr, {LongName}, {}, 3, OpenInput},
-        FailureCase{"InputIsDirectory", make_directory_named_dir_txt, {"dir.txt"}, {}, 5, OpenInput},
-        FailureCase{"OutputInMissingDirectory", nullptr, {"in.txt", "nodir/out"}, {}, 3, CreateOutput},
-        FailureCase{"OutputNameTooLong", nullptr, {"in.txt", LongName}, {}, 3, CreateOutput},
-        FailureCase{"OutputIsDirectory", make_directory_named_out, {"in.txt", "out"}, {}, 5, CreateOutput}),
+    ::testing::Values(FailureCase{"MissingInput", nullptr, {"missing.txt"}, {}, 2, OpenInput},
+                      FailureCase{"MissingInRootDirectory", nullptr, {"/quorvel-no-such-file"}, {}, 2, OpenInput},
+                      // Only the exact requests show the usage; anything else is a file name.
+                      FailureCase{"HelpReachedAsFile", nullptr, {"./--help"}, {}, 2, OpenInput},
+                      FailureCase{"HelpInOtherCase", nullptr, {"--HELP"}, {}, 2, OpenInput},
+                      FailureCase{"InputInMissingDirectory", nullptr, {"nodir/in.txt"}, {}, 3, OpenInput},
+                      FailureCase{"InputBehindAFile", nullptr, {"in.txt/in.txt"}, {}, 3, OpenInput},
+                      FailureCase{"InputNameTooLong", nullptr, {LongName}, {}, 3, OpenInput},
+                      FailureCase{"InputIsDirectory", make_directory_named_dir_txt, {"dir.txt"}, {}, 5, OpenInput},
+                      FailureCase{"OutputInMissingDirectory", nullptr, {"in.txt", "nodir/out"}, {}, 3, CreateOutput},
+                      FailureCase{"OutputNameTooLong", nullptr, {"in.txt", LongName}, {}, 3, CreateOutput},
+                      FailureCase{
+                          "OutputIsDirectory", make_directory_named_out, {"in.txt", "out"}, {}, 5, CreateOutput}),
     CaseName());
 
 // Names, devices and limits that exist on POSIX only; Windows has its own in
@@ -336,15 +336,16 @@ TEST_P(OverwritingInput, IsRefusedAndChangesNothing)
     EXPECT_EQ(entries(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OverwritingInput,
-    ::testing::Values(SameFileCase{"DerivedNameIsTheInput", nullptr, {"pic.uue"}},
-                      SameFileCase{"SameNameTwice", nullptr, {"pic.uue", "pic.uue"}},
-                      SameFileCase{"OtherPathToIt", nullptr, {"pic.uue", "./pic.uue"}},
-                      SameFileCase{"HardLink",
-                                   [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
-                                   {"pic.uue", "link"}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, OverwritingInput,
+                         ::testing::Values(SameFileCase{"DerivedNameIsTheInput", nullptr, {"pic.uue"}},
+                                           SameFileCase{"SameNameTwice", nullptr, {"pic.uue", "pic.uue"}},
+                                           SameFileCase{"OtherPathToIt", nullptr, {"pic.uue", "./pic.uue"}},
+                                           SameFileCase{"HardLink",
+                                                        [](const fs::path& d) {
+                                                            fs::create_hard_link(d / "pic.uue", d / "link");
+                                                        },
+                                                        {"pic.uue", "link"}}),
+                         CaseName());
 
 // Another user, and symbolic links without a privilege, exist on POSIX only;
 // Windows has its own cases in end_to_end_windows_test.cpp.

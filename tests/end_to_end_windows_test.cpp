@@ -3,6 +3,7 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/program_run.h"
+#include "support/scratch_directory.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -19,10 +20,9 @@
 namespace quorvel::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 const fs::path Examples = QUORVEL_EXAMPLES;
 
+constexpr const char* OpenInput = "0001:0001";
 constexpr const char* CreateOutput = "0001:0002";
 
 // Names in UTF-8, as the program's own tables and the tests write them.
@@ -34,18 +34,6 @@ fs::path path_of(const std::string& utf8)
 std::string utf8_of(const fs::path& path)
 {
     return path.u8string();
-}
-
-Bytes read_file(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes text(std::string_view part)
@@ -101,21 +89,16 @@ private:
     HANDLE pipe_ = INVALID_HANDLE_VALUE;
 };
 
-class WindowsEndToEnd : public ::testing::Test {
+// The scratch folder with names in UTF-8 both ways, not in the local code page.
+class WindowsEndToEnd : public ScratchDirectory {
 protected:
-    void SetUp() override
-    {
-        directory_ = make_test_directory();
-        ASSERT_FALSE(directory_.empty());
-    }
-
     void TearDown() override
     {
         // Read-only files would stay behind.
         for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
             SetFileAttributesW(entry.path().c_str(), FILE_ATTRIBUTE_NORMAL);
         }
-        fs::remove_all(directory_);
+        ScratchDirectory::TearDown();
     }
 
     RunResult run(const std::vector<std::string>& arguments, RunOptions options = {})
@@ -124,7 +107,7 @@ protected:
         return run_program(arguments, options);
     }
 
-    std::set<std::string> entries() const
+    [[nodiscard]] std::set<std::string> entries() const
     {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
@@ -140,7 +123,7 @@ protected:
         return options;
     }
 
-    fs::path at(const std::string& name) const { return directory_ / path_of(name); }
+    [[nodiscard]] fs::path at(const std::string& name) const { return directory_ / path_of(name); }
 
     // The folder as a full name with its drive letter, such as C:\users\...
     std::string full(const std::string& name) const { return utf8_of(at(name).make_preferred()); }
@@ -154,8 +137,6 @@ protected:
         }
         return fs::exists(output);
     }
-
-    fs::path directory_;
 };
 
 // --- names ------------------------------------------------------------------
@@ -227,6 +208,49 @@ INSTANTIATE_TEST_SUITE_P(
                           LongDirectory + "\\" + NonAscii + "\\out"}),
                    LongDirectory + "/" + NonAscii + "/out"}),
     CaseName());
+
+// Characters that no Windows name may hold ("/?x" is no usage request): the
+// name is refused as "path not found".  The null device takes any output.
+struct RefusedNameCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* location;
+};
+
+void PrintTo(const RefusedNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowsRefusedName : public WindowsEndToEnd, public ::testing::WithParamInterface<RefusedNameCase> {};
+
+TEST_P(WindowsRefusedName, ReportsPathNotFoundAndMakesNothing)
+{
+    const RefusedNameCase& c = GetParam();
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    const std::set<std::string> before = entries();
+    const RunResult result = run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("00" + std::to_string(c.status), c.location))));
+    EXPECT_EQ(entries(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsRefusedName,
+                         ::testing::Values(RefusedNameCase{"UsageRequestWithMore", {"/?x"}, 3, OpenInput},
+                                           RefusedNameCase{"WildcardInInput", {"*.txt"}, 3, OpenInput},
+                                           RefusedNameCase{"AngleBracketInOutput", {"in.txt", "a<b"}, 3, CreateOutput},
+                                           RefusedNameCase{"PipeSignInOutput", {"in.txt", "a|b"}, 3, CreateOutput}),
+                         CaseName());
+
+TEST_F(WindowsEndToEnd, NullDeviceTakesTheOutput)
+{
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    const RunResult result = run({"in.txt", "NUL"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(banner_and("\r\n")));
+    EXPECT_EQ(entries(), std::set<std::string>{"in.txt"});
+}
 
 // --- the input under another name -----------------------------------------------
 

@@ -3,6 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 namespace quorvel::testing {
@@ -47,6 +48,24 @@ std::wstring quoted(const std::wstring& argument)
     result.append(backslashes * 2, L'\\');
     result += L'"';
     return result;
+}
+
+// This process's environment with the settings added, as CreateProcessW takes
+// it: NAME=VALUE strings, each with its NUL, and one NUL more at the end.
+std::wstring environment_with(const std::vector<std::string>& settings)
+{
+    std::wstring block;
+    wchar_t* const current = GetEnvironmentStringsW();
+    for (const wchar_t* entry = current; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+        block.append(entry, std::wcslen(entry) + 1);
+    }
+    FreeEnvironmentStringsW(current);
+    for (const std::string& setting : settings) {
+        block += wide_of(setting);
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
 }
 
 std::intptr_t value_of(HANDLE handle)
@@ -95,9 +114,11 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
     }
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     const std::wstring directory = wide_of(options.directory);
+    std::wstring environment = environment_with(options.environment);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    const BOOL started =
+        CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                       environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &process);
     CloseHandle(console_write);
     if (console_file != INVALID_HANDLE_VALUE) {
         CloseHandle(console_file);
