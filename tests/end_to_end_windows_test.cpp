@@ -416,7 +416,19 @@ TEST_P(Interrupt, EndsAtOnceWithStatus255AndNoMessage)
     ASSERT_TRUE(input.made());
     const StartedRun started = start_program({input.name(), "out"}, in_folder());
     ASSERT_TRUE(input.feed("line\r"));
-    ASSERT_TRUE(wait_for(at("out")));
+    // The banner comes out before the first read: once it is there the program
+    // is past its start-up and reading, or waiting for more.
+    const Bytes expected = banner_and("");
+    Bytes shown(expected.size());
+    std::size_t got = 0;
+    while (got < shown.size()) {
+        DWORD count = 0;
+        ASSERT_NE(ReadFile(reinterpret_cast<HANDLE>(started.console), shown.data() + got,
+                           static_cast<DWORD>(shown.size() - got), &count, nullptr),
+                  0)
+            << "the console closed after " << got << " bytes";
+        got += count;
+    }
     const bool sent = send_to_console(GetParam().event);
     const DWORD error = GetLastError();
     input.close();
@@ -426,7 +438,7 @@ TEST_P(Interrupt, EndsAtOnceWithStatus255AndNoMessage)
         GTEST_SKIP() << "this console cannot send the event (error " << error << ")";
     }
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(hex(result.console), hex(banner_and("")));
+    EXPECT_EQ(hex(joined({shown, result.console})), hex(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Interrupt,
