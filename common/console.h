@@ -27,6 +27,10 @@ protected:
 // them waiting.  Whoever is about to wait calls write_out.
 class Console {
 public:
+    // Enough for the banner to wait in until the program knows whether
+    // standard output is one of its files.
+    static constexpr std::size_t HeldBytes = 512;
+
     constexpr explicit Console(ConsoleOutput& output) : output_(output) {}
 
     void show(std::string_view text);
@@ -49,8 +53,6 @@ public:
     [[nodiscard]] std::size_t held() const { return used_; }
 
 private:
-    static constexpr std::size_t HeldBytes = 512;
-
     ConsoleOutput& output_;
     std::array<unsigned char, HeldBytes> held_{};
     std::size_t used_ = 0;

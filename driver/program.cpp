@@ -16,6 +16,8 @@ namespace quorvel {
 namespace {
 
 constexpr int InputArgument = 1;
+static_assert(BannerText.size() + AfterBanner.size() <= Console::HeldBytes,
+              "the banner must wait in the console until the files are compared with standard output");
 constexpr int OutputArgument = 2;
 
 bool first_argument_is(int argument_count, const char* const* arguments, std::string_view request)

@@ -154,6 +154,78 @@ TEST_F(HostileShell, ForeignLinkInASharedStickyFolderIsRefused)
     EXPECT_EQ(hex(read_file(at("precious"))), hex(converted_));
 }
 
+// Who may have made a link that is followed, in folders of each kind: only a
+// folder that is both sticky and writable by everyone restricts it.
+struct LinkOwnerCase {
+    const char* name;
+    uid_t folder_owner;
+    mode_t folder_mode;
+    uid_t link_owner;
+    bool followed;
+};
+
+void PrintTo(const LinkOwnerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LinkInAFolder : public HostileShell, public ::testing::WithParamInterface<LinkOwnerCase> {};
+
+TEST_P(LinkInAFolder, IsFollowedOnlyWhenItsOwnerMayBeTrusted)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the folder and the link other owners";
+    }
+    const LinkOwnerCase& c = GetParam();
+    fs::create_directory(at("folder"));
+    ASSERT_EQ(::chown(at("folder").c_str(), c.folder_owner, c.folder_owner), 0);
+    ASSERT_EQ(::chmod(at("folder").c_str(), c.folder_mode), 0);
+    const Bytes precious = bytes_of("root's own file\n");
+    write_file(at("precious"), precious);
+    fs::create_symlink(at("precious"), at("folder/out.uue"));
+    ASSERT_EQ(::lchown(at("folder/out.uue").c_str(), c.link_owner, c.link_owner), 0);
+
+    const ShellResult result = shell(directory_, "\"$Q\" in.txt folder/out.uue");
+    if (c.followed) {
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(hex(read_file(at("precious"))), hex(converted_));
+    } else {
+        EXPECT_EQ(result.status, 5);
+        EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+        EXPECT_EQ(hex(read_file(at("precious"))), hex(precious));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkInAFolder,
+    ::testing::Values(LinkOwnerCase{"OthersLinkInSharedStickyFolder", 0, 01777, NobodyId, false},
+                      LinkOwnerCase{"OwnLinkInSharedStickyFolder", 0, 01777, 0, true},
+                      LinkOwnerCase{"FolderOwnersLinkInSharedStickyFolder", NobodyId, 01777, NobodyId, true},
+                      LinkOwnerCase{"OthersLinkInStickyFolderOnlyItsOwnerWrites", 0, 01755, NobodyId, true},
+                      LinkOwnerCase{"OthersLinkInSharedFolderWithoutStickyBit", 0, 0777, NobodyId, true}),
+    CaseName());
+
+// A FIFO or a device as the output is written as it is: it is neither emptied
+// nor locked, so another program holding a lock on it changes nothing.
+TEST_F(HostileShell, FifoAsOutputIsNotLocked)
+{
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const int reader = ::open(at("fifo").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::flock(reader, LOCK_EX | LOCK_NB), 0);
+    const ShellResult result = shell(directory_, "\"$Q\" in.txt fifo");
+    EXPECT_EQ(result.status, 0);
+    Bytes written(converted_.size());
+    std::size_t got = 0;
+    while (result.status == 0 && got < written.size()) {
+        const ssize_t count = ::read(reader, written.data() + got, written.size() - got);
+        ASSERT_GT(count, 0);
+        got += static_cast<std::size_t>(count);
+    }
+    ::close(reader);
+    EXPECT_EQ(hex(written), hex(converted_));
+}
+
 struct ModeCase {
     const char* name;
     mode_t input_mode;
@@ -192,6 +264,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputMode,
                                            ModeCase{"ExistingOutputKeepsItsMode", 0600, 0664, 0664}),
                          CaseName());
 
+// The first count bytes of a running program's console, as they come: the
+// banner comes out just before the first read, so once it is there the
+// program is past its start-up, the output created and locked.
+Bytes console_start(const StartedShell& run, std::size_t count)
+{
+    Bytes shown(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t read = ::read(run.console_descriptor, shown.data() + got, count - got);
+        if (read <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
+    }
+    shown.resize(got);
+    return shown;
+}
+
 bool locked_by_another(const fs::path& path)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -211,10 +301,9 @@ TEST_F(HostileShell, SecondRunOnTheSameOutputLeavesItToTheFirst)
     const StartedShell first = start_shell(directory_, "exec \"$Q\" slow.txt out.uue");
     const int writer = ::open(at("slow.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    for (int tries = 0; tries < 1000 && !locked_by_another(at("out.uue")); ++tries) {
-        ::usleep(2000);
-    }
-    ASSERT_TRUE(locked_by_another(at("out.uue"))) << "the first run never took the output";
+    const Bytes started = console_start(first, bytes_of(banner_then("")).size());
+    ASSERT_EQ(hex(started), hex(bytes_of(banner_then(""))));
+    ASSERT_TRUE(locked_by_another(at("out.uue"))) << "the first run does not hold the output";
 
     const ShellResult second = shell(directory_, "\"$Q\" in.txt out.uue");
     EXPECT_EQ(second.status, 32);
@@ -224,6 +313,7 @@ TEST_F(HostileShell, SecondRunOnTheSameOutputLeavesItToTheFirst)
     ::close(writer);
     const ShellResult done = finish_shell(first);
     EXPECT_EQ(done.status, 0);
+    EXPECT_EQ(hex(joined({started, done.console})), hex(bytes_of(banner_then(".\r\n"))));
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
 }
 
@@ -236,13 +326,8 @@ TEST_F(HostileShell, IgnoredInterruptStaysIgnored)
     const int writer = ::open(at("slow.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     // The banner shows the program is past its start-up, signal set-up included.
-    Bytes shown(bytes_of(banner_then("")).size());
-    std::size_t got = 0;
-    while (got < shown.size()) {
-        const ssize_t count = ::read(run.console_descriptor, shown.data() + got, shown.size() - got);
-        ASSERT_GT(count, 0);
-        got += static_cast<std::size_t>(count);
-    }
+    const Bytes shown = console_start(run, bytes_of(banner_then("")).size());
+    ASSERT_EQ(hex(shown), hex(bytes_of(banner_then(""))));
     ::kill(run.pid, SIGINT);
     ASSERT_EQ(::write(writer, sample_.data(), sample_.size()), static_cast<ssize_t>(sample_.size()));
     ::close(writer);

@@ -57,6 +57,9 @@ TEST_F(PlatformContract, IdentityIsTheFileNotTheName)
 
     platform::FileIdentity none{};
     EXPECT_FALSE(platform::identity_of_name(name("missing").c_str(), none));
+
+    // The same index on another volume is another file.
+    EXPECT_FALSE((platform::FileIdentity{1, 5} == platform::FileIdentity{2, 5}));
 }
 
 TEST_F(PlatformContract, ShortReadIsNotTheEnd)

@@ -1,9 +1,11 @@
 // The POSIX side of the platform layer: how errno values become the DOS error
 // numbers that users see.
+#include "driver/output_name.h"
 #include "platform/platform.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace quorvel::testing {
 namespace {
@@ -41,6 +43,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrnoCase{ENOSPC, platform::Direction::Writing, 101}, ErrnoCase{EDQUOT, platform::Direction::Writing, 101},
         ErrnoCase{EFBIG, platform::Direction::Writing, 101}, ErrnoCase{EINVAL, platform::Direction::Reading, 162},
         ErrnoCase{ELOOP, platform::Direction::Writing, 162}));
+
+// A name is never cut: the longest that Linux opens (4,096 bytes with its NUL)
+// still gets its extension, and a longer one is refused rather than cut.
+TEST(DeriveOutputName, LongestNameKeepsItsExtension)
+{
+    FileName derived;
+    ASSERT_TRUE(derive_output_name(std::string(4096, 'n').c_str(), derived));
+    EXPECT_EQ(derived.size(), 4100U);
+    EXPECT_FALSE(derive_output_name(std::string(4097, 'n').c_str(), derived));
+    EXPECT_EQ(derived.size(), 0U);
+}
 
 }  // namespace
 }  // namespace quorvel::testing

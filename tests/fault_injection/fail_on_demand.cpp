@@ -1,37 +1,50 @@
-// Makes one kind of file call fail on demand, for the tests only: loaded into
-// the real program with LD_PRELOAD, it stands in front of the C library's
-// calls, counts them, and fails the one the test names, the way the system
-// would.
+// Makes one file call fail on demand, for the tests only: loaded into the real
+// program with LD_PRELOAD, it stands in front of the C library's calls,
+// counts them, and does to the one the test names what the system could do.
 //
 // QUORVEL_FAULT=CALL:WHICH:FAULT
 //   CALL   open, read, write (any descriptor but the console's), console
-//          (writes to standard output), close, ftruncate or flock
+//          (writes to standard output), close, ftruncate, flock, fstat, dup2
+//          or lstat
 //   WHICH  the call's number, counting from 1, or * for every call of the kind
 //   FAULT  an errno name (EIO, ENOSPC, EACCES, EMFILE, EROFS, EWOULDBLOCK,
-//          ENOLCK), "epipe" (EPIPE and the SIGPIPE the system sends with it),
-//          "zero" (a write that stores nothing) or "short" (a write that stores
-//          at most 8 bytes)
+//          ENOLCK, EBADF, EINTR): the call fails with it;
+//          "epipe": EPIPE, and the SIGPIPE the system sends with it;
+//          "zero": a write that stores nothing;
+//          "short": a write that stores at most 8 bytes;
+//          "note": the call goes through, and the number of console bytes
+//          written so far is appended to the file QUORVEL_FAULT_NOTES;
+//          "hardlink=FROM=TO", "symlink=TARGET=NAME", "file=NAME": the call
+//          goes through, and then that name appears, as if another process
+//          had made it at that moment
 //
 // Every other call passes through untouched.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-enum class Call { Open, Read, Write, Console, Close, Truncate, Lock, Count };
+enum class Call { Open, Read, Write, Console, Close, Truncate, Lock, Status, Duplicate, LinkStatus, Count };
 
-enum class Fault { None, Errno, BrokenPipe, StoresNothing, StoresLittle };
+enum class Fault { None, Errno, BrokenPipe, StoresNothing, StoresLittle, Note, NameAppears };
+
+enum class Appearing { HardLink, SymbolicLink, File };
 
 constexpr std::size_t LittleStored = 8;
 constexpr int ConsoleDescriptor = 1;
+constexpr mode_t NewFileMode = 0644;
 
 struct Plan {
     bool parsed = false;
@@ -39,6 +52,9 @@ struct Plan {
     long which = 0;  // 0: every call
     Fault fault = Fault::None;
     int error = 0;
+    Appearing appearing = Appearing::File;
+    std::string first_name;
+    std::string second_name;
 };
 
 struct Name {
@@ -47,27 +63,69 @@ struct Name {
 };
 
 constexpr Name CallNames[] = {
-    {"open", static_cast<int>(Call::Open)},   {"read", static_cast<int>(Call::Read)},
-    {"write", static_cast<int>(Call::Write)}, {"console", static_cast<int>(Call::Console)},
-    {"close", static_cast<int>(Call::Close)}, {"ftruncate", static_cast<int>(Call::Truncate)},
-    {"flock", static_cast<int>(Call::Lock)},
+    {"open", static_cast<int>(Call::Open)},      {"read", static_cast<int>(Call::Read)},
+    {"write", static_cast<int>(Call::Write)},    {"console", static_cast<int>(Call::Console)},
+    {"close", static_cast<int>(Call::Close)},    {"ftruncate", static_cast<int>(Call::Truncate)},
+    {"flock", static_cast<int>(Call::Lock)},     {"fstat", static_cast<int>(Call::Status)},
+    {"dup2", static_cast<int>(Call::Duplicate)}, {"lstat", static_cast<int>(Call::LinkStatus)},
 };
 
 constexpr Name ErrnoNames[] = {
-    {"EIO", EIO},     {"ENOSPC", ENOSPC},           {"EACCES", EACCES}, {"EMFILE", EMFILE},
-    {"EROFS", EROFS}, {"EWOULDBLOCK", EWOULDBLOCK}, {"ENOLCK", ENOLCK}, {"EBADF", EBADF},
+    {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES},
+    {"EMFILE", EMFILE}, {"EROFS", EROFS},   {"EWOULDBLOCK", EWOULDBLOCK},
+    {"ENOLCK", ENOLCK}, {"EBADF", EBADF},   {"EINTR", EINTR},
+};
+
+constexpr Name AppearingNames[] = {
+    {"hardlink", static_cast<int>(Appearing::HardLink)},
+    {"symlink", static_cast<int>(Appearing::SymbolicLink)},
+    {"file", static_cast<int>(Appearing::File)},
 };
 
 template <std::size_t N>
-bool look_up(const Name (&names)[N], const char* text, std::size_t length, int& value)
+bool look_up(const Name (&names)[N], const std::string& text, int& value)
 {
     for (const Name& name : names) {
-        if (std::strlen(name.text) == length && std::strncmp(name.text, text, length) == 0) {
+        if (text == name.text) {
             value = name.value;
             return true;
         }
     }
     return false;
+}
+
+// "file=NAME" or "hardlink=FROM=TO" and the like.
+bool read_appearing(const std::string& fault, Plan& plan)
+{
+    const std::size_t first = fault.find('=');
+    int appearing = 0;
+    if (first == std::string::npos || !look_up(AppearingNames, fault.substr(0, first), appearing)) {
+        return false;
+    }
+    plan.appearing = static_cast<Appearing>(appearing);
+    const std::size_t second = fault.find('=', first + 1);
+    plan.first_name = fault.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    plan.second_name = second == std::string::npos ? "" : fault.substr(second + 1);
+    plan.fault = Fault::NameAppears;
+    return true;
+}
+
+bool read_fault(const std::string& fault, Plan& plan)
+{
+    if (fault == "epipe") {
+        plan.fault = Fault::BrokenPipe;
+    } else if (fault == "zero") {
+        plan.fault = Fault::StoresNothing;
+    } else if (fault == "short") {
+        plan.fault = Fault::StoresLittle;
+    } else if (fault == "note") {
+        plan.fault = Fault::Note;
+    } else if (look_up(ErrnoNames, fault, plan.error)) {
+        plan.fault = Fault::Errno;
+    } else {
+        return read_appearing(fault, plan);
+    }
+    return true;
 }
 
 Plan read_plan()
@@ -77,30 +135,16 @@ Plan read_plan()
     if (spec == nullptr) {
         return plan;
     }
-    const char* first_colon = std::strchr(spec, ':');
-    const char* second_colon = first_colon == nullptr ? nullptr : std::strchr(first_colon + 1, ':');
-    if (second_colon == nullptr) {
-        return plan;
-    }
+    const std::string text = spec;
+    const std::size_t first_colon = text.find(':');
+    const std::size_t second_colon = text.find(':', first_colon + 1);
     int call = 0;
-    if (!look_up(CallNames, spec, static_cast<std::size_t>(first_colon - spec), call)) {
+    if (second_colon == std::string::npos || !look_up(CallNames, text.substr(0, first_colon), call)) {
         return plan;
     }
     plan.call = static_cast<Call>(call);
-    plan.which = first_colon[1] == '*' ? 0 : std::strtol(first_colon + 1, nullptr, 10);
-    const char* fault = second_colon + 1;
-    if (std::strcmp(fault, "epipe") == 0) {
-        plan.fault = Fault::BrokenPipe;
-    } else if (std::strcmp(fault, "zero") == 0) {
-        plan.fault = Fault::StoresNothing;
-    } else if (std::strcmp(fault, "short") == 0) {
-        plan.fault = Fault::StoresLittle;
-    } else if (look_up(ErrnoNames, fault, std::strlen(fault), plan.error)) {
-        plan.fault = Fault::Errno;
-    } else {
-        return plan;
-    }
-    plan.parsed = true;
+    plan.which = text[first_colon + 1] == '*' ? 0 : std::strtol(text.c_str() + first_colon + 1, nullptr, 10);
+    plan.parsed = read_fault(text.substr(second_colon + 1), plan);
     return plan;
 }
 
@@ -111,8 +155,49 @@ const Plan& plan()
 }
 
 std::atomic<long> counts[static_cast<std::size_t>(Call::Count)];
+std::atomic<long> console_bytes_written{0};
 
-// The fault for this call of the kind, or Fault::None to pass it through.
+template <class Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// Written with the system call itself, so that the note does not count as a
+// write of the program's.
+void note_console_bytes()
+{
+    const char* notes = std::getenv("QUORVEL_FAULT_NOTES");
+    if (notes == nullptr) {
+        return;
+    }
+    const std::string line = std::to_string(console_bytes_written.load()) + "\n";
+    const long descriptor = ::syscall(SYS_openat, AT_FDCWD, notes, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+        (void)::syscall(SYS_write, descriptor, line.data(), line.size());
+        (void)::syscall(SYS_close, descriptor);
+    }
+}
+
+void make_name_appear()
+{
+    const Plan& the_plan = plan();
+    switch (the_plan.appearing) {
+    case Appearing::HardLink:
+        (void)::link(the_plan.first_name.c_str(), the_plan.second_name.c_str());
+        break;
+    case Appearing::SymbolicLink:
+        (void)::symlink(the_plan.first_name.c_str(), the_plan.second_name.c_str());
+        break;
+    case Appearing::File:
+        (void)::syscall(SYS_close, ::syscall(SYS_openat, AT_FDCWD, the_plan.first_name.c_str(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode));
+        break;
+    }
+}
+
+// The fault for this call of the kind, or Fault::None to pass it through.  A
+// note is taken here, before the call.
 Fault fault_for(Call call)
 {
     const long number = ++counts[static_cast<std::size_t>(call)];
@@ -120,13 +205,10 @@ Fault fault_for(Call call)
     if (!the_plan.parsed || the_plan.call != call || (the_plan.which != 0 && the_plan.which != number)) {
         return Fault::None;
     }
+    if (the_plan.fault == Fault::Note) {
+        note_console_bytes();
+    }
     return the_plan.fault;
-}
-
-template <class Function>
-Function next(const char* name)
-{
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
 // -1 with errno set, as the failed system call returns.
@@ -142,6 +224,9 @@ using WriteFunction = ssize_t (*)(int, const void*, size_t);
 using CloseFunction = int (*)(int);
 using TruncateFunction = int (*)(int, off_t);
 using LockFunction = int (*)(int, int);
+using StatusFunction = int (*)(int, struct stat*);
+using DuplicateFunction = int (*)(int, int);
+using LinkStatusFunction = int (*)(const char*, struct stat*);
 
 int open_through(const char* real_name, const char* path, int flags, mode_t mode)
 {
@@ -160,7 +245,9 @@ mode_t mode_argument(int flags, va_list arguments)
 ssize_t write_through(int descriptor, const void* bytes, size_t count)
 {
     static const WriteFunction real = next<WriteFunction>("write");
-    switch (fault_for(descriptor == ConsoleDescriptor ? Call::Console : Call::Write)) {
+    const bool console = descriptor == ConsoleDescriptor;
+    std::size_t passed = count;
+    switch (fault_for(console ? Call::Console : Call::Write)) {
     case Fault::Errno:
         return fail(plan().error);
     case Fault::BrokenPipe:
@@ -169,11 +256,32 @@ ssize_t write_through(int descriptor, const void* bytes, size_t count)
     case Fault::StoresNothing:
         return 0;
     case Fault::StoresLittle:
-        return real(descriptor, bytes, count < LittleStored ? count : LittleStored);
-    case Fault::None:
+        passed = count < LittleStored ? count : LittleStored;
+        break;
+    default:
         break;
     }
-    return real(descriptor, bytes, count);
+    const ssize_t stored = real(descriptor, bytes, passed);
+    if (console && stored > 0) {
+        console_bytes_written += stored;
+    }
+    return stored;
+}
+
+int link_status_through(const char* real_name, const char* path, struct stat* status)
+{
+    const Fault fault = fault_for(Call::LinkStatus);
+    if (fault == Fault::Errno) {
+        return fail(plan().error);
+    }
+    static const LinkStatusFunction real = next<LinkStatusFunction>(real_name);
+    const int result = real(path, status);
+    const int error = errno;
+    if (fault == Fault::NameAppears) {
+        make_name_appear();
+    }
+    errno = error;
+    return result;
 }
 
 }  // namespace
@@ -249,5 +357,39 @@ int flock(int descriptor, int operation) noexcept
     return real(descriptor, operation);
 }
 #pragma GCC diagnostic pop
+
+int fstat(int descriptor, struct stat* status) noexcept
+{
+    if (fault_for(Call::Status) == Fault::Errno) {
+        return fail(plan().error);
+    }
+    static const StatusFunction real = next<StatusFunction>("fstat");
+    return real(descriptor, status);
+}
+
+int fstat64(int descriptor, struct stat64* status) noexcept
+{
+    static_assert(sizeof(struct stat64) == sizeof(struct stat), "one layout on this system");
+    return fstat(descriptor, reinterpret_cast<struct stat*>(status));
+}
+
+int dup2(int from, int to) noexcept
+{
+    if (fault_for(Call::Duplicate) == Fault::Errno) {
+        return fail(plan().error);
+    }
+    static const DuplicateFunction real = next<DuplicateFunction>("dup2");
+    return real(from, to);
+}
+
+int lstat(const char* path, struct stat* status) noexcept
+{
+    return link_status_through("lstat", path, status);
+}
+
+int lstat64(const char* path, struct stat64* status) noexcept
+{
+    return link_status_through("lstat64", path, reinterpret_cast<struct stat*>(status));
+}
 
 }  // extern "C"
