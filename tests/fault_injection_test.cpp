@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace quorvel::testing {
 namespace {
@@ -152,6 +153,25 @@ INSTANTIATE_TEST_SUITE_P(
                       NoteCase{"ClosingTheOutput", "close:2", "171\n"}),
     CaseName());
 
+// A last line without a line end is recoded after the last read: its dot must
+// still be out before the input is closed.
+TEST_F(ConsoleAtCall, DotOfTheLastLineIsOutBeforeTheInputIsClosed)
+{
+    if (SanitizedBuild) {
+        GTEST_SKIP() << "the sanitizer run time intercepts the calls first";
+    }
+    std::string input;
+    for (int line = 0; line < 16; ++line) {
+        input += (line == 0 ? "" : "\r") + ("M" + std::string(60, 'a'));
+    }
+    write_file(at("in.txt"), bytes_of(input));
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + QUORVEL_FAIL_ON_DEMAND, "QUORVEL_FAULT=close:1:note",
+                           "QUORVEL_FAULT_NOTES=" + at("notes").string()};
+    EXPECT_EQ(run({"in.txt", "out"}, options).status, 0);
+    EXPECT_EQ(hex(read_file(at("notes"))), hex(bytes_of("47\n")));
+}
+
 // Another process changes the output's name between the program's look at it
 // and its open: whatever appears there, the program must not follow a link
 // that was not there when it looked, nor empty the input.
@@ -201,6 +221,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameChangesMeanwhile,
                                            RaceCase{"FileAppears", "lstat:1:file=out", 0,
                                                     banner_then(dots(125) + "\r\n"), "out"}),
                          CaseName());
+
+// In a shared sticky folder, an existing output swapped for another user's
+// link between the look and the open must not be followed.
+TEST_F(NameChangesMeanwhile, ForeignLinkSwappedInIsNotFollowed)
+{
+    if (SanitizedBuild) {
+        GTEST_SKIP() << "the sanitizer run time intercepts the calls first";
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to be the victim of another user's link";
+    }
+    write_file(at("in.txt"), bytes_of(uutool_input()));
+    fs::create_directory(at("shared"));
+    fs::permissions(at("shared"), fs::perms::all | fs::perms::sticky_bit);
+    write_file(at("shared/out"), bytes_of(OldOutput));
+    const Bytes precious = bytes_of("root's own file\n");
+    write_file(at("precious"), precious);
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + QUORVEL_FAIL_ON_DEMAND,
+                           "QUORVEL_FAULT=lstat:1:foreignlink=" + at("precious").string() + "=shared/out"};
+    const RunResult result = run({"in.txt", "shared/out"}, options);
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+    EXPECT_EQ(hex(read_file(at("precious"))), hex(precious));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingCall,

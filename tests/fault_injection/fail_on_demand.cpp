@@ -16,7 +16,9 @@
 //          written so far is appended to the file QUORVEL_FAULT_NOTES;
 //          "hardlink=FROM=TO", "symlink=TARGET=NAME", "file=NAME": the call
 //          goes through, and then that name appears, as if another process
-//          had made it at that moment
+//          had made it at that moment;
+//          "foreignlink=TARGET=NAME": the same, but NAME is first removed, and
+//          the link made belongs to the unprivileged user
 //
 // Every other call passes through untouched.
 #include <atomic>
@@ -40,11 +42,12 @@ enum class Call { Open, Read, Write, Console, Close, Truncate, Lock, Status, Dup
 
 enum class Fault { None, Errno, BrokenPipe, StoresNothing, StoresLittle, Note, NameAppears };
 
-enum class Appearing { HardLink, SymbolicLink, File };
+enum class Appearing { HardLink, SymbolicLink, File, ForeignLink };
 
 constexpr std::size_t LittleStored = 8;
 constexpr int ConsoleDescriptor = 1;
 constexpr mode_t NewFileMode = 0644;
+constexpr uid_t NobodyId = 65534;
 
 struct Plan {
     bool parsed = false;
@@ -80,6 +83,7 @@ constexpr Name AppearingNames[] = {
     {"hardlink", static_cast<int>(Appearing::HardLink)},
     {"symlink", static_cast<int>(Appearing::SymbolicLink)},
     {"file", static_cast<int>(Appearing::File)},
+    {"foreignlink", static_cast<int>(Appearing::ForeignLink)},
 };
 
 template <std::size_t N>
@@ -188,6 +192,11 @@ void make_name_appear()
         break;
     case Appearing::SymbolicLink:
         (void)::symlink(the_plan.first_name.c_str(), the_plan.second_name.c_str());
+        break;
+    case Appearing::ForeignLink:
+        (void)::unlink(the_plan.second_name.c_str());
+        (void)::symlink(the_plan.first_name.c_str(), the_plan.second_name.c_str());
+        (void)::lchown(the_plan.second_name.c_str(), NobodyId, NobodyId);
         break;
     case Appearing::File:
         (void)::syscall(SYS_close, ::syscall(SYS_openat, AT_FDCWD, the_plan.first_name.c_str(),
