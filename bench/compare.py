@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Times Quorvel against a plain copy and against unix2dos, and checks its output.
+"""Times Quorvel against dd and unix2dos, after checking its output.
 
-Usage: compare.py QUORVEL DIRECTORY [RUNS]
-DIRECTORY holds the texts made by make_uutool_text.py.  The commands run in
-turn, RUNS rounds of each, every output written to a fresh file; the figures
-are medians with the spread (min..max) that shows the machine's noise.
+Usage: compare.py QUORVEL LARGE SMALL RUNS [UNIX2DOS]
+LARGE holds the texts made by make_uutool_text.py MEGABYTES, SMALL the files
+made by make_uutool_text.py --files.  UNIX2DOS is the unix2dos program, or
+nothing when it is missing.  The commands run in turn, RUNS rounds of all of
+them, so that a change in the machine's load falls on every command alike; each
+figure is the median of the rounds with the spread (min..max) that shows the
+noise, and each ratio the one of the medians with the spread of the rounds' own
+ratios.  Every output goes to a fresh file, which is removed at the end.
 """
 
 import os
@@ -17,64 +21,134 @@ import time
 BLOCK_SIZE = 24576
 
 
-def timed(command, output, console=subprocess.DEVNULL):
-    if output.exists():
-        output.unlink()
+def wait_timed(process, start):
+    """Waits for the process; its wall time, and its user and system time."""
+    _, status, usage = os.wait4(process.pid, 0)
+    wall = time.perf_counter() - start
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit(f"{process.args[0]} failed with status {process.returncode}")
+    return wall, usage.ru_utime, usage.ru_stime
+
+
+def timed(command, output):
+    """The command with its standard output on /dev/null."""
+    output.unlink(missing_ok=True)
     start = time.perf_counter()
-    subprocess.run(command, stdout=console, stderr=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+    process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return wait_timed(process, start)
 
 
 def timed_through_pipe(command, output):
-    """Quorvel with its console going to a pipe that another process drains."""
-    if output.exists():
-        output.unlink()
+    """The command with its standard output on a pipe that cat drains."""
+    output.unlink(missing_ok=True)
     start = time.perf_counter()
-    producer = subprocess.Popen(command, stdout=subprocess.PIPE)
+    producer = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     consumer = subprocess.Popen(["cat"], stdin=producer.stdout, stdout=subprocess.DEVNULL)
     producer.stdout.close()
-    producer.wait()
+    figures = wait_timed(producer, start)
     consumer.wait()
-    return time.perf_counter() - start
+    return (time.perf_counter() - start,) + figures[1:]
 
 
-def spread(values):
-    return f"{statistics.median(values):.3f} s (min {min(values):.3f}, max {max(values):.3f})"
+def loop(program_line, files):
+    """A shell loop that runs the program once for each file, as a user's script would."""
+    script = f'for file in "$@"; do {program_line}; done'
+    return ["bash", "-c", script, "loop"] + [str(file) for file in files]
+
+
+def seconds(values):
+    return f"{statistics.median(values):.3f} s ({min(values):.3f}..{max(values):.3f})"
+
+
+class Comparison:
+    def __init__(self, title, commands):
+        self.title = title
+        self.commands = commands  # name: (command, runner)
+        self.times = {name: [] for name in commands}
+        self.cpu = {name: [] for name in commands}
+
+    def run_round(self, output):
+        for name, (command, runner) in self.commands.items():
+            wall, user, system = runner(command, output)
+            self.times[name].append(wall)
+            self.cpu[name].append((user, system))
+
+    def ratio(self, numerator, denominator, target=None, note=""):
+        top, bottom = self.times[numerator], self.times[denominator]
+        value = statistics.median(top) / statistics.median(bottom)
+        rounds = [a / b for a, b in zip(top, bottom)]
+        verdict = ""
+        if target is not None:
+            verdict = f"  target at most {target}: {'met' if value <= target else 'NOT MET'}"
+        print(f"  {numerator} / {denominator}: {value:.3f} (rounds {min(rounds):.3f}..{max(rounds):.3f}){verdict}{note}")
+
+    def report(self):
+        print(f"== {self.title}")
+        for name in self.commands:
+            user = statistics.median(u for u, _ in self.cpu[name])
+            system = statistics.median(s for _, s in self.cpu[name])
+            print(f"  {name:34} {seconds(self.times[name])}  user {user:.3f} s, system {system:.3f} s")
+
+
+def check_output(quorvel, large, out):
+    subprocess.run([quorvel, str(large / "uutool-cr.txt"), str(out)], stdout=subprocess.DEVNULL, check=True)
+    if out.read_bytes() != (large / "expected.uue").read_bytes():
+        sys.exit("Quorvel's output differs from the expected standard text")
+    print(f"output checked: {out.stat().st_size:,} bytes, the same as expected.uue")
 
 
 def main():
-    quorvel = sys.argv[1]
-    directory = pathlib.Path(sys.argv[2])
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 7
-    cr_text, lf_text = directory / "uutool-cr.txt", directory / "uutool-lf.txt"
-    out = directory / "out.uue"
+    quorvel, large, small, runs = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), int(sys.argv[4])
+    unix2dos = sys.argv[5] if len(sys.argv) > 5 and sys.argv[5] else None
+    cr_text, lf_text = large / "uutool-cr.txt", large / "uutool-lf.txt"
+    out = large / "out.uue"
+    small_files = sorted(small.glob("*.txt"))
+    small_out = small / "out.uue"
+    check_output(quorvel, large, out)
 
-    subprocess.run([quorvel, str(cr_text), str(out)], stdout=subprocess.DEVNULL, check=True)
-    if out.read_bytes() != (directory / "expected.uue").read_bytes():
-        sys.exit("Quorvel's output differs from the expected standard text")
-    print(f"output checked: {out.stat().st_size} bytes, same as expected.uue")
-
-    commands = {
-        "dd": (["dd", f"if={cr_text}", f"of={out}", f"bs={BLOCK_SIZE}"], timed),
+    dd = ["dd", f"if={cr_text}", f"of={out}", f"bs={BLOCK_SIZE}"]
+    text = f"{cr_text.stat().st_size:,}-byte UUTool text"
+    null = Comparison(f"{text}, console on /dev/null", {
+        "dd bs=24576": (dd, timed),
         "quorvel": ([quorvel, str(cr_text), str(out)], timed),
-        "unix2dos": (["unix2dos", "-q", "-n", str(lf_text), str(out)], timed),
-        "quorvel, console to a pipe": ([quorvel, str(cr_text), str(out)], timed_through_pipe),
-        "quorvel, no data lines": ([quorvel, str(directory / "no-data-lines.txt"), str(out)], timed),
-    }
-    times = {name: [] for name in commands}
-    for _ in range(runs):
-        for name, (command, runner) in commands.items():
-            times[name].append(runner(command, out))
-    out.unlink()
+        "quorvel, no data lines (no dots)": ([quorvel, str(large / "no-data-lines.txt"), str(out)], timed),
+    })
+    pipe = Comparison(f"{text}, console on a pipe that cat drains", {
+        "dd bs=24576": (dd, timed_through_pipe),
+        "quorvel": ([quorvel, str(cr_text), str(out)], timed_through_pipe),
+    })
+    average = sum(file.stat().st_size for file in small_files) / len(small_files)
+    files = Comparison(f"{len(small_files):,} files of about {average:,.0f} bytes, one process each, in a shell loop", {
+        "loop of dd bs=24576": (loop(f'dd if="$file" of={small_out} bs={BLOCK_SIZE} 2>/dev/null',
+                                     small_files), timed),
+        "loop of quorvel": (loop(f'"{quorvel}" "$file" {small_out} >/dev/null', small_files), timed),
+    })
+    comparisons = [null, pipe, files]
+    if unix2dos:
+        lf = Comparison("unix2dos -n on the same text with LF line ends", {
+            "unix2dos -n": ([unix2dos, "-q", "-n", str(lf_text), str(out)], timed),
+            "quorvel": ([quorvel, str(cr_text), str(out)], timed),
+        })
+        comparisons.append(lf)
 
-    for name, values in times.items():
-        print(f"{name:28} {spread(values)}")
-    median = {name: statistics.median(values) for name, values in times.items()}
-    print(f"quorvel / dd                 {median['quorvel'] / median['dd']:.2f}  (target at most 1.5)")
-    print(f"quorvel / unix2dos           {median['quorvel'] / median['unix2dos']:.3f}  (target at most 0.2)")
-    print(f"quorvel, pipe / dd           {median['quorvel, console to a pipe'] / median['dd']:.2f}  (not a target)")
-    print(f"quorvel, no data lines / dd  {median['quorvel, no data lines'] / median['dd']:.2f}"
-          "  (the same text with nothing to recode: no dots)")
+    for _ in range(runs):
+        for comparison in comparisons:
+            comparison.run_round(small_out if comparison is files else out)
+    out.unlink(missing_ok=True)
+    small_out.unlink(missing_ok=True)
+
+    print(f"medians of {runs} alternated rounds (min..max); ratios of the medians")
+    null.report()
+    null.ratio("quorvel", "dd bs=24576", 1.15)
+    null.ratio("quorvel, no data lines (no dots)", "dd bs=24576", note="  (not a target)")
+    pipe.report()
+    pipe.ratio("quorvel", "dd bs=24576", 1.2)
+    files.report()
+    files.ratio("loop of quorvel", "loop of dd bs=24576", 0.8)
+    if unix2dos:
+        lf.report()
+        lf.ratio("quorvel", "unix2dos -n", 0.15)
 
 
 if __name__ == "__main__":

@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
-"""Makes a large UUTool text of random data and the standard text it must become.
+"""Makes UUTool texts of random data and the standard texts they must become.
 
-Usage: make_uutool_text.py MEGABYTES DIRECTORY  (megabytes of data; the text is about 1.4 times that)
-Writes DIRECTORY/uutool-cr.txt (CR line ends, as UUTool writes), uutool-lf.txt
-(the same text with LF line ends), expected.uue (standard uuencode, CR LF), and
-no-data-lines.txt: the CR text with every "M" that leads a line made "N", so
-that no line is recoded and no progress dot shown, which tells the cost of the
-dots from the rest.
+Usage: make_uutool_text.py MEGABYTES DIRECTORY
+         one large text of MEGABYTES of data (the text is about 1.4 times that)
+       make_uutool_text.py --files COUNT BYTES DIRECTORY
+         COUNT small texts of about BYTES bytes each, DIRECTORY/0000.txt and on
+
+The large text: DIRECTORY/uutool-cr.txt (CR line ends, as UUTool writes),
+uutool-lf.txt (the same text with LF line ends), expected.uue (standard
+uuencode, CR LF), and no-data-lines.txt: the CR text with every "M" that leads a
+line made "N", so that no line is recoded and no progress dot shown, which
+tells the cost of the dots from the rest.
 """
 
 import binascii
@@ -17,24 +21,45 @@ import sys
 BYTES_PER_LINE = 45
 # UUTool writes "!" .. ":" as "a" .. "z".
 TO_UUTOOL = bytes.maketrans(bytes(range(ord("!"), ord(":") + 1)), bytes(range(ord("a"), ord("z") + 1)))
+# A uuencoded line of 45 bytes is 61 characters and its line end.
+TEXT_PER_DATA_BYTE = 62 / 45
 
 
-def main():
-    megabytes = float(sys.argv[1])
-    directory = pathlib.Path(sys.argv[2])
-    directory.mkdir(parents=True, exist_ok=True)
-    data_size = int(megabytes * 1_000_000)
-    data = random.Random(1).randbytes(data_size)
+def texts(data, name):
+    """The UUTool text of the data with CR line ends, and the standard text."""
     body = [binascii.b2a_uu(data[start:start + BYTES_PER_LINE], backtick=True)[:-1]
             for start in range(0, len(data), BYTES_PER_LINE)]
-    header, trailer = b"begin 644 random.bin", [b"`", b"end"]
+    header, trailer = b"begin 644 " + name, [b"`", b"end"]
     standard = [header] + body + trailer
     uutool = [header] + [line.translate(TO_UUTOOL) for line in body] + trailer
+    return uutool, standard
+
+
+def make_large(megabytes, directory):
+    directory.mkdir(parents=True, exist_ok=True)
+    data = random.Random(1).randbytes(int(megabytes * 1_000_000))
+    uutool, standard = texts(data, b"random.bin")
     (directory / "uutool-cr.txt").write_bytes(b"\r".join(uutool) + b"\r")
     (directory / "uutool-lf.txt").write_bytes(b"\n".join(uutool) + b"\n")
     (directory / "expected.uue").write_bytes(b"\r\n".join(standard) + b"\r\n")
     undotted = [b"N" + line[1:] if line.startswith(b"M") else line for line in uutool]
     (directory / "no-data-lines.txt").write_bytes(b"\r".join(undotted) + b"\r")
+
+
+def make_small(count, size, directory):
+    directory.mkdir(parents=True, exist_ok=True)
+    generator = random.Random(2)
+    for index in range(count):
+        data = generator.randbytes(int(size / TEXT_PER_DATA_BYTE))
+        uutool, _ = texts(data, b"part%04d.bin" % index)
+        (directory / f"{index:04d}.txt").write_bytes(b"\r".join(uutool) + b"\r")
+
+
+def main():
+    if sys.argv[1] == "--files":
+        make_small(int(sys.argv[2]), int(sys.argv[3]), pathlib.Path(sys.argv[4]))
+    else:
+        make_large(float(sys.argv[1]), pathlib.Path(sys.argv[2]))
 
 
 if __name__ == "__main__":

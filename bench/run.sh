@@ -1,30 +1,91 @@
 #!/usr/bin/env bash
-# Performance figures, run by hand: the micro-benchmark, then the whole program
-# on a 150 MB UUTool text against dd and unix2dos, then memory and heap use.
-# Needs dos2unix (unix2dos) and valgrind.  Usage: bench/run.sh [RUNS]
+# Performance figures, run by hand: the micro-benchmark; the whole program on a
+# UUTool text of 150 MB of data against dd (console on /dev/null and on a pipe)
+# and unix2dos; 1,000 small files converted one process each against dd; heap
+# allocations and peak memory.  Whatever a figure needs and the machine lacks is
+# named, and that figure left out.
+#
+# Usage: bench/run.sh [RUNS]   (rounds of alternated runs, at least 7; default 7)
+# The texts go to $QUORVEL_BENCH_DATA, by default build/bench-data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
 data=${QUORVEL_BENCH_DATA:-build/bench-data}
+build=build/bench
 
-cmake --preset default >/dev/null
-cmake --build --preset default >/dev/null
-quorvel=build/default/quorvel
+if ((runs < 7)); then
+    echo "at least 7 rounds are needed for a median with a spread; asked for $runs" >&2
+    exit 2
+fi
 
-echo "== micro-benchmark"
-build/default/bench/micro_benchmark --benchmark_min_time=0.5
-
-echo "== whole program, 150 MB, console to /dev/null"
-[[ -f $data/150/no-data-lines.txt ]] || python3 bench/make_uutool_text.py 150 "$data/150"
-python3 bench/compare.py "$quorvel" "$data/150" "$runs"
-lines=$(tr -cd '\r' < "$data/150/uutool-cr.txt" | wc -c)
-echo "lines: $lines, progress dots: $((lines / 16))"
-
-echo "== peak memory and heap allocations"
-for size in 0.1 20; do
-    [[ -f $data/$size/uutool-cr.txt ]] || python3 bench/make_uutool_text.py "$size" "$data/$size"
-    peak=$(/usr/bin/time -f %M "$quorvel" "$data/$size/uutool-cr.txt" "$data/$size/out.uue" 2>&1 >/dev/null)
-    heap=$(valgrind "$quorvel" "$data/$size/uutool-cr.txt" "$data/$size/out.uue" 2>&1 >/dev/null | grep 'total heap usage' | sed 's/.*total heap usage: //')
-    echo "$(stat -c %s "$data/$size/uutool-cr.txt")-byte input: peak resident $peak KiB; heap: $heap"
-    rm -f "$data/$size/out.uue"
+missing=0
+lacks() {
+    echo "MISSING: $1 -- $2"
+    missing=$((missing + 1))
+}
+for tool in cmake python3 dd cat bash; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "MISSING: $tool, which every figure needs" >&2
+        exit 1
+    fi
 done
+gnu_time=/usr/bin/time
+if ! { [[ -x $gnu_time ]] && "$gnu_time" --version 2>&1 | grep -q GNU; }; then
+    lacks "GNU time at $gnu_time (Debian package time)" "peak resident memory not measured"
+    gnu_time=
+fi
+valgrind=$(command -v valgrind || true)
+[[ -n $valgrind ]] || lacks "valgrind (Debian package valgrind)" "heap allocations not counted"
+unix2dos=$(command -v unix2dos || true)
+[[ -n $unix2dos ]] || lacks "unix2dos (Debian package dos2unix)" "no comparison with unix2dos"
+
+# Its own optimised build, as the default preset makes it, without the tests
+# (GoogleTest is not needed here).
+echo "== building the default preset into $build"
+cmake --preset default -B "$build" -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" >/dev/null
+quorvel=$build/quorvel
+
+echo "== micro-benchmark (bytes per second in memory)"
+if [[ -x $build/bench/micro_benchmark ]] && ! grep -q '^benchmark_DIR:PATH=.*NOTFOUND' "$build/CMakeCache.txt"; then
+    "$build/bench/micro_benchmark" --benchmark_min_time=0.5 2>&1 | grep -v 'Library was built as DEBUG'
+else
+    lacks "Google Benchmark (Debian package libbenchmark-dev)" "micro-benchmark not built"
+fi
+
+large=$data/150
+small=$data/small
+if [[ ! -f $large/no-data-lines.txt ]]; then
+    echo "== making the 150 MB text in $large"
+    python3 bench/make_uutool_text.py 150 "$large"
+fi
+if [[ ! -f $small/0999.txt ]]; then
+    echo "== making 1,000 files of about 2,700 bytes in $small"
+    python3 bench/make_uutool_text.py --files 1000 2700 "$small"
+fi
+echo "bench data: $data, $(du -sh "$data" | cut -f1) (made once and kept; remove it when done)"
+
+echo "== whole program"
+python3 bench/compare.py "$quorvel" "$large" "$small" "$runs" "$unix2dos"
+lines=$(tr -cd '\r' <"$large/uutool-cr.txt" | wc -c)
+echo "  the 150 MB text: $lines lines, $((lines / 16)) progress dots"
+
+echo "== heap allocations and peak resident memory, whole conversions"
+for input in "$small/0000.txt" "$large/uutool-cr.txt"; do
+    out=$data/memory-out.uue
+    size=$(stat -c %s "$input")
+    peak="not measured"
+    heap="not counted"
+    if [[ -n $gnu_time ]]; then
+        peak="$("$gnu_time" -f %M "$quorvel" "$input" "$out" 2>&1 >/dev/null | tail -n 1) KiB"
+    fi
+    if [[ -n $valgrind ]]; then
+        heap=$("$valgrind" "$quorvel" "$input" "$out" 2>&1 >/dev/null | sed -n 's/.*total heap usage: //p')
+    fi
+    printf '  %10s-byte input: peak resident %s; heap: %s\n' "$size" "$peak" "$heap"
+    rm -f "$out"
+done
+
+if ((missing > 0)); then
+    echo "$missing figure(s) left out: install what is MISSING above and run again"
+fi

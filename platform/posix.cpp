@@ -411,7 +411,11 @@ void empty_output(File file)
 {
     struct stat status {};
     fstat_or_report(descriptor_of(file), status, Direction::Writing, FailureSite::CreateOutput);
-    if (!S_ISREG(status.st_mode)) {
+    // A file that is already empty is left alone: on ext4, truncating a file to
+    // nothing makes its close wait for the whole output to be handed to the
+    // disk (the safeguard for programs that rewrite a file in place), which for
+    // a new output is a tenth of a second per 200 MB for nothing.
+    if (!S_ISREG(status.st_mode) || status.st_size == 0) {
         return;
     }
     int result = -1;
