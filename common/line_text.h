@@ -15,14 +15,26 @@ inline constexpr std::size_t MaxLineLength = 255;
 inline constexpr unsigned char CarriageReturn = '\r';
 inline constexpr unsigned char LineFeed = '\n';
 
-// Vector code works on whole chunks of this many bytes.  Storage that such code
-// reads is padded to whole chunks, so a chunk that runs past the data stays
-// inside the storage; what lies past the data is read but never used.
-inline constexpr std::size_t ChunkSize = 16;
+// Vector code works on whole chunks of at most this many bytes.  Storage that
+// such code reads in whole chunks is padded by a chunk, so a chunk that runs
+// past the data stays inside the storage; what lies past the data is read but
+// never used or changed.
+inline constexpr std::size_t ChunkSize = 32;
 
 // One size for the input and the output buffer, so a plain copy and a conversion
 // move the file in the same steps.
 inline constexpr std::size_t BlockSize = 24576;
+
+// A line where it lies: in the reader's block, in the writer's buffer or in a
+// LineText, without its line end.  Its bytes may be changed in place; those
+// around it are not the line's.  Valid as long as its store holds the line.
+struct LineBytes {
+    unsigned char* data;
+    std::size_t size;
+
+    [[nodiscard]] bool empty() const { return size == 0; }
+    [[nodiscard]] unsigned char operator[](std::size_t index) const { return data[index]; }
+};
 
 // A line without its line end: raw 8-bit bytes in fixed storage, never more than
 // MaxLineLength of them.  No character set is assumed.
@@ -36,6 +48,7 @@ public:
     [[nodiscard]] const unsigned char* data() const { return bytes_.data(); }
     [[nodiscard]] unsigned char* data() { return bytes_.data(); }
     [[nodiscard]] unsigned char operator[](std::size_t index) const { return bytes_[index]; }
+    [[nodiscard]] LineBytes bytes() { return {bytes_.data(), length_}; }
 
     void clear() { length_ = 0; }
 

@@ -1,28 +1,26 @@
 #include "driver/conversion.h"
 
-#include <utility>
-
 namespace quorvel {
 
 void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer)
 {
-    LineText first;
-    LineText second;
-    // The two stores change roles each line instead of copying one into the other.
-    LineText* current = &first;
-    LineText* pending = &second;
+    // Each line is recoded where the reader has it and then copied once, into the
+    // writer, which holds it as the pending line: the recoder may still change it
+    // there until the next line has been seen.
+    LineText nothing;
+    LineBytes pending = nothing.bytes();
     do {
-        reader.read_line(*current);
-        if (!current->empty()) {
-            recoder.select_and_recode(*current, *pending);
-            if (!pending->empty()) {
-                writer.write_line(*pending);
+        const LineBytes current = reader.read_line_in_place();
+        if (!current.empty()) {
+            recoder.select_and_recode(current, pending);
+            if (!pending.empty()) {
+                writer.write_held();
             }
-            std::swap(current, pending);
+            pending = writer.hold(current.data, current.size);
         }
     } while (!reader.at_end());
-    if (!pending->empty()) {
-        writer.write_line(*pending);
+    if (!pending.empty()) {
+        writer.write_held();
     }
 }
 

@@ -1,41 +1,60 @@
 #include "driver/output_writer.h"
 
-#include <algorithm>
+#include "platform/vector.h"
+
 #include <cstring>
 
 namespace quorvel {
 
-void OutputWriter::write_line(const LineText& line)
+namespace {
+
+// In chunks from the start and one that ends with the line, overlapping the one
+// before: a line of any length but the shortest without a call or a loop of
+// bytes.
+void copy_line(unsigned char* to, const unsigned char* from, std::size_t size)
 {
-    // Nearly every line fits in what is left of the buffer: one copy, no loop.
-    if (line.size() + sizeof DosLineEnd < buffer_.size() - used_) {
-        std::memcpy(buffer_.data() + used_, line.data(), line.size());
-        used_ += line.size();
-        std::memcpy(buffer_.data() + used_, DosLineEnd, sizeof DosLineEnd);
-        used_ += sizeof DosLineEnd;
+    using Chunk = platform::Chunk16;
+    if (size < Chunk::Size) {
+        std::memcpy(to, from, size);
         return;
     }
-    put(line.data(), line.size());
-    put(DosLineEnd, sizeof DosLineEnd);
+    for (std::size_t offset = 0; offset + Chunk::Size < size; offset += Chunk::Size) {
+        Chunk::load(from + offset).store(to + offset);
+    }
+    Chunk::load(from + size - Chunk::Size).store(to + size - Chunk::Size);
 }
 
-void OutputWriter::put(const unsigned char* bytes, std::size_t count)
+}  // namespace
+
+void OutputWriter::write_line(const LineText& line)
 {
-    while (count > 0) {
-        const std::size_t taken = std::min(count, buffer_.size() - used_);
-        std::memcpy(buffer_.data() + used_, bytes, taken);
-        used_ += taken;
-        bytes += taken;
-        count -= taken;
-        if (used_ == buffer_.size()) {
-            sink_.write_block(buffer_.data(), used_);
-            used_ = 0;
-        }
+    hold(line.data(), line.size());
+    write_held();
+}
+
+LineBytes OutputWriter::hold(const unsigned char* bytes, std::size_t size)
+{
+    unsigned char* at = buffer_.data() + used_;
+    copy_line(at, bytes, size);
+    std::memcpy(at + size, DosLineEnd, sizeof DosLineEnd);
+    held_ = size + sizeof DosLineEnd;
+    return {at, size};
+}
+
+void OutputWriter::write_held()
+{
+    used_ += held_;
+    held_ = 0;
+    if (used_ >= BlockSize) {
+        sink_.write_block(buffer_.data(), BlockSize);
+        used_ -= BlockSize;
+        std::memmove(buffer_.data(), buffer_.data() + BlockSize, used_);
     }
 }
 
 void OutputWriter::close()
 {
+    write_held();
     if (used_ > 0) {
         sink_.write_block(buffer_.data(), used_);
         used_ = 0;

@@ -32,15 +32,26 @@ public:
 
     void write_line(const LineText& line);
 
+    // Copies the line in after what is written, with its CR LF, and holds it
+    // there: it is not written yet, and its bytes, where the result points, may
+    // still be changed.  A line already held is dropped.
+    LineBytes hold(const unsigned char* bytes, std::size_t size);
+
+    // The held line counts as written; the block it fills goes to the sink.
+    void write_held();
+
     // Writes what the buffer still holds, then closes the sink.
     void close();
 
 private:
-    void put(const unsigned char* bytes, std::size_t count);
-
     ByteSink& sink_;
-    std::array<unsigned char, BlockSize> buffer_{};
+    // A block, and room after it for a held line, with its CR LF, that runs
+    // past the block's end.
+    std::array<unsigned char, BlockSize + MaxLineLength + sizeof DosLineEnd> buffer_{};
+    // Written bytes not yet handed to the sink: always fewer than BlockSize.
     std::size_t used_ = 0;
+    // The held line with its CR LF, after them.
+    std::size_t held_ = 0;
 };
 
 }  // namespace quorvel

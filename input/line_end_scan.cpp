@@ -1,46 +1,77 @@
 #include "input/line_end_scan.h"
 
-#include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/vector.h"
 
 namespace quorvel {
 
-std::size_t run_without_line_end(const unsigned char* bytes, std::size_t limit)
-{
-#if defined(__SSE2__)
-    return run_without_line_end_sse2(bytes, limit);
-#else
-    return run_without_line_end_portable(bytes, limit);
-#endif
-}
+namespace {
 
-std::size_t run_without_line_end_portable(const unsigned char* bytes, std::size_t limit)
+// The bits of the length bytes from, at most a word's worth: as many chunks as
+// cover them.
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM std::uint64_t line_end_bits(const unsigned char* from, std::size_t length)
 {
-    std::size_t length = 0;
-    while (length < limit && !is_line_end(bytes[length])) {
-        ++length;
+    const Chunk carriage_return = Chunk::all(CarriageReturn);
+    const Chunk line_feed = Chunk::all(LineFeed);
+    std::uint64_t bits = 0;
+    for (std::size_t part = 0; part < length; part += Chunk::Size) {
+        const Chunk chunk = Chunk::load(from + part);
+        bits |= std::uint64_t{(chunk.equal(carriage_return) | chunk.equal(line_feed)).top_bits()} << part;
     }
-    return length;
+    return bits;
 }
 
-#if defined(__SSE2__)
-std::size_t run_without_line_end_sse2(const unsigned char* bytes, std::size_t limit)
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM void mark_in_chunks(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
 {
-    const __m128i carriage_return = _mm_set1_epi8(static_cast<char>(CarriageReturn));
-    const __m128i line_feed = _mm_set1_epi8(static_cast<char>(LineFeed));
-    for (std::size_t offset = 0; offset < limit; offset += ChunkSize) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + offset));
-        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(chunk, carriage_return), _mm_cmpeq_epi8(chunk, line_feed));
-        const auto found = static_cast<unsigned>(_mm_movemask_epi8(ends));
-        if (found != 0) {
-            return std::min(limit, offset + static_cast<std::size_t>(__builtin_ctz(found)));
+    static_assert(Chunk::Size <= ChunkSize && BitsPerWord % Chunk::Size == 0);
+    const std::size_t whole_words = count / BitsPerWord;
+    for (std::size_t word = 0; word < whole_words; ++word) {
+        words[word] = line_end_bits<Chunk>(bytes + word * BitsPerWord, BitsPerWord);
+    }
+    const std::size_t rest = count % BitsPerWord;
+    if (rest > 0) {
+        words[whole_words] = line_end_bits<Chunk>(bytes + whole_words * BitsPerWord, rest);
+    }
+}
+
+}  // namespace
+
+void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
+{
+    switch (platform::fastest_vector_form()) {
+    case platform::VectorForm::Chunk32:
+        mark_line_ends_chunk32(bytes, count, words);
+        return;
+    case platform::VectorForm::Chunk16:
+        mark_line_ends_chunk16(bytes, count, words);
+        return;
+    case platform::VectorForm::Plain:
+        break;
+    }
+    mark_line_ends_portable(bytes, count, words);
+}
+
+void mark_line_ends_portable(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
+{
+    for (std::size_t word = 0; word * BitsPerWord < count; ++word) {
+        words[word] = 0;
+    }
+    for (std::size_t index = 0; index < count; ++index) {
+        if (is_line_end(bytes[index])) {
+            words[index / BitsPerWord] |= std::uint64_t{1} << (index % BitsPerWord);
         }
     }
-    return limit;
 }
-#endif
+
+void mark_line_ends_chunk16(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
+{
+    mark_in_chunks<platform::Chunk16>(bytes, count, words);
+}
+
+QUORVEL_CHUNK32_CODE void mark_line_ends_chunk32(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
+{
+    mark_in_chunks<platform::Chunk32>(bytes, count, words);
+}
 
 }  // namespace quorvel

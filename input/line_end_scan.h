@@ -3,6 +3,7 @@
 #include "common/line_text.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quorvel {
 
@@ -11,14 +12,22 @@ namespace quorvel {
     return byte == CarriageReturn || byte == LineFeed;
 }
 
-// How many bytes from the start, at most limit, come before the first CR or LF.
-// The vector form reads whole chunks and may look up to ChunkSize - 1 bytes past
-// limit, so the bytes must be followed by that much readable storage.
-std::size_t run_without_line_end(const unsigned char* bytes, std::size_t limit);
+// Where the line ends of a block are: bit i % 64 of word i / 64 is set when byte
+// i is a CR or an LF.
+inline constexpr std::size_t BitsPerWord = 64;
+inline constexpr std::size_t LineEndWords = BlockSize / BitsPerWord;
+static_assert(BlockSize % BitsPerWord == 0);
 
-std::size_t run_without_line_end_portable(const unsigned char* bytes, std::size_t limit);
-#if defined(__SSE2__)
-std::size_t run_without_line_end_sse2(const unsigned char* bytes, std::size_t limit);
-#endif
+// Marks the line ends of the first count bytes (at most BlockSize) in words.
+// The forms may mark whole chunks: bits past count are then those of the bytes
+// that follow, which must be readable storage (ChunkSize of it), and mean
+// nothing.
+void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
+
+// The forms behind it, chosen by what the processor runs: byte by byte, and in
+// chunks of 16 and of 32 bytes.
+void mark_line_ends_portable(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
+void mark_line_ends_chunk16(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
+void mark_line_ends_chunk32(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
 
 }  // namespace quorvel

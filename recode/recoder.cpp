@@ -1,10 +1,10 @@
 #include "recode/recoder.h"
 
-#include <limits>
+#include "platform/vector.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace quorvel {
 
@@ -12,124 +12,207 @@ namespace {
 
 constexpr unsigned char ProgressDot = '.';
 constexpr unsigned char AlphabetSpan = UutoolAlphabetLast - UutoolAlphabetFirst;
-constexpr int SignBit = 0x80;
-constexpr unsigned ChunkBits = (1U << ChunkSize) - 1;
 
 // The count may run past its largest value on a huge input; wrapping to zero at a
 // multiple of the interval keeps a dot after every DotInterval lines regardless.
 static_assert((std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1) % DotInterval == 0);
 
+// Lines shorter than a chunk are rare (the last data line of a body, the
+// header, "end"); the plain form does those.  A longer line is taken in whole
+// chunks from its start and one more that ends with it, overlapping the one
+// before: nothing outside the line is read or changed.
+
+// The chunk's top bits for its bytes outside the alphabet.
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM std::uint32_t outside_alphabet(Chunk chunk)
+{
+    // Moved down by the alphabet's first byte, wrapping, the alphabet is exactly
+    // the bytes at most AlphabetSpan: those that the span is the maximum of.
+    const Chunk span = Chunk::all(AlphabetSpan);
+    const Chunk moved = chunk - Chunk::all(UutoolAlphabetFirst);
+    return ~moved.max(span).equal(span).top_bits() & Chunk::AllTopBits;
+}
+
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM Chunk mapped(Chunk chunk)
+{
+    const Chunk shifted = chunk.max(Chunk::all(UutoolShiftedFirst)).equal(chunk);
+    return chunk - (shifted & Chunk::all(UutoolShift));
+}
+
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM bool in_alphabet_in_chunks(const unsigned char* bytes, std::size_t size)
+{
+    if (size < Chunk::Size) {
+        return in_uutool_alphabet_portable(bytes, size);
+    }
+    // No early exit: a data line is nearly always wholly in the alphabet.
+    std::uint32_t outside = outside_alphabet(Chunk::load(bytes + size - Chunk::Size));
+    for (std::size_t offset = 0; offset + Chunk::Size < size; offset += Chunk::Size) {
+        outside |= outside_alphabet(Chunk::load(bytes + offset));
+    }
+    return outside == 0;
+}
+
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM void map_in_chunks(unsigned char* bytes, std::size_t size)
+{
+    if (size < Chunk::Size) {
+        map_to_standard_alphabet_portable(bytes, size);
+        return;
+    }
+    // The last chunk is taken before any is stored: the bytes it shares with the
+    // one before must be mapped once, from their first values.
+    const Chunk last = mapped(Chunk::load(bytes + size - Chunk::Size));
+    for (std::size_t offset = 0; offset + Chunk::Size < size; offset += Chunk::Size) {
+        mapped(Chunk::load(bytes + offset)).store(bytes + offset);
+    }
+    last.store(bytes + size - Chunk::Size);
+}
+
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM bool recode_in_chunks(unsigned char* bytes, std::size_t size)
+{
+    // A full data line takes two chunks of 32: those, without a loop.
+    if (size >= Chunk::Size && size <= 2 * Chunk::Size) {
+        const Chunk first = Chunk::load(bytes);
+        const Chunk last = Chunk::load(bytes + size - Chunk::Size);
+        if ((outside_alphabet(first) | outside_alphabet(last)) != 0) {
+            return false;
+        }
+        const Chunk last_mapped = mapped(last);
+        mapped(first).store(bytes);
+        last_mapped.store(bytes + size - Chunk::Size);
+        return true;
+    }
+    if (!in_alphabet_in_chunks<Chunk>(bytes, size)) {
+        return false;
+    }
+    map_in_chunks<Chunk>(bytes, size);
+    return true;
+}
+
 }  // namespace
 
-bool is_full_data_line(const LineText& line)
+bool is_full_data_line(LineBytes line)
 {
-    return line.size() == FullDataLineLength && line[0] == FullDataLineLead;
+    return line.size == FullDataLineLength && line[0] == FullDataLineLead;
 }
 
-bool is_terminator_line(const LineText& line)
+bool is_terminator_line(LineBytes line)
 {
-    return line.size() == 1 && line[0] == TerminatorByte;
+    return line.size == 1 && line[0] == TerminatorByte;
 }
 
-bool is_header_line(const LineText& line)
+bool is_header_line(LineBytes line)
 {
-    return line.starts_with(HeaderPrefix, sizeof HeaderPrefix);
+    return line.size >= sizeof HeaderPrefix && std::memcmp(line.data, HeaderPrefix, sizeof HeaderPrefix) == 0;
 }
 
 bool in_uutool_alphabet(const LineText& line)
 {
-#if defined(__SSE2__)
-    return in_uutool_alphabet_sse2(line);
-#else
-    return in_uutool_alphabet_portable(line);
-#endif
+    switch (platform::fastest_vector_form()) {
+    case platform::VectorForm::Chunk32:
+        return in_uutool_alphabet_chunk32(line.data(), line.size());
+    case platform::VectorForm::Chunk16:
+        return in_uutool_alphabet_chunk16(line.data(), line.size());
+    case platform::VectorForm::Plain:
+        break;
+    }
+    return in_uutool_alphabet_portable(line.data(), line.size());
 }
 
 void map_to_standard_alphabet(LineText& line)
 {
-#if defined(__SSE2__)
-    map_to_standard_alphabet_sse2(line);
-#else
-    map_to_standard_alphabet_portable(line);
-#endif
+    switch (platform::fastest_vector_form()) {
+    case platform::VectorForm::Chunk32:
+        map_to_standard_alphabet_chunk32(line.data(), line.size());
+        return;
+    case platform::VectorForm::Chunk16:
+        map_to_standard_alphabet_chunk16(line.data(), line.size());
+        return;
+    case platform::VectorForm::Plain:
+        break;
+    }
+    map_to_standard_alphabet_portable(line.data(), line.size());
 }
 
-bool in_uutool_alphabet_portable(const LineText& line)
+bool in_uutool_alphabet_portable(const unsigned char* bytes, std::size_t size)
 {
     // No early exit: a data line is nearly always wholly in the alphabet, and a
     // branch-free loop over it is what the compiler can vectorise.
     bool outside = false;
-    for (std::size_t index = 0; index < line.size(); ++index) {
-        outside |= static_cast<unsigned char>(line[index] - UutoolAlphabetFirst) > AlphabetSpan;
+    for (std::size_t index = 0; index < size; ++index) {
+        outside |= static_cast<unsigned char>(bytes[index] - UutoolAlphabetFirst) > AlphabetSpan;
     }
     return !outside;
 }
 
-void map_to_standard_alphabet_portable(LineText& line)
+bool in_uutool_alphabet_chunk16(const unsigned char* bytes, std::size_t size)
 {
-    unsigned char* bytes = line.data();
-    for (std::size_t index = 0; index < line.size(); ++index) {
+    return in_alphabet_in_chunks<platform::Chunk16>(bytes, size);
+}
+
+QUORVEL_CHUNK32_CODE bool in_uutool_alphabet_chunk32(const unsigned char* bytes, std::size_t size)
+{
+    return in_alphabet_in_chunks<platform::Chunk32>(bytes, size);
+}
+
+void map_to_standard_alphabet_portable(unsigned char* bytes, std::size_t size)
+{
+    for (std::size_t index = 0; index < size; ++index) {
         const unsigned char shift = bytes[index] >= UutoolShiftedFirst ? UutoolShift : 0;
         bytes[index] = static_cast<unsigned char>(bytes[index] - shift);
     }
 }
 
-#if defined(__SSE2__)
-namespace {
-
-__m128i load_chunk(const unsigned char* bytes)
+void map_to_standard_alphabet_chunk16(unsigned char* bytes, std::size_t size)
 {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    map_in_chunks<platform::Chunk16>(bytes, size);
 }
 
-// The chunk's bits for the bytes that belong to the line.
-unsigned line_bits(std::size_t offset, std::size_t size)
+QUORVEL_CHUNK32_CODE void map_to_standard_alphabet_chunk32(unsigned char* bytes, std::size_t size)
 {
-    const std::size_t remaining = size - offset;
-    return remaining >= ChunkSize ? ChunkBits : (1U << remaining) - 1;
+    map_in_chunks<platform::Chunk32>(bytes, size);
 }
 
-}  // namespace
-
-bool in_uutool_alphabet_sse2(const LineText& line)
+bool recode_if_in_alphabet_portable(unsigned char* bytes, std::size_t size)
 {
-    // Moved so that the alphabet's first byte becomes the lowest signed byte,
-    // the alphabet is exactly the bytes at most AlphabetSpan above that: one
-    // signed comparison tests both ends.
-    const __m128i to_signed = _mm_set1_epi8(static_cast<char>(SignBit - UutoolAlphabetFirst));
-    const __m128i highest = _mm_set1_epi8(static_cast<char>(AlphabetSpan - SignBit));
-    for (std::size_t offset = 0; offset < line.size(); offset += ChunkSize) {
-        const __m128i moved = _mm_add_epi8(load_chunk(line.data() + offset), to_signed);
-        const auto outside = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(moved, highest)));
-        if ((outside & line_bits(offset, line.size())) != 0) {
-            return false;
-        }
+    if (!in_uutool_alphabet_portable(bytes, size)) {
+        return false;
     }
+    map_to_standard_alphabet_portable(bytes, size);
     return true;
 }
 
-void map_to_standard_alphabet_sse2(LineText& line)
+bool recode_if_in_alphabet_chunk16(unsigned char* bytes, std::size_t size)
 {
-    const __m128i shifted_first = _mm_set1_epi8(static_cast<char>(UutoolShiftedFirst));
-    const __m128i shift = _mm_set1_epi8(static_cast<char>(UutoolShift));
-    // Whole chunks: the bytes past the line's end change too, but they are not
-    // part of the line.
-    for (std::size_t offset = 0; offset < line.size(); offset += ChunkSize) {
-        const __m128i chunk = load_chunk(line.data() + offset);
-        const __m128i shifted = _mm_cmpeq_epi8(_mm_max_epu8(chunk, shifted_first), chunk);
-        const __m128i mapped = _mm_sub_epi8(chunk, _mm_and_si128(shifted, shift));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(line.data() + offset), mapped);
-    }
+    return recode_in_chunks<platform::Chunk16>(bytes, size);
 }
-#endif
 
-void Recoder::recode_line(LineText& line)
+QUORVEL_CHUNK32_CODE bool recode_if_in_alphabet_chunk32(unsigned char* bytes, std::size_t size)
 {
-    if (!in_uutool_alphabet(line)) {
-        return;
+    return recode_in_chunks<platform::Chunk32>(bytes, size);
+}
+
+RecodeForm fastest_recode_form()
+{
+    switch (platform::fastest_vector_form()) {
+    case platform::VectorForm::Chunk32:
+        return recode_if_in_alphabet_chunk32;
+    case platform::VectorForm::Chunk16:
+        return recode_if_in_alphabet_chunk16;
+    case platform::VectorForm::Plain:
+        break;
     }
-    map_to_standard_alphabet(line);
-    count_recoded_line();
+    return recode_if_in_alphabet_portable;
+}
+
+void Recoder::recode_line(LineBytes line)
+{
+    if (recode_if_in_alphabet_(line.data, line.size)) {
+        count_recoded_line();
+    }
 }
 
 void Recoder::count_recoded_line()
@@ -140,7 +223,7 @@ void Recoder::count_recoded_line()
     }
 }
 
-void Recoder::select_and_recode(LineText& current, LineText& pending)
+void Recoder::select_and_recode(LineBytes current, LineBytes pending)
 {
     if (is_full_data_line(current)) {
         recode_line(current);

@@ -25,35 +25,49 @@ inline constexpr unsigned char UutoolShift = 'a' - '!';
 
 inline constexpr std::uint32_t DotInterval = 16;
 
-[[nodiscard]] bool is_full_data_line(const LineText& line);
-[[nodiscard]] bool is_terminator_line(const LineText& line);
-[[nodiscard]] bool is_header_line(const LineText& line);
+[[nodiscard]] bool is_full_data_line(LineBytes line);
+[[nodiscard]] bool is_terminator_line(LineBytes line);
+[[nodiscard]] bool is_header_line(LineBytes line);
 [[nodiscard]] bool in_uutool_alphabet(const LineText& line);
 void map_to_standard_alphabet(LineText& line);
 
-// The forms behind the two rules above: a plain one for any machine, and a
-// vector one that works on whole chunks of the line's storage.
-[[nodiscard]] bool in_uutool_alphabet_portable(const LineText& line);
-void map_to_standard_alphabet_portable(LineText& line);
-#if defined(__SSE2__)
-[[nodiscard]] bool in_uutool_alphabet_sse2(const LineText& line);
-void map_to_standard_alphabet_sse2(LineText& line);
-#endif
+// The forms behind the two rules above, chosen by what the processor runs: byte
+// by byte, and in chunks of 16 and of 32 bytes.  None reads or changes a byte
+// outside the line.
+[[nodiscard]] bool in_uutool_alphabet_portable(const unsigned char* bytes, std::size_t size);
+[[nodiscard]] bool in_uutool_alphabet_chunk16(const unsigned char* bytes, std::size_t size);
+[[nodiscard]] bool in_uutool_alphabet_chunk32(const unsigned char* bytes, std::size_t size);
+void map_to_standard_alphabet_portable(unsigned char* bytes, std::size_t size);
+void map_to_standard_alphabet_chunk16(unsigned char* bytes, std::size_t size);
+void map_to_standard_alphabet_chunk32(unsigned char* bytes, std::size_t size);
+// Both at once: maps the line if it is in the alphabet, and tells whether it was.
+[[nodiscard]] bool recode_if_in_alphabet_portable(unsigned char* bytes, std::size_t size);
+[[nodiscard]] bool recode_if_in_alphabet_chunk16(unsigned char* bytes, std::size_t size);
+[[nodiscard]] bool recode_if_in_alphabet_chunk32(unsigned char* bytes, std::size_t size);
+
+// The fastest of the three that this processor runs.
+using RecodeForm = bool (*)(unsigned char* bytes, std::size_t size);
+[[nodiscard]] RecodeForm fastest_recode_form();
 
 // Recognises UUTool data lines and turns them into standard uuencode in place,
 // showing a dot on the console for every DotInterval lines it recodes.
 class Recoder {
 public:
-    explicit Recoder(Console& progress) : progress_(progress) {}
+    explicit Recoder(Console& progress) : progress_(progress), recode_if_in_alphabet_(fastest_recode_form()) {}
 
     // Recodes the line if it is written in UUTool's alphabet; leaves it alone
     // otherwise.  Counts it either way it passes, changed or not.
-    void recode_line(LineText& line);
+    void recode_line(LineBytes line);
+    void recode_line(LineText& line) { recode_line(line.bytes()); }
 
     // The step for each non-empty line read.  A full data line is known by its
     // shape at once; a short one only by the terminator after it, which is why
     // the caller keeps the previous line pending until the next one is seen.
-    void select_and_recode(LineText& current, LineText& pending);
+    void select_and_recode(LineBytes current, LineBytes pending);
+    void select_and_recode(LineText& current, LineText& pending)
+    {
+        select_and_recode(current.bytes(), pending.bytes());
+    }
 
     // Wraps around at 2^32, a multiple of DotInterval, so the dots keep their
     // rhythm however long the input.
@@ -63,6 +77,7 @@ private:
     void count_recoded_line();
 
     Console& progress_;
+    RecodeForm recode_if_in_alphabet_;
     std::uint32_t recoded_line_count_ = 0;
 };
 

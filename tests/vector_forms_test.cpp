@@ -1,6 +1,7 @@
-// The vector forms of the per-byte rules must agree with the plain forms on
+// The chunk forms of the per-byte rules must agree with the plain forms on
 // every length and at every position of a chunk, the storage's padding included.
 #include "input/line_end_scan.h"
+#include "platform/vector.h"
 #include "recode/recoder.h"
 #include "support/bytes.h"
 
@@ -11,15 +12,18 @@
 namespace quorvel::testing {
 namespace {
 
-using ScanForm = std::size_t (*)(const unsigned char*, std::size_t);
-using TestForm = bool (*)(const LineText&);
-using MapForm = void (*)(LineText&);
+using MarkForm = void (*)(const unsigned char*, std::size_t, std::uint64_t*);
+using TestForm = bool (*)(const unsigned char*, std::size_t);
+using MapForm = void (*)(unsigned char*, std::size_t);
+using RecodeForm = bool (*)(unsigned char*, std::size_t);
 
 struct Forms {
     const char* name;
-    ScanForm scan;
+    platform::VectorForm form;
+    MarkForm mark;
     TestForm in_alphabet;
     MapForm map;
+    RecodeForm recode;
 };
 
 void PrintTo(const Forms& forms, std::ostream* out)
@@ -27,26 +31,38 @@ void PrintTo(const Forms& forms, std::ostream* out)
     *out << forms.name;
 }
 
-class VectorForms : public ::testing::TestWithParam<Forms> {};
-
-TEST_P(VectorForms, ScanStopsAtFirstLineEndOrLimit)
-{
-    // Padding after the bytes, as the reader's buffer has.
-    std::array<unsigned char, 64 + ChunkSize> bytes{};
-    for (std::size_t limit = 0; limit <= 64; ++limit) {
-        for (std::size_t end = 0; end < 64; ++end) {
-            for (const unsigned char line_end : Bytes{'\r', '\n'}) {
-                bytes.fill('x');
-                bytes[end] = line_end;
-                const std::size_t expected = std::min(end, limit);
-                ASSERT_EQ(GetParam().scan(bytes.data(), limit), expected)
-                    << "limit " << limit << ", line end at " << end;
-            }
+class VectorForms : public ::testing::TestWithParam<Forms> {
+protected:
+    void SetUp() override
+    {
+        if (!platform::runs_vector_form(GetParam().form)) {
+            GTEST_SKIP() << "this processor does not run the form";
         }
-        bytes.fill('x');
-        // Line ends past the limit, in the padding too, must not be seen.
-        bytes[limit] = '\r';
-        ASSERT_EQ(GetParam().scan(bytes.data(), limit), limit);
+    }
+
+    static bool in_alphabet(const LineText& line) { return GetParam().in_alphabet(line.data(), line.size()); }
+};
+
+// Every count up to two words and a half, line ends at every place of a word
+// and of a chunk, and line ends in the padding past the count that must not be
+// taken for the block's.
+TEST_P(VectorForms, MarksExactlyTheLineEnds)
+{
+    std::mt19937 generator(11);
+    for (std::size_t count = 0; count <= 160; ++count) {
+        std::array<unsigned char, 160 + ChunkSize> bytes{};
+        for (unsigned char& byte : bytes) {
+            const unsigned kind = generator() % 8;
+            byte = kind == 0 ? '\r' : kind == 1 ? '\n' : static_cast<unsigned char>(generator() & 0xFF);
+        }
+        std::array<std::uint64_t, 3> words{};
+        words.fill(0x5555555555555555U);
+        GetParam().mark(bytes.data(), count, words.data());
+        for (std::size_t index = 0; index < count; ++index) {
+            const bool marked = ((words[index / 64] >> (index % 64)) & 1U) != 0;
+            ASSERT_EQ(marked, bytes[index] == '\r' || bytes[index] == '\n')
+                << "count " << count << ", byte " << index << " is " << int{bytes[index]};
+        }
     }
 }
 
@@ -59,12 +75,12 @@ TEST_P(VectorForms, AlphabetTestSeesEveryByteOfTheLineAndNoOther)
         LineText inside;
         inside.assign(line.data(), length);
         inside.data()[length] = ' ';
-        ASSERT_TRUE(GetParam().in_alphabet(inside)) << "length " << length;
+        ASSERT_TRUE(in_alphabet(inside)) << "length " << length;
         for (std::size_t position = 0; position < length; ++position) {
             for (const unsigned char outside : Bytes{0, ':', '{', 0xFF}) {
                 LineText spoiled = inside;
                 spoiled.data()[position] = outside;
-                ASSERT_FALSE(GetParam().in_alphabet(spoiled)) << "length " << length << ", position " << position;
+                ASSERT_FALSE(in_alphabet(spoiled)) << "length " << length << ", position " << position;
             }
         }
     }
@@ -74,35 +90,67 @@ TEST_P(VectorForms, AlphabetTestAcceptsExactlyItsRange)
 {
     for (unsigned value = 0; value <= 0xFF; ++value) {
         const Bytes line(20, static_cast<unsigned char>(value));
-        EXPECT_EQ(GetParam().in_alphabet(line_of(line)), value >= ';' && value <= 'z') << "byte " << value;
+        EXPECT_EQ(in_alphabet(line_of(line)), value >= ';' && value <= 'z') << "byte " << value;
     }
 }
 
-TEST_P(VectorForms, MapAgreesWithThePlainForm)
+// The bytes after the line may be the next line, still to be read: they stay.
+TEST_P(VectorForms, MapAgreesWithThePlainFormAndLeavesTheRestAlone)
 {
     std::mt19937 generator(7);
     for (std::size_t length = 0; length <= MaxLineLength; ++length) {
-        Bytes bytes(length);
-        for (unsigned char& byte : bytes) {
+        std::array<unsigned char, MaxLineLength + ChunkSize> storage{};
+        for (unsigned char& byte : storage) {
             byte = static_cast<unsigned char>(generator() & 0xFF);
         }
-        Bytes expected = bytes;
-        for (unsigned char& byte : expected) {
-            if (byte > '`') {
-                byte = static_cast<unsigned char>(byte - 64);
+        Bytes expected(storage.begin(), storage.end());
+        for (std::size_t index = 0; index < length; ++index) {
+            if (expected[index] > '`') {
+                expected[index] = static_cast<unsigned char>(expected[index] - 64);
             }
         }
-        LineText line = line_of(bytes);
-        GetParam().map(line);
-        ASSERT_EQ(hex(bytes_of(line)), hex(expected)) << "length " << length;
+        GetParam().map(storage.data(), length);
+        ASSERT_EQ(hex(Bytes(storage.begin(), storage.end())), hex(expected)) << "length " << length;
+    }
+}
+
+// Both at once: a line in the alphabet is mapped and said to be, any other is
+// left as it is, and nothing past the line changes.
+TEST_P(VectorForms, RecodeMapsExactlyTheLinesInTheAlphabet)
+{
+    std::mt19937 generator(13);
+    for (std::size_t length = 0; length <= MaxLineLength; ++length) {
+        for (const bool spoil : {false, true}) {
+            std::array<unsigned char, MaxLineLength + ChunkSize> storage{};
+            for (unsigned char& byte : storage) {
+                byte = static_cast<unsigned char>(generator() & 0xFF);
+            }
+            for (std::size_t index = 0; index < length; ++index) {
+                storage[index] = static_cast<unsigned char>(';' + generator() % 64);
+            }
+            if (spoil && length > 0) {
+                storage[generator() % length] = static_cast<unsigned char>(generator() % 2 == 0 ? ':' : '{');
+            }
+            Bytes expected(storage.begin(), storage.end());
+            for (std::size_t index = 0; index < length && !spoil; ++index) {
+                if (expected[index] > '`') {
+                    expected[index] = static_cast<unsigned char>(expected[index] - 64);
+                }
+            }
+            const bool in_alphabet = !spoil || length == 0;
+            ASSERT_EQ(GetParam().recode(storage.data(), length), in_alphabet) << "length " << length;
+            ASSERT_EQ(hex(Bytes(storage.begin(), storage.end())), hex(expected)) << "length " << length;
+        }
     }
 }
 
 const Forms AllForms[] = {
-#if defined(__SSE2__)
-    {"Sse2", run_without_line_end_sse2, in_uutool_alphabet_sse2, map_to_standard_alphabet_sse2},
-#endif
-    {"Portable", run_without_line_end_portable, in_uutool_alphabet_portable, map_to_standard_alphabet_portable},
+    {"Chunk32", platform::VectorForm::Chunk32, mark_line_ends_chunk32, in_uutool_alphabet_chunk32,
+     map_to_standard_alphabet_chunk32, recode_if_in_alphabet_chunk32},
+    {"Chunk16", platform::VectorForm::Chunk16, mark_line_ends_chunk16, in_uutool_alphabet_chunk16,
+     map_to_standard_alphabet_chunk16, recode_if_in_alphabet_chunk16},
+    {"Portable", platform::VectorForm::Plain, mark_line_ends_portable, in_uutool_alphabet_portable,
+     map_to_standard_alphabet_portable, recode_if_in_alphabet_portable},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, VectorForms, ::testing::ValuesIn(AllForms), CaseName());

@@ -1,0 +1,247 @@
+#pragma once
+
+// Chunks of 16 and 32 bytes worked on at once, with the few operations the
+// reader and the recoder need, and which of them this processor runs.  The
+// spelling of each processor's instructions lives here and nowhere else: SSE2
+// for Chunk16 and AVX2 for Chunk32 on x86, plain loops over bytes elsewhere,
+// which give the same results.
+//
+// Code that works on chunks is written once, as a template over the chunk type
+// marked QUORVEL_CHUNK_ALGORITHM, and instantiated in one function per chunk
+// type.  A function that works on Chunk32 is marked QUORVEL_CHUNK32_CODE: only
+// it is compiled for AVX2, so the program still starts on a processor without
+// it, and is only called after fastest_vector_form() has said so.
+
+#include <cstddef>
+#include <cstdint>
+
+// QUORVEL_PLAIN_CHUNKS gives the plain spelling on any processor, so that a
+// build on x86 can test what other processors run.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__) &&                            \
+    !defined(QUORVEL_PLAIN_CHUNKS)
+#define QUORVEL_X86_CHUNKS 1
+#include <immintrin.h>
+#endif
+
+#if defined(QUORVEL_X86_CHUNKS)
+// Inlined into the function that instantiates it, whatever the optimisation,
+// so that its chunk operations are compiled for that function's processor and
+// no chunk is handed between functions compiled for different ones.
+#define QUORVEL_CHUNK_ALGORITHM __attribute__((always_inline)) inline
+#define QUORVEL_CHUNK32_CODE __attribute__((target("avx2")))
+#elif defined(__GNUC__)
+#define QUORVEL_CHUNK_ALGORITHM __attribute__((always_inline)) inline
+#define QUORVEL_CHUNK32_CODE
+#else
+#define QUORVEL_CHUNK_ALGORITHM inline
+#define QUORVEL_CHUNK32_CODE
+#endif
+
+namespace quorvel::platform {
+
+// The forms of the chunk code, fastest last.
+enum class VectorForm { Plain, Chunk16, Chunk32 };
+
+namespace vector_detail {
+
+// The same operations over plain bytes, for processors without a spelling here.
+template <std::size_t N>
+struct PlainChunk {
+    static constexpr std::size_t Size = N;
+    static constexpr std::uint32_t AllTopBits = static_cast<std::uint32_t>((std::uint64_t{1} << N) - 1);
+    unsigned char bytes[N];
+
+    static PlainChunk load(const unsigned char* from)
+    {
+        PlainChunk chunk{};
+        for (std::size_t index = 0; index < N; ++index) {
+            chunk.bytes[index] = from[index];
+        }
+        return chunk;
+    }
+    static PlainChunk all(unsigned char byte)
+    {
+        PlainChunk chunk{};
+        for (unsigned char& each : chunk.bytes) {
+            each = byte;
+        }
+        return chunk;
+    }
+    void store(unsigned char* to) const
+    {
+        for (std::size_t index = 0; index < N; ++index) {
+            to[index] = bytes[index];
+        }
+    }
+    template <class Operation>
+    PlainChunk each_with(PlainChunk other, Operation operation) const
+    {
+        PlainChunk result{};
+        for (std::size_t index = 0; index < N; ++index) {
+            result.bytes[index] = static_cast<unsigned char>(operation(bytes[index], other.bytes[index]));
+        }
+        return result;
+    }
+    PlainChunk equal(PlainChunk other) const
+    {
+        return each_with(other, [](unsigned a, unsigned b) { return a == b ? 0xFFU : 0U; });
+    }
+    PlainChunk max(PlainChunk other) const
+    {
+        return each_with(other, [](unsigned a, unsigned b) { return a > b ? a : b; });
+    }
+    PlainChunk operator|(PlainChunk other) const
+    {
+        return each_with(other, [](unsigned a, unsigned b) { return a | b; });
+    }
+    PlainChunk operator&(PlainChunk other) const
+    {
+        return each_with(other, [](unsigned a, unsigned b) { return a & b; });
+    }
+    PlainChunk operator-(PlainChunk other) const
+    {
+        return each_with(other, [](unsigned a, unsigned b) { return a - b; });
+    }
+    std::uint32_t top_bits() const
+    {
+        std::uint32_t bits = 0;
+        for (std::size_t index = 0; index < N; ++index) {
+            bits |= static_cast<std::uint32_t>(bytes[index] >> 7U) << index;
+        }
+        return bits;
+    }
+};
+
+}  // namespace vector_detail
+
+// The interface both chunk types offer:
+//   Size                      bytes in a chunk
+//   AllTopBits                top_bits() of a chunk whose top bits are all set
+//   load(from), store(to)     any alignment
+//   all(byte)                 every byte the same
+//   equal(other)              0xFF where the bytes are equal, 0 where not
+//   max(other)                the larger of each pair, as unsigned bytes
+//   |, &, -                   bytewise; - wraps around
+//   top_bits()                the top bit of each byte, the first byte's lowest
+
+#if defined(QUORVEL_X86_CHUNKS)
+
+class Chunk16 {
+public:
+    static constexpr std::size_t Size = 16;
+    static constexpr std::uint32_t AllTopBits = 0xFFFF;
+
+    static Chunk16 load(const unsigned char* from)
+    {
+        return Chunk16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    }
+    static Chunk16 all(unsigned char byte) { return Chunk16(_mm_set1_epi8(static_cast<char>(byte))); }
+    void store(unsigned char* to) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), value_); }
+
+    [[nodiscard]] Chunk16 equal(Chunk16 other) const { return Chunk16(_mm_cmpeq_epi8(value_, other.value_)); }
+    [[nodiscard]] Chunk16 max(Chunk16 other) const { return Chunk16(_mm_max_epu8(value_, other.value_)); }
+    Chunk16 operator|(Chunk16 other) const { return Chunk16(_mm_or_si128(value_, other.value_)); }
+    Chunk16 operator&(Chunk16 other) const { return Chunk16(_mm_and_si128(value_, other.value_)); }
+    Chunk16 operator-(Chunk16 other) const { return Chunk16(_mm_sub_epi8(value_, other.value_)); }
+    [[nodiscard]] std::uint32_t top_bits() const { return static_cast<std::uint32_t>(_mm_movemask_epi8(value_)); }
+
+private:
+    explicit Chunk16(__m128i value) : value_(value) {}
+    __m128i value_;
+};
+
+// Every operation is compiled for AVX2 and used only from functions that are.
+class Chunk32 {
+public:
+    static constexpr std::size_t Size = 32;
+    static constexpr std::uint32_t AllTopBits = 0xFFFFFFFF;
+
+    QUORVEL_CHUNK32_CODE static Chunk32 load(const unsigned char* from)
+    {
+        return Chunk32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)));
+    }
+    QUORVEL_CHUNK32_CODE static Chunk32 all(unsigned char byte)
+    {
+        return Chunk32(_mm256_set1_epi8(static_cast<char>(byte)));
+    }
+    QUORVEL_CHUNK32_CODE void store(unsigned char* to) const
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), value_);
+    }
+
+    [[nodiscard]] QUORVEL_CHUNK32_CODE Chunk32 equal(Chunk32 other) const
+    {
+        return Chunk32(_mm256_cmpeq_epi8(value_, other.value_));
+    }
+    [[nodiscard]] QUORVEL_CHUNK32_CODE Chunk32 max(Chunk32 other) const
+    {
+        return Chunk32(_mm256_max_epu8(value_, other.value_));
+    }
+    QUORVEL_CHUNK32_CODE Chunk32 operator|(Chunk32 other) const
+    {
+        return Chunk32(_mm256_or_si256(value_, other.value_));
+    }
+    QUORVEL_CHUNK32_CODE Chunk32 operator&(Chunk32 other) const
+    {
+        return Chunk32(_mm256_and_si256(value_, other.value_));
+    }
+    QUORVEL_CHUNK32_CODE Chunk32 operator-(Chunk32 other) const
+    {
+        return Chunk32(_mm256_sub_epi8(value_, other.value_));
+    }
+    [[nodiscard]] QUORVEL_CHUNK32_CODE std::uint32_t top_bits() const
+    {
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(value_));
+    }
+
+private:
+    QUORVEL_CHUNK32_CODE explicit Chunk32(__m256i value) : value_(value) {}
+    __m256i value_;
+};
+
+[[nodiscard]] inline VectorForm fastest_vector_form()
+{
+    // The C run time has asked the processor, and the system, before main.
+    return __builtin_cpu_supports("avx2") ? VectorForm::Chunk32 : VectorForm::Chunk16;
+}
+
+// Whether this processor runs the form at all; the tests run every form it does.
+[[nodiscard]] inline bool runs_vector_form(VectorForm form)
+{
+    return form != VectorForm::Chunk32 || fastest_vector_form() == VectorForm::Chunk32;
+}
+
+#else
+
+using Chunk16 = vector_detail::PlainChunk<16>;
+using Chunk32 = vector_detail::PlainChunk<32>;
+
+[[nodiscard]] inline VectorForm fastest_vector_form()
+{
+    return VectorForm::Plain;
+}
+
+// The plain chunks run everywhere, only more slowly than the plain form.
+[[nodiscard]] inline bool runs_vector_form(VectorForm /*form*/)
+{
+    return true;
+}
+
+#endif
+
+// The index of the lowest set bit; bits must not be 0.
+[[nodiscard]] inline unsigned lowest_set_bit(std::uint64_t bits)
+{
+#if defined(__GNUC__)
+    return static_cast<unsigned>(__builtin_ctzll(bits));
+#else
+    unsigned index = 0;
+    while ((bits & 1U) == 0) {
+        bits >>= 1U;
+        ++index;
+    }
+    return index;
+#endif
+}
+
+}  // namespace quorvel::platform
