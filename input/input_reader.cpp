@@ -18,7 +18,7 @@ void InputReader::advance()
         lookahead_present_ = false;
         return;
     }
-    lookahead_ = buffer_[position_];
+    lookahead_ = block_[position_];
     lookahead_present_ = true;
     ++position_;
     if (position_ == count_) {
@@ -28,10 +28,12 @@ void InputReader::advance()
 
 void InputReader::refill()
 {
-    count_ = source_.read_block(buffer_.data(), BlockSize);
+    const BlockBytes block = source_.take_block(spare_.data(), BlockSize);
+    block_ = block.bytes;
+    count_ = block.count;
     source_drained_ = count_ == 0;
     position_ = 0;
-    mark_line_ends(buffer_.data(), count_, line_ends_.data());
+    mark_line_ends(block_, count_, line_ends_.data());
 }
 
 // The 64 bits of line_ends_ from bit from on, taken from the two words they lie
@@ -107,14 +109,14 @@ bool InputReader::take_line_within_block(LineBytes& line)
     if (stop + 2 >= count_) {
         return false;
     }
-    line = {buffer_.data() + start, stop - start};
-    if (is_line_end(buffer_[stop])) {
+    line = {block_ + start, stop - start};
+    if (is_line_end(block_[stop])) {
         // The line end is consumed and the byte after it taken.
-        lookahead_ = buffer_[stop + 1];
+        lookahead_ = block_[stop + 1];
         position_ = stop + 2;
     } else {
         // A full line cut off: the byte that did not fit starts the next one.
-        lookahead_ = buffer_[stop];
+        lookahead_ = block_[stop];
         position_ = stop + 1;
     }
     return true;
@@ -132,7 +134,7 @@ void InputReader::take_run(LineText& line)
     }
     const std::size_t limit = std::min(count_ - position_, line.room());
     const std::size_t run = run_without_line_end(position_, limit);
-    line.append(buffer_.data() + position_, run);
+    line.append(block_ + position_, run);
     position_ += run;
     if (position_ == count_) {
         refill();

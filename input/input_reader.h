@@ -47,13 +47,15 @@ private:
     void take_run(LineText& line);
 
     ByteSource& source_;
-    // A block, and room after it for the chunks of the line-end marking.
-    std::array<unsigned char, BlockSize + ChunkSize> buffer_{};
+    // The reader's own storage for a block, and room after it for the chunks of
+    // the line-end marking; the source may deliver a block elsewhere.
+    std::array<unsigned char, BlockSize + ChunkSize> spare_{};
+    unsigned char* block_ = spare_.data();
     // Where the block's line ends are, marked when it is read.
     // One word more, which a look at the bits from any byte on may touch.
     std::array<std::uint64_t, LineEndWords + 1> line_ends_{};
-    // Set up as if a full buffer had just been used up, so the first advance
-    // fills it; the byte that advance takes is not input and prime drops it.
+    // Set up as if a full block had just been used up, so the first advance
+    // reads one; the byte that advance takes is not input and prime drops it.
     std::size_t position_ = BlockSize - 1;
     std::size_t count_ = BlockSize;
     bool source_drained_ = false;

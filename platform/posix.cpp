@@ -2,8 +2,10 @@
 #include "platform/platform.h"
 
 #include "common/dos_error.h"
+#include "common/line_text.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -12,6 +14,15 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#define QUORVEL_READS_AHEAD 1
+#endif
 
 namespace quorvel::platform {
 
@@ -439,6 +450,260 @@ std::size_t read_some(File file, unsigned char* into, std::size_t capacity)
         }
     }
 }
+
+#if defined(QUORVEL_READS_AHEAD)
+
+namespace {
+
+// --- reading ahead ---------------------------------------------------------
+//
+// For a large regular file a helper process reads the blocks into storage
+// shared with the program, a few blocks ahead of the conversion, so that the
+// copying of the file's bytes out of the system's cache happens beside it.  The
+// program takes each block where the helper read it; a failed read is handed
+// over with the block and reported only when the program asks for that block.
+//
+// A process and not a thread: a thread of the C library allocates its thread-
+// local storage from the heap, and a helper without it could not call read()
+// without clobbering the program's errno.  The helper holds no descriptor but
+// the input's, is killed when the program ends, and takes the program's Ctrl-C.
+
+constexpr std::uint32_t ReadAheadSlots = 8;
+// Smaller files are done before starting the helper would pay for itself.
+constexpr off_t ReadAheadMinimum = off_t{64} * static_cast<off_t>(BlockSize);
+// The program's wait for a block is nearly always over within a read's time,
+// which costs less spinning than sleeping and being woken; the helper, which is
+// faster, mostly waits for the program and sleeps at once.
+constexpr int ProgramSpins = 500;
+constexpr int HelperSpins = 0;
+// The shared storage is whole pages of any size the system may use.
+constexpr std::size_t SharedAlignment = 65536;
+constexpr std::size_t CacheLine = 64;
+// Descriptors the helper closes when the system cannot close a range at once.
+constexpr int DescriptorsToClose = 1024;
+
+using Counter = std::atomic<std::uint32_t>;
+static_assert(sizeof(Counter) == sizeof(std::uint32_t) && Counter::is_always_lock_free);
+
+struct Slot {
+    alignas(CacheLine) std::array<unsigned char, BlockSize + ChunkSize> bytes;
+};
+
+struct Sleeper {
+    Counter sleeping;
+    Counter wake_at;
+};
+
+struct SharedState {
+    // Blocks the helper has read, and blocks the program is done with: block n
+    // goes into slot n % ReadAheadSlots.
+    alignas(CacheLine) Counter filled;
+    alignas(CacheLine) Counter taken;
+    // Set once the helper holds no descriptor but the input's.
+    alignas(CacheLine) Counter helper_ready;
+    // Each side while it sleeps on the other's counter.
+    alignas(CacheLine) Sleeper program;
+    alignas(CacheLine) Sleeper helper;
+    // For each slot, the bytes read, or minus the errno of a failed read.
+    std::array<std::int64_t, ReadAheadSlots> results;
+    std::array<Slot, ReadAheadSlots> slots;
+};
+
+// Static storage that is made shared, in place, when the helper starts.
+union alignas(SharedAlignment) SharedArea {
+    SharedState state;
+    unsigned char pages[(sizeof(SharedState) + SharedAlignment - 1) / SharedAlignment * SharedAlignment];
+};
+SharedArea shared_area{};
+SharedState& shared = shared_area.state;
+
+struct ReadAhead {
+    bool decided = false;
+    bool running = false;
+    int descriptor = -1;
+    pid_t helper = -1;
+    std::uint32_t next = 0;
+};
+ReadAhead read_ahead;
+
+void pause_briefly()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Futexes on storage shared between processes: not the private kind.
+void sleep_while_unchanged(Counter& counter, std::uint32_t seen)
+{
+    (void)::syscall(SYS_futex, &counter, FUTEX_WAIT, seen, nullptr, nullptr, 0);
+}
+
+void wake_sleeper(Counter& counter)
+{
+    (void)::syscall(SYS_futex, &counter, FUTEX_WAKE, 1, nullptr, nullptr, 0);
+}
+
+// Whether a counter has reached a value, across its wrapping around.
+bool reached(std::uint32_t value, std::uint32_t target)
+{
+    return static_cast<std::int32_t>(value - target) >= 0;
+}
+
+// Waits until counter reaches target.  A side that has to sleep for it asks to
+// be woken only once the counter reaches wake_at, so that it then has a batch of
+// work and the other side makes few system calls to wake it.  The sleeper's
+// flag is set before its last look at the counter, and the other side changes
+// the counter before its look at the flag, so one of the two sees the other.
+void wait_for(Counter& counter, std::uint32_t target, std::uint32_t wake_at, Sleeper& sleeper, int spins)
+{
+    for (int spin = 0; spin < spins; ++spin) {
+        if (reached(counter.load(), target)) {
+            return;
+        }
+        pause_briefly();
+    }
+    for (;;) {
+        sleeper.wake_at.store(wake_at);
+        sleeper.sleeping.store(1);
+        const std::uint32_t seen = counter.load();
+        if (reached(seen, target)) {
+            sleeper.sleeping.store(0);
+            return;
+        }
+        sleep_while_unchanged(counter, seen);
+        sleeper.sleeping.store(0);
+    }
+}
+
+void advance(Counter& counter, std::uint32_t value, Sleeper& sleeper)
+{
+    counter.store(value);
+    if (sleeper.sleeping.load() != 0 && reached(value, sleeper.wake_at.load())) {
+        wake_sleeper(counter);
+    }
+}
+
+void close_all_but(int kept)
+{
+    if (::close_range(0, static_cast<unsigned>(kept) - 1, 0) == 0 &&
+        ::close_range(static_cast<unsigned>(kept) + 1, ~0U, 0) == 0) {
+        return;
+    }
+    for (int descriptor = 0; descriptor < DescriptorsToClose; ++descriptor) {
+        if (descriptor != kept) {
+            (void)::close(descriptor);
+        }
+    }
+}
+
+[[noreturn]] void run_helper(int descriptor, pid_t program)
+{
+    (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != program) {
+        ::_exit(0);
+    }
+    close_all_but(descriptor);
+    advance(shared.helper_ready, 1, shared.program);
+    for (std::uint32_t block = 0;; ++block) {
+        // The slot is free once the block read into it before is taken.
+        wait_for(shared.taken, block - ReadAheadSlots + 1, block - ReadAheadSlots / 2, shared.helper, HelperSpins);
+        Slot& slot = shared.slots[block % ReadAheadSlots];
+        ssize_t delivered = -1;
+        do {
+            delivered = ::read(descriptor, slot.bytes.data(), BlockSize);
+        } while (delivered < 0 && errno == EINTR);
+        shared.results[block % ReadAheadSlots] = delivered < 0 ? -std::int64_t{errno} : std::int64_t{delivered};
+        advance(shared.filled, block + 1, shared.program);
+        if (delivered <= 0) {
+            ::_exit(0);
+        }
+    }
+}
+
+bool worth_reading_ahead(int descriptor, std::size_t capacity)
+{
+    struct stat status {};
+    const long page = ::sysconf(_SC_PAGESIZE);
+    return capacity == BlockSize && ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+           status.st_size >= ReadAheadMinimum && page > 0 && SharedAlignment % static_cast<std::size_t>(page) == 0;
+}
+
+// Anything that keeps the helper from starting leaves the program reading for
+// itself, as it would without one.
+void start_reading_ahead(int descriptor, std::size_t capacity)
+{
+    if (!worth_reading_ahead(descriptor, capacity)) {
+        return;
+    }
+    if (::mmap(&shared_area, sizeof shared_area, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED, -1,
+               0) == MAP_FAILED) {
+        return;
+    }
+    const pid_t program = ::getpid();
+    const pid_t helper = ::fork();
+    if (helper < 0) {
+        return;
+    }
+    if (helper == 0) {
+        run_helper(descriptor, program);
+    }
+    // Until the helper has closed them it holds the output's descriptor, and with
+    // it the output's lock, which must not outlive the program.
+    wait_for(shared.helper_ready, 1, 1, shared.program, 0);
+    read_ahead.running = true;
+    read_ahead.descriptor = descriptor;
+    read_ahead.helper = helper;
+}
+
+void reap_helper()
+{
+    while (::waitpid(read_ahead.helper, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    read_ahead.running = false;
+}
+
+InputBlock block_read_ahead()
+{
+    const std::uint32_t block = read_ahead.next;
+    // The block delivered last is done with: the helper may read into its slot.
+    if (block > 0) {
+        advance(shared.taken, block, shared.helper);
+    }
+    wait_for(shared.filled, block + 1, block + 1, shared.program, ProgramSpins);
+    const std::int64_t result = shared.results[block % ReadAheadSlots];
+    if (result < 0) {
+        report_errno(static_cast<int>(-result), Direction::Reading, FailureSite::ReadInput);
+    }
+    read_ahead.next = block + 1;
+    if (result == 0) {
+        reap_helper();
+    }
+    return {shared.slots[block % ReadAheadSlots].bytes.data(), static_cast<std::size_t>(result)};
+}
+
+}  // namespace
+
+InputBlock read_block_ahead(File file, unsigned char* spare, std::size_t capacity)
+{
+    if (!read_ahead.decided) {
+        read_ahead.decided = true;
+        start_reading_ahead(descriptor_of(file), capacity);
+    }
+    if (read_ahead.running && read_ahead.descriptor == descriptor_of(file)) {
+        return block_read_ahead();
+    }
+    return {spare, read_some(file, spare, capacity)};
+}
+
+#else
+
+InputBlock read_block_ahead(File file, unsigned char* spare, std::size_t capacity)
+{
+    return {spare, read_some(file, spare, capacity)};
+}
+
+#endif
 
 void write_all(File file, const unsigned char* bytes, std::size_t count)
 {
