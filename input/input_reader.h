@@ -3,7 +3,9 @@
 #include "common/line_text.h"
 #include "input/byte_source.h"
 #include "input/line_end_scan.h"
+#include "platform/vector.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +32,21 @@ public:
     // one, in the reader's own store, so that it need not be copied.  The caller
     // may change its bytes; it is valid until the next call.  The blocks are read
     // at the same moments as by read_line.
-    LineBytes read_line_in_place();
+    LineBytes read_line_in_place()
+    {
+        LineBytes line{joined_.data(), 0};
+        if (!lookahead_present_) {
+            return line;
+        }
+        if (is_line_end(lookahead_)) {
+            advance();
+            return line;
+        }
+        if (take_line_within_block(line)) {
+            return line;
+        }
+        return collect_joined_line();
+    }
 
     // True once no byte of the input is left, not even in the look-ahead.
     [[nodiscard]] bool at_end() const { return !lookahead_present_; }
@@ -39,10 +55,60 @@ private:
     void advance();
     void refill();
 
-    [[nodiscard]] std::uint64_t line_ends_from(std::size_t from) const;
-    [[nodiscard]] std::size_t run_without_line_end(std::size_t from, std::size_t limit) const;
+    // The 64 bits of line_ends_ from bit from on, taken from the two words they
+    // lie in.  The second word is moved in two steps, since a shift by the whole
+    // width is not allowed.
+    [[nodiscard]] std::uint64_t line_ends_from(std::size_t from) const
+    {
+        const std::size_t word = from / BitsPerWord;
+        const std::size_t shift = from % BitsPerWord;
+        return (line_ends_[word] >> shift) | ((line_ends_[word + 1] << 1U) << (BitsPerWord - 1 - shift));
+    }
+
+    // How many bytes from from, at most limit, come before the next line end;
+    // limit must not reach past the block, so the bits past its end are never
+    // used.  A line shorter than 64 bytes is found with one look.
+    [[nodiscard]] std::size_t run_without_line_end(std::size_t from, std::size_t limit) const
+    {
+        const std::uint64_t ends = line_ends_from(from);
+        if (ends != 0) {
+            return std::min(limit, std::size_t{platform::lowest_set_bit(ends)});
+        }
+        return long_run_without_line_end(from, limit);
+    }
     [[nodiscard]] std::size_t long_run_without_line_end(std::size_t from, std::size_t limit) const;
-    bool take_line_within_block(LineBytes& line);
+
+    // The whole step of collect_line at once, for a line that lies in the block
+    // with the byte that stops it and the byte after that: no refill falls inside
+    // it, so the line can stay where it is.  The look-ahead byte that starts the
+    // line is the block's byte before position_, unless the block was just
+    // refilled (position_ 0), when it came from the block before.
+    bool take_line_within_block(LineBytes& line)
+    {
+        if (position_ == 0) {
+            return false;
+        }
+        const std::size_t start = position_ - 1;
+        const std::size_t limit = std::min(count_ - position_, MaxLineLength - 1);
+        const std::size_t stop = position_ + run_without_line_end(position_, limit);
+        // Taking the block's last byte into the look-ahead would refill the block.
+        if (stop + 2 >= count_) {
+            return false;
+        }
+        line = {block_ + start, stop - start};
+        if (is_line_end(block_[stop])) {
+            // The line end is consumed and the byte after it taken.
+            lookahead_ = block_[stop + 1];
+            position_ = stop + 2;
+        } else {
+            // A full line cut off: the byte that did not fit starts the next one.
+            lookahead_ = block_[stop];
+            position_ = stop + 1;
+        }
+        return true;
+    }
+
+    LineBytes collect_joined_line();
     void collect_line(LineText& line);
     void take_run(LineText& line);
 

@@ -90,6 +90,14 @@ struct PlainChunk {
     {
         return each_with(other, [](unsigned a, unsigned b) { return a > b ? a : b; });
     }
+    PlainChunk greater(PlainChunk other) const
+    {
+        return each_with(other, [](unsigned a, unsigned b) { return as_signed(a) > as_signed(b) ? 0xFFU : 0U; });
+    }
+    PlainChunk operator+(PlainChunk other) const
+    {
+        return each_with(other, [](unsigned a, unsigned b) { return a + b; });
+    }
     PlainChunk operator|(PlainChunk other) const
     {
         return each_with(other, [](unsigned a, unsigned b) { return a | b; });
@@ -102,6 +110,13 @@ struct PlainChunk {
     {
         return each_with(other, [](unsigned a, unsigned b) { return a - b; });
     }
+    static int as_signed(unsigned byte)
+    {
+        return byte >= SignBit ? static_cast<int>(byte) - ByteValues : static_cast<int>(byte);
+    }
+    static constexpr unsigned SignBit = 0x80;
+    static constexpr int ByteValues = 0x100;
+
     std::uint32_t top_bits() const
     {
         std::uint32_t bits = 0;
@@ -121,7 +136,8 @@ struct PlainChunk {
 //   all(byte)                 every byte the same
 //   equal(other)              0xFF where the bytes are equal, 0 where not
 //   max(other)                the larger of each pair, as unsigned bytes
-//   |, &, -                   bytewise; - wraps around
+//   greater(other)            0xFF where the byte is greater, as signed bytes, 0 where not
+//   |, &, +, -                bytewise; + and - wrap around
 //   top_bits()                the top bit of each byte, the first byte's lowest
 
 #if defined(QUORVEL_X86_CHUNKS)
@@ -140,6 +156,8 @@ public:
 
     [[nodiscard]] Chunk16 equal(Chunk16 other) const { return Chunk16(_mm_cmpeq_epi8(value_, other.value_)); }
     [[nodiscard]] Chunk16 max(Chunk16 other) const { return Chunk16(_mm_max_epu8(value_, other.value_)); }
+    [[nodiscard]] Chunk16 greater(Chunk16 other) const { return Chunk16(_mm_cmpgt_epi8(value_, other.value_)); }
+    Chunk16 operator+(Chunk16 other) const { return Chunk16(_mm_add_epi8(value_, other.value_)); }
     Chunk16 operator|(Chunk16 other) const { return Chunk16(_mm_or_si128(value_, other.value_)); }
     Chunk16 operator&(Chunk16 other) const { return Chunk16(_mm_and_si128(value_, other.value_)); }
     Chunk16 operator-(Chunk16 other) const { return Chunk16(_mm_sub_epi8(value_, other.value_)); }
@@ -176,6 +194,14 @@ public:
     [[nodiscard]] QUORVEL_CHUNK32_CODE Chunk32 max(Chunk32 other) const
     {
         return Chunk32(_mm256_max_epu8(value_, other.value_));
+    }
+    [[nodiscard]] QUORVEL_CHUNK32_CODE Chunk32 greater(Chunk32 other) const
+    {
+        return Chunk32(_mm256_cmpgt_epi8(value_, other.value_));
+    }
+    QUORVEL_CHUNK32_CODE Chunk32 operator+(Chunk32 other) const
+    {
+        return Chunk32(_mm256_add_epi8(value_, other.value_));
     }
     QUORVEL_CHUNK32_CODE Chunk32 operator|(Chunk32 other) const
     {

@@ -10,8 +10,8 @@ namespace quorvel {
 
 namespace {
 
-constexpr unsigned char ProgressDot = '.';
 constexpr unsigned char AlphabetSpan = UutoolAlphabetLast - UutoolAlphabetFirst;
+constexpr unsigned char SignBit = 0x80;
 
 // The count may run past its largest value on a huge input; wrapping to zero at a
 // multiple of the interval keeps a dot after every DotInterval lines regardless.
@@ -22,21 +22,32 @@ static_assert((std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1) % D
 // chunks from its start and one more that ends with it, overlapping the one
 // before: nothing outside the line is read or changed.
 
-// The chunk's top bits for its bytes outside the alphabet.
+// The chunk's top bits for its bytes outside the alphabet.  Moved so that the
+// alphabet's first byte becomes the lowest signed byte, the alphabet is exactly
+// the bytes at most AlphabetSpan above that: one signed comparison tests both
+// ends.
 template <class Chunk>
 QUORVEL_CHUNK_ALGORITHM std::uint32_t outside_alphabet(Chunk chunk)
 {
-    // Moved down by the alphabet's first byte, wrapping, the alphabet is exactly
-    // the bytes at most AlphabetSpan: those that the span is the maximum of.
-    const Chunk span = Chunk::all(AlphabetSpan);
-    const Chunk moved = chunk - Chunk::all(UutoolAlphabetFirst);
-    return ~moved.max(span).equal(span).top_bits() & Chunk::AllTopBits;
+    const Chunk moved = chunk + Chunk::all(SignBit - UutoolAlphabetFirst);
+    return moved.greater(Chunk::all(SignBit + AlphabetSpan)).top_bits();
 }
 
+// Any byte from UUTool's shifted range on lowered by the shift.
 template <class Chunk>
 QUORVEL_CHUNK_ALGORITHM Chunk mapped(Chunk chunk)
 {
     const Chunk shifted = chunk.max(Chunk::all(UutoolShiftedFirst)).equal(chunk);
+    return chunk - (shifted & Chunk::all(UutoolShift));
+}
+
+// The same for a chunk known to be in the alphabet, which lies below the signed
+// bytes' highest: there a signed comparison tells the shifted range.
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM Chunk mapped_from_alphabet(Chunk chunk)
+{
+    static_assert(UutoolAlphabetLast < SignBit);
+    const Chunk shifted = chunk.greater(Chunk::all(UutoolShiftedFirst - 1));
     return chunk - (shifted & Chunk::all(UutoolShift));
 }
 
@@ -80,8 +91,8 @@ QUORVEL_CHUNK_ALGORITHM bool recode_in_chunks(unsigned char* bytes, std::size_t 
         if ((outside_alphabet(first) | outside_alphabet(last)) != 0) {
             return false;
         }
-        const Chunk last_mapped = mapped(last);
-        mapped(first).store(bytes);
+        const Chunk last_mapped = mapped_from_alphabet(last);
+        mapped_from_alphabet(first).store(bytes);
         last_mapped.store(bytes + size - Chunk::Size);
         return true;
     }
@@ -93,21 +104,6 @@ QUORVEL_CHUNK_ALGORITHM bool recode_in_chunks(unsigned char* bytes, std::size_t 
 }
 
 }  // namespace
-
-bool is_full_data_line(LineBytes line)
-{
-    return line.size == FullDataLineLength && line[0] == FullDataLineLead;
-}
-
-bool is_terminator_line(LineBytes line)
-{
-    return line.size == 1 && line[0] == TerminatorByte;
-}
-
-bool is_header_line(LineBytes line)
-{
-    return line.size >= sizeof HeaderPrefix && std::memcmp(line.data, HeaderPrefix, sizeof HeaderPrefix) == 0;
-}
 
 bool in_uutool_alphabet(const LineText& line)
 {
@@ -206,31 +202,6 @@ RecodeForm fastest_recode_form()
         break;
     }
     return recode_if_in_alphabet_portable;
-}
-
-void Recoder::recode_line(LineBytes line)
-{
-    if (recode_if_in_alphabet_(line.data, line.size)) {
-        count_recoded_line();
-    }
-}
-
-void Recoder::count_recoded_line()
-{
-    ++recoded_line_count_;
-    if (recoded_line_count_ % DotInterval == 0) {
-        progress_.show_byte(ProgressDot);
-    }
-}
-
-void Recoder::select_and_recode(LineBytes current, LineBytes pending)
-{
-    if (is_full_data_line(current)) {
-        recode_line(current);
-    }
-    if (is_terminator_line(current) && !is_header_line(pending)) {
-        recode_line(pending);
-    }
 }
 
 }  // namespace quorvel

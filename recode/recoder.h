@@ -4,6 +4,7 @@
 #include "common/line_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace quorvel {
 
@@ -24,10 +25,22 @@ inline constexpr unsigned char UutoolShiftedFirst = 'a';
 inline constexpr unsigned char UutoolShift = 'a' - '!';
 
 inline constexpr std::uint32_t DotInterval = 16;
+inline constexpr unsigned char ProgressDot = '.';
 
-[[nodiscard]] bool is_full_data_line(LineBytes line);
-[[nodiscard]] bool is_terminator_line(LineBytes line);
-[[nodiscard]] bool is_header_line(LineBytes line);
+[[nodiscard]] inline bool is_full_data_line(LineBytes line)
+{
+    return line.size == FullDataLineLength && line[0] == FullDataLineLead;
+}
+
+[[nodiscard]] inline bool is_terminator_line(LineBytes line)
+{
+    return line.size == 1 && line[0] == TerminatorByte;
+}
+
+[[nodiscard]] inline bool is_header_line(LineBytes line)
+{
+    return line.size >= sizeof HeaderPrefix && std::memcmp(line.data, HeaderPrefix, sizeof HeaderPrefix) == 0;
+}
 [[nodiscard]] bool in_uutool_alphabet(const LineText& line);
 void map_to_standard_alphabet(LineText& line);
 
@@ -57,13 +70,26 @@ public:
 
     // Recodes the line if it is written in UUTool's alphabet; leaves it alone
     // otherwise.  Counts it either way it passes, changed or not.
-    void recode_line(LineBytes line);
+    void recode_line(LineBytes line)
+    {
+        if (recode_if_in_alphabet_(line.data, line.size)) {
+            count_recoded_line();
+        }
+    }
     void recode_line(LineText& line) { recode_line(line.bytes()); }
 
     // The step for each non-empty line read.  A full data line is known by its
     // shape at once; a short one only by the terminator after it, which is why
     // the caller keeps the previous line pending until the next one is seen.
-    void select_and_recode(LineBytes current, LineBytes pending);
+    void select_and_recode(LineBytes current, LineBytes pending)
+    {
+        if (is_full_data_line(current)) {
+            recode_line(current);
+        }
+        if (is_terminator_line(current) && !is_header_line(pending)) {
+            recode_line(pending);
+        }
+    }
     void select_and_recode(LineText& current, LineText& pending)
     {
         select_and_recode(current.bytes(), pending.bytes());
@@ -74,7 +100,13 @@ public:
     [[nodiscard]] std::uint32_t recoded_line_count() const { return recoded_line_count_; }
 
 private:
-    void count_recoded_line();
+    void count_recoded_line()
+    {
+        ++recoded_line_count_;
+        if (recoded_line_count_ % DotInterval == 0) {
+            progress_.show_byte(ProgressDot);
+        }
+    }
 
     Console& progress_;
     RecodeForm recode_if_in_alphabet_;
