@@ -636,8 +636,8 @@ void start_reading_ahead(int descriptor, std::size_t capacity)
     if (!worth_reading_ahead(descriptor, capacity)) {
         return;
     }
-    if (::mmap(&shared_area, sizeof shared_area, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED, -1,
-               0) == MAP_FAILED) {
+    if (::mmap(shared_area.pages, sizeof shared_area.pages, PROT_READ | PROT_WRITE,
+               MAP_SHARED | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
         return;
     }
     const pid_t program = ::getpid();
