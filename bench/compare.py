@@ -88,7 +88,7 @@ class Comparison:
         for name in self.commands:
             user = statistics.median(u for u, _ in self.cpu[name])
             system = statistics.median(s for _, s in self.cpu[name])
-            print(f"  {name:34} {seconds(self.times[name])}  user {user:.3f} s, system {system:.3f} s")
+            print(f"  {name:36} {seconds(self.times[name])}  user {user:.3f} s, system {system:.3f} s")
 
 
 def check_output(quorvel, large, out):
@@ -111,6 +111,7 @@ def main():
     text = f"{cr_text.stat().st_size:,}-byte UUTool text"
     null = Comparison(f"{text}, console on /dev/null", {
         "dd bs=24576": (dd, timed),
+        "dd bs=24576 to /dev/null (reading)": (["dd", f"if={cr_text}", "of=/dev/null", f"bs={BLOCK_SIZE}"], timed),
         "quorvel": ([quorvel, str(cr_text), str(out)], timed),
         "quorvel, no data lines (no dots)": ([quorvel, str(large / "no-data-lines.txt"), str(out)], timed),
     })
@@ -142,6 +143,7 @@ def main():
     null.report()
     null.ratio("quorvel", "dd bs=24576", 1.15)
     null.ratio("quorvel, no data lines (no dots)", "dd bs=24576", note="  (not a target)")
+    null.ratio("dd bs=24576 to /dev/null (reading)", "dd bs=24576", note="  (not a target: the reading alone)")
     pipe.report()
     pipe.ratio("quorvel", "dd bs=24576", 1.2)
     files.report()
