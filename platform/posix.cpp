@@ -469,8 +469,10 @@ namespace {
 // the input's, is killed when the program ends, and takes the program's Ctrl-C.
 
 constexpr std::uint32_t ReadAheadSlots = 8;
-// Smaller files are done before starting the helper would pay for itself.
-constexpr off_t ReadAheadMinimum = off_t{64} * static_cast<off_t>(BlockSize);
+// Starting the helper and reaping it costs about a millisecond, and each block
+// read beside the conversion saves some two microseconds: below some 25 MB
+// reading ahead does not pay.
+constexpr off_t ReadAheadMinimum = off_t{1024} * static_cast<off_t>(BlockSize);
 // The program's wait for a block is nearly always over within a read's time,
 // which costs less spinning than sleeping and being woken; the helper, which is
 // faster, mostly waits for the program and sleeps at once.

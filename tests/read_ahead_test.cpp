@@ -26,11 +26,11 @@ constexpr bool SanitizedBuild = false;
 constexpr bool SanitizedBuild = false;
 #endif
 
-constexpr int DataLines = 40000;
+constexpr int DataLines = 420000;
 
-// A UUTool text of 40,000 full data lines with CR line ends: 2,480,020 bytes, a
-// 14-byte header and then 62 bytes a line, read in 100 blocks of 24,576 bytes
-// and a last one of 22,420.
+// A UUTool text of 420,000 full data lines with CR line ends, 26,040,020 bytes
+// (large enough to be read ahead): a 14-byte header and then 62 bytes a line,
+// read in 1,059 blocks of 24,576 bytes and a last one of 14,036.
 std::string large_uutool_input()
 {
     std::string text = "begin 644 big\r";
@@ -70,8 +70,8 @@ TEST_F(ReadAhead, LargeInputConvertsAsWhenReadInTurn)
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0);
     // Every data line recoded once: the terminator's second look at the last one
-    // finds it already standard.  2,500 dots.
-    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(dots(2500) + "\r\n"))));
+    // finds it already standard.  26,250 dots.
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(dots(26250) + "\r\n"))));
     EXPECT_EQ(read_file(at("out.uue")), bytes_of(large_standard_output()));
     EXPECT_EQ(read_file(at("in.txt")), bytes_of(large_uutool_input())) << "the input changed";
 }
@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedRead,
                              // 23,386 lines recoded, 1,461 dots; 1,473,270 bytes made, 59 blocks.
                              ReadFault{"SixtiethBlock", "read:60:EIO", 1461, 1449984},
                              // The read that would find the end, while "end" is read: every data line
-                             // recoded, 2,500 dots; the header and the data lines made, 2,520,015
-                             // bytes, 102 blocks.
-                             ReadFault{"ReadAtTheEnd", "read:102:EIO", 2500, 2506752}),
+                             // recoded, 26,250 dots; the header and the data lines made, 26,460,015
+                             // bytes, 1,076 blocks.
+                             ReadFault{"ReadAtTheEnd", "read:1061:EIO", 26250, 26443776}),
                          CaseName());
 
 TEST_P(FailedRead, IsReportedWhenTheConversionReachesItsBlock)
