@@ -80,7 +80,7 @@ for input in "$small/0000.txt" "$large/uutool-cr.txt"; do
         peak="$("$gnu_time" -f %M "$quorvel" "$input" "$out" 2>&1 >/dev/null | tail -n 1) KiB"
     fi
     if [[ -n $valgrind ]]; then
-        heap=$("$valgrind" --child-silent-after-fork=yes "$quorvel" "$input" "$out" 2>&1 >/dev/null | sed -n 's/.*total heap usage: //p')
+        heap=$("$valgrind" "$quorvel" "$input" "$out" 2>&1 >/dev/null | sed -n 's/.*total heap usage: //p')
     fi
     printf '  %10s-byte input: peak resident %s; heap: %s\n' "$size" "$peak" "$heap"
     rm -f "$out"

@@ -22,11 +22,6 @@ public:
         console_.write_out();
         return source_.read_block(into, capacity);
     }
-    BlockBytes take_block(unsigned char* spare, std::size_t capacity) override
-    {
-        console_.write_out();
-        return source_.take_block(spare, capacity);
-    }
 
 private:
     ByteSource& source_;

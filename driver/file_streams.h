@@ -7,18 +7,12 @@
 namespace quorvel {
 
 // The open input file.  A refused read ends the program with its error number.
-// The platform may read the blocks ahead, beside the conversion.
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(platform::File file) : file_(file) {}
     std::size_t read_block(unsigned char* into, std::size_t capacity) override
     {
         return platform::read_some(file_, into, capacity);
-    }
-    BlockBytes take_block(unsigned char* spare, std::size_t capacity) override
-    {
-        const platform::InputBlock block = platform::read_block_ahead(file_, spare, capacity);
-        return {block.bytes, block.count};
     }
 
 private:

@@ -18,7 +18,7 @@ void InputReader::advance()
         lookahead_present_ = false;
         return;
     }
-    lookahead_ = block_[position_];
+    lookahead_ = buffer_[position_];
     lookahead_present_ = true;
     ++position_;
     if (position_ == count_) {
@@ -28,12 +28,10 @@ void InputReader::advance()
 
 void InputReader::refill()
 {
-    const BlockBytes block = source_.take_block(spare_.data(), BlockSize);
-    block_ = block.bytes;
-    count_ = block.count;
+    count_ = source_.read_block(buffer_.data(), BlockSize);
     source_drained_ = count_ == 0;
     position_ = 0;
-    mark_line_ends(block_, count_, line_ends_.data());
+    mark_line_ends(buffer_.data(), count_, line_ends_.data());
 }
 
 std::size_t InputReader::long_run_without_line_end(std::size_t from, std::size_t limit) const
@@ -65,7 +63,7 @@ void InputReader::take_run(LineText& line)
     }
     const std::size_t limit = std::min(count_ - position_, line.room());
     const std::size_t run = run_without_line_end(position_, limit);
-    line.append(block_ + position_, run);
+    line.append(buffer_.data() + position_, run);
     position_ += run;
     if (position_ == count_) {
         refill();

@@ -95,14 +95,14 @@ private:
         if (stop + 2 >= count_) {
             return false;
         }
-        line = {block_ + start, stop - start};
-        if (is_line_end(block_[stop])) {
+        line = {buffer_.data() + start, stop - start};
+        if (is_line_end(buffer_[stop])) {
             // The line end is consumed and the byte after it taken.
-            lookahead_ = block_[stop + 1];
+            lookahead_ = buffer_[stop + 1];
             position_ = stop + 2;
         } else {
             // A full line cut off: the byte that did not fit starts the next one.
-            lookahead_ = block_[stop];
+            lookahead_ = buffer_[stop];
             position_ = stop + 1;
         }
         return true;
@@ -113,15 +113,13 @@ private:
     void take_run(LineText& line);
 
     ByteSource& source_;
-    // The reader's own storage for a block, and room after it for the chunks of
-    // the line-end marking; the source may deliver a block elsewhere.
-    std::array<unsigned char, BlockSize + ChunkSize> spare_{};
-    unsigned char* block_ = spare_.data();
+    // A block, and room after it for the chunks of the line-end marking.
+    std::array<unsigned char, BlockSize + ChunkSize> buffer_{};
     // Where the block's line ends are, marked when it is read.
     // One word more, which a look at the bits from any byte on may touch.
     std::array<std::uint64_t, LineEndWords + 1> line_ends_{};
-    // Set up as if a full block had just been used up, so the first advance
-    // reads one; the byte that advance takes is not input and prime drops it.
+    // Set up as if a full buffer had just been used up, so the first advance
+    // fills it; the byte that advance takes is not input and prime drops it.
     std::size_t position_ = BlockSize - 1;
     std::size_t count_ = BlockSize;
     bool source_drained_ = false;

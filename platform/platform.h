@@ -91,25 +91,6 @@ void empty_output(File file);
 // One read of up to capacity bytes; fewer is not an error, zero means the end.
 [[nodiscard]] std::size_t read_some(File file, unsigned char* into, std::size_t capacity);
 
-// A block of input where it lies, and how many bytes it holds.
-struct InputBlock {
-    unsigned char* bytes;
-    std::size_t count;
-};
-
-// The next block of the file, as read_some(file, spare, capacity) delivers it:
-// up to capacity bytes (at most BlockSize), fewer not an error, none at the end,
-// and a refused read reported here, when the program asks for the block, so
-// that everything before it has been written first.  The block lies in spare,
-// or in storage of the platform's own where it was read while the program
-// worked on the blocks before; either has ChunkSize bytes of room after the
-// block, and stays as it is, with the program's changes, until the next call.
-//
-// Reading ahead is the platform's choice, made for files large enough to gain
-// from it.  A platform that does not read ahead implements this as
-//     return {spare, read_some(file, spare, capacity)};
-[[nodiscard]] InputBlock read_block_ahead(File file, unsigned char* spare, std::size_t capacity);
-
 // Stores all count bytes, however many calls that takes.  A call that stores
 // nothing means the medium is full.
 void write_all(File file, const unsigned char* bytes, std::size_t count);

@@ -451,12 +451,6 @@ std::size_t read_some(File file, unsigned char* into, std::size_t capacity)
     report_failure(dos_error_from_system(static_cast<int>(error), Direction::Reading), FailureSite::ReadInput);
 }
 
-// Nothing is read ahead here: each block is read when the program asks for it.
-InputBlock read_block_ahead(File file, unsigned char* spare, std::size_t capacity)
-{
-    return {spare, read_some(file, spare, capacity)};
-}
-
 void write_all(File file, const unsigned char* bytes, std::size_t count)
 {
     while (count > 0) {
