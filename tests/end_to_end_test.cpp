@@ -1,6 +1,7 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/program_run.h"
+#include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
 
 #include <chrono>
@@ -176,20 +177,6 @@ std::string failure_report(int status, const char* location)
     const std::string digits = std::to_string(status);
     return quorvel::testing::failure_report(std::string(3 - digits.size(), '0') + digits, location);
 }
-
-// The sanitizers' run time opens descriptors of its own at start-up and fails
-// when a limit leaves it none, before the program's code has run.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SanitizedBuild = true;
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-#else
-constexpr bool SanitizedBuild = false;
-#endif
 
 class FailedOperation : public EndToEnd, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -3,6 +3,7 @@
 // the user is left with: the status, the console, and the output file.
 #include "support/bytes.h"
 #include "support/console_bytes.h"
+#include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,28 @@
 namespace quorvel::testing {
 namespace {
 
-// The sanitizers' run time stands in front of the same calls from inside the
+// Runs the real program with the library that fails calls on demand.  The
+// sanitizers' run time stands in front of the same calls from inside the
 // program, where a preloaded library cannot come before it.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool SanitizedBuild = true;
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-#else
-constexpr bool SanitizedBuild = false;
-#endif
+class WithFaults : public ScratchDirectory {
+protected:
+    void SetUp() override
+    {
+        if (SanitizedBuild) {
+            GTEST_SKIP() << "the sanitizer run time intercepts the calls first";
+        }
+        ScratchDirectory::SetUp();
+    }
+
+    // The options that plan the fault, and take the notes where it says so.
+    [[nodiscard]] RunOptions planning(const std::string& fault) const
+    {
+        RunOptions options;
+        options.environment = {std::string("LD_PRELOAD=") + QUORVEL_FAIL_ON_DEMAND, "QUORVEL_FAULT=" + fault,
+                               "QUORVEL_FAULT_NOTES=" + at("notes").string()};
+        return options;
+    }
+};
 
 // A UUTool text of 2,000 full data lines with CR line ends: 124,020 bytes, read
 // in five full blocks of 24,576 bytes and a last one of 1,140.
@@ -83,19 +93,14 @@ std::string dots(std::size_t count)
     return std::string(count, '.');
 }
 
-class FailingCall : public ScratchDirectory, public ::testing::WithParamInterface<FaultCase> {};
+class FailingCall : public WithFaults, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FailingCall, EndsAsTheUserExpects)
 {
-    if (SanitizedBuild) {
-        GTEST_SKIP() << "the sanitizer run time intercepts the calls first";
-    }
     const FaultCase& c = GetParam();
     write_file(at("in.txt"), bytes_of(uutool_input()));
     write_file(at("out"), bytes_of(OldOutput));
-    RunOptions options;
-    options.environment = {std::string("LD_PRELOAD=") + QUORVEL_FAIL_ON_DEMAND,
-                           std::string("QUORVEL_FAULT=") + c.fault};
+    RunOptions options = planning(c.fault);
     options.standard_streams_closed = c.streams_closed;
     const RunResult result = run({"in.txt", "out"}, options);
     EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
@@ -125,20 +130,13 @@ void PrintTo(const NoteCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ConsoleAtCall : public ScratchDirectory, public ::testing::WithParamInterface<NoteCase> {};
+class ConsoleAtCall : public WithFaults, public ::testing::WithParamInterface<NoteCase> {};
 
 TEST_P(ConsoleAtCall, EverythingMadeIsOut)
 {
-    if (SanitizedBuild) {
-        GTEST_SKIP() << "the sanitizer run time intercepts the calls first";
-    }
     write_file(at("in.txt"), bytes_of(uutool_input()));
     write_file(at("out"), bytes_of(OldOutput));
-    RunOptions options;
-    options.environment = {std::string("LD_PRELOAD=") + QUORVEL_FAIL_ON_DEMAND,
-                           std::string("QUORVEL_FAULT=") + GetParam().call + ":note",
-                           "QUORVEL_FAULT_NOTES=" + at("notes").string()};
-    const RunResult result = run({"in.txt", "out"}, options);
+    const RunResult result = run({"in.txt", "out"}, planning(std::string(GetParam().call) + ":note"));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(read_file(at("notes"))), hex(bytes_of(GetParam().console_bytes)));
 }
@@ -157,18 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
 // still be out before the input is closed.
 TEST_F(ConsoleAtCall, DotOfTheLastLineIsOutBeforeTheInputIsClosed)
 {
-    if (SanitizedBuild) {
-        GTEST_SKIP() << "the sanitizer run time intercepts the calls first";
-    }
     std::string input;
     for (int line = 0; line < 16; ++line) {
         input += (line == 0 ? "" : "\r") + ("M" + std::string(60, 'a'));
     }
     write_file(at("in.txt"), bytes_of(input));
-    RunOptions options;
-    options.environment = {std::string("LD_PRELOAD=") + QUORVEL_FAIL_ON_DEMAND, "QUORVEL_FAULT=close:1:note",
-                           "QUORVEL_FAULT_NOTES=" + at("notes").string()};
-    EXPECT_EQ(run({"in.txt", "out"}, options).status, 0);
+    EXPECT_EQ(run({"in.txt", "out"}, planning("close:1:note")).status, 0);
     EXPECT_EQ(hex(read_file(at("notes"))), hex(bytes_of("47\n")));
 }
 
@@ -189,20 +181,14 @@ void PrintTo(const RaceCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class NameChangesMeanwhile : public ScratchDirectory, public ::testing::WithParamInterface<RaceCase> {};
+class NameChangesMeanwhile : public WithFaults, public ::testing::WithParamInterface<RaceCase> {};
 
 TEST_P(NameChangesMeanwhile, NeverHurtsAFile)
 {
-    if (SanitizedBuild) {
-        GTEST_SKIP() << "the sanitizer run time intercepts the calls first";
-    }
     const RaceCase& c = GetParam();
     write_file(at("in.txt"), bytes_of(uutool_input()));
     fs::create_directory(at("elsewhere"));
-    RunOptions options;
-    options.environment = {std::string("LD_PRELOAD=") + QUORVEL_FAIL_ON_DEMAND,
-                           std::string("QUORVEL_FAULT=") + c.fault};
-    const RunResult result = run({"in.txt", "out"}, options);
+    const RunResult result = run({"in.txt", "out"}, planning(c.fault));
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
     EXPECT_EQ(hex(read_file(at("in.txt"))), hex(bytes_of(uutool_input()))) << "the input changed";
@@ -226,9 +212,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameChangesMeanwhile,
 // link between the look and the open must not be followed.
 TEST_F(NameChangesMeanwhile, ForeignLinkSwappedInIsNotFollowed)
 {
-    if (SanitizedBuild) {
-        GTEST_SKIP() << "the sanitizer run time intercepts the calls first";
-    }
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, to be the victim of another user's link";
     }
@@ -238,10 +221,8 @@ TEST_F(NameChangesMeanwhile, ForeignLinkSwappedInIsNotFollowed)
     write_file(at("shared/out"), bytes_of(OldOutput));
     const Bytes precious = bytes_of("root's own file\n");
     write_file(at("precious"), precious);
-    RunOptions options;
-    options.environment = {std::string("LD_PRELOAD=") + QUORVEL_FAIL_ON_DEMAND,
-                           "QUORVEL_FAULT=lstat:1:foreignlink=" + at("precious").string() + "=shared/out"};
-    const RunResult result = run({"in.txt", "shared/out"}, options);
+    const RunResult result =
+        run({"in.txt", "shared/out"}, planning("lstat:1:foreignlink=" + at("precious").string() + "=shared/out"));
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
     EXPECT_EQ(hex(read_file(at("precious"))), hex(precious));

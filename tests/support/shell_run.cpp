@@ -1,12 +1,18 @@
 #include "support/shell_run.h"
 
+#include "support/program_run.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorvel::testing {
+
+namespace {
+// What a shell reports for a command ended by a signal: this plus its number.
+constexpr int SignalStatusBase = 128;
+}  // namespace
 
 StartedShell start_shell(const std::filesystem::path& directory, const std::string& script)
 {
@@ -35,24 +41,8 @@ StartedShell start_shell(const std::filesystem::path& directory, const std::stri
 
 ShellResult finish_shell(const StartedShell& started)
 {
-    ShellResult result;
-    unsigned char block[4096];
-    for (;;) {
-        const ssize_t got = ::read(started.console_descriptor, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        result.console.insert(result.console.end(), block, block + got);
-    }
-    ::close(started.console_descriptor);
-    int status = 0;
-    while (::waitpid(started.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    const RunResult run = finish_program(StartedRun{started.pid, started.console_descriptor});
+    return {run.exited ? run.status : SignalStatusBase + run.status, run.console};
 }
 
 ShellResult shell(const std::filesystem::path& directory, const std::string& script)
