@@ -109,5 +109,18 @@ TEST_F(ReadmeExamples, DoWhatTheReadmeSays)
     }
 }
 
+// The worked example at the top of the README, byte for byte.
+TEST_F(ReadmeExamples, TheWorkedExample)
+{
+    const Bytes uutool = bytes_of("begin 644 hello\rlrfuL;f\\LhdUAxRdj\r`\rend\r");
+    EXPECT_EQ(hex(read_file(Examples / "hello.txt")), hex(uutool));
+    write_file(at("hello.txt"), uutool);
+    const ShellResult result = shell(directory_, "quorvel hello.txt");
+    EXPECT_EQ(result.status, 0);
+    const Bytes standard = bytes_of("begin 644 hello\r\n,2&5L;&\\L($UA8R$*\r\n`\r\nend\r\n");
+    EXPECT_EQ(hex(read_file(at("hello.uue"))), hex(standard));
+    EXPECT_EQ(hex(read_file(Examples / "hello.uue")), hex(standard));
+}
+
 }  // namespace
 }  // namespace quorvel::testing
