@@ -135,11 +135,11 @@ bool read_fault(const std::string& fault, Plan& plan)
 Plan read_plan()
 {
     Plan plan;
-    const char* spec = std::getenv("QUORVEL_FAULT");
-    if (spec == nullptr) {
+    const char* setting = std::getenv("QUORVEL_FAULT");
+    if (setting == nullptr) {
         return plan;
     }
-    const std::string text = spec;
+    const std::string text = setting;
     const std::size_t first_colon = text.find(':');
     const std::size_t second_colon = text.find(':', first_colon + 1);
     int call = 0;
