@@ -49,7 +49,6 @@ public:
     // be one of the files converted, and the console's bytes would corrupt it.
     void silence();
 
-    [[nodiscard]] bool silenced() const { return silenced_; }
     [[nodiscard]] std::size_t held() const { return used_; }
 
 private:

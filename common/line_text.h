@@ -71,12 +71,6 @@ public:
         append(from, count);
     }
 
-    // Exact, byte-for-byte comparison of the first prefix_length bytes.
-    [[nodiscard]] bool starts_with(const unsigned char* prefix, std::size_t prefix_length) const
-    {
-        return length_ >= prefix_length && std::memcmp(bytes_.data(), prefix, prefix_length) == 0;
-    }
-
     // Room for whole chunks over any line, for the vector code.
     static constexpr std::size_t StorageSize = (MaxLineLength + ChunkSize - 1) / ChunkSize * ChunkSize;
 
