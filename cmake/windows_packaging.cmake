@@ -1,5 +1,5 @@
 # The Windows program as `cpack -G ZIP` gives it: quorvel-VERSION-win64.zip with
-# quorvel.exe, and the README, the licence and the manual page as plain text
+# quorvel.exe, and the README, the licence and the guide for Windows users
 # with CR LF line ends, all in one folder.
 
 set(QUORVEL_TEXTS ${PROJECT_BINARY_DIR}/texts)
@@ -8,9 +8,9 @@ add_custom_command(
     OUTPUT ${QUORVEL_TEXT_FILES}
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DTEXTS=${QUORVEL_TEXTS}
         -P ${PROJECT_SOURCE_DIR}/cmake/windows_texts.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/quorvel.1
+    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/quorvel-windows.txt
         ${PROJECT_SOURCE_DIR}/cmake/windows_texts.cmake
-    COMMENT "Writing the README, the licence and the manual page as Windows text")
+    COMMENT "Writing the README, the licence and the Windows guide as Windows text")
 add_custom_target(windows_texts ALL DEPENDS ${QUORVEL_TEXT_FILES})
 
 install(TARGETS quorvel RUNTIME DESTINATION .)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows ZIP package and checks what it holds: quorvel.exe needing
 # only Windows' own DLLs and converting the sample, and the three texts with
-# CR LF line ends.  Usage: windows_package_test.sh BUILD_DIR SOURCE_DIR VERSION RUNNER...
+# CR LF line ends, quorvel.txt being the guide written for Windows users.
+# Usage: windows_package_test.sh BUILD_DIR SOURCE_DIR VERSION RUNNER...
 # where RUNNER... runs a Windows program (the build's Wine wrapper).
 set -euo pipefail
 build=$1
@@ -35,8 +36,21 @@ for text in LICENSE.txt README.md quorvel.txt; do
     python3 -c 'import sys; t = open(sys.argv[1], "rb").read(); sys.exit(not (t.endswith(b"\r\n") and t.count(b"\n") == t.count(b"\r\n") == t.count(b"\r")))' \
         "$folder/$text" || { echo "$text does not end every line with CR LF"; exit 1; }
 done
-if grep -q $'[\b\e]' "$folder/quorvel.txt" || ! grep -q '^NAME' "$folder/quorvel.txt"; then
-    echo "quorvel.txt is not the manual page as plain text"
+# quorvel.txt is the text written for Windows users, as the source holds it,
+# and nothing of the Unix manual page.
+python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read() != open(sys.argv[2], "rb").read().replace(b"\n", b"\r\n"))' \
+    "$folder/quorvel.txt" "$source/doc/quorvel-windows.txt" || { echo "quorvel.txt is not doc/quorvel-windows.txt"; exit 1; }
+for wanted in 'for %f in (*.TXT) do quorvel "%f"' 'quorvel --each' 'quorvel /?' '$LASTEXITCODE' 'C:\OLD.DIR\PIC.uue'; do
+    grep -qF -- "$wanted" "$folder/quorvel.txt" || { echo "quorvel.txt does not hold: $wanted"; exit 1; }
+done
+for unwanted in /dev/ umask /tmp xargs 'man quorvel' SYNOPSIS; do
+    if grep -qF -- "$unwanted" "$folder/quorvel.txt"; then
+        echo "quorvel.txt holds Unix text: $unwanted"
+        exit 1
+    fi
+done
+if grep -q $'[\b\e]' "$folder/quorvel.txt"; then
+    echo "quorvel.txt holds escape sequences or overstriking"
     exit 1
 fi
 
