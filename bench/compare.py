@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Times Quorvel against dd and unix2dos, after checking its output.
+"""Times Quorvel against dd, unix2dos and cp, after checking its output.
 
-Usage: compare.py QUORVEL LARGE SMALL RUNS [UNIX2DOS]
+Usage: compare.py [--unix2dos PROGRAM] [--each] QUORVEL LARGE SMALL RUNS
 LARGE holds the texts made by make_uutool_text.py MEGABYTES, SMALL the files
-made by make_uutool_text.py --files.  UNIX2DOS is the unix2dos program, or
-nothing when it is missing.  The commands run in turn, RUNS rounds of all of
-them, so that a change in the machine's load falls on every command alike; each
-figure is the median of the rounds with the spread (min..max) that shows the
-noise, and each ratio the one of the medians with the spread of the rounds' own
-ratios.  Every output goes to a fresh file, which is removed at the end.
+made by make_uutool_text.py --files.  --unix2dos names the unix2dos program
+(without it the figures against unix2dos are left out); --each says that this
+build of Quorvel converts many files in one run (without it that figure is left
+out).  The commands run in turn, RUNS rounds of all of them, so that a change in
+the machine's load falls on every command alike; each figure is the median of
+the rounds with the spread (min..max) that shows the noise, and each ratio the
+one of the medians with the spread of the rounds' own ratios.  Before each run
+its outputs are removed, unless the figure is of replacing an output, and they
+are all removed at the end.
 """
 
+import argparse
+import collections
 import os
 import pathlib
 import statistics
@@ -31,17 +36,15 @@ def wait_timed(process, start):
     return wall, usage.ru_utime, usage.ru_stime
 
 
-def timed(command, output):
+def timed(command):
     """The command with its standard output on /dev/null."""
-    output.unlink(missing_ok=True)
     start = time.perf_counter()
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return wait_timed(process, start)
 
 
-def timed_through_pipe(command, output):
+def timed_through_pipe(command):
     """The command with its standard output on a pipe that cat drains."""
-    output.unlink(missing_ok=True)
     start = time.perf_counter()
     producer = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     consumer = subprocess.Popen(["cat"], stdin=producer.stdout, stdout=subprocess.DEVNULL)
@@ -49,6 +52,22 @@ def timed_through_pipe(command, output):
     figures = wait_timed(producer, start)
     consumer.wait()
     return (time.perf_counter() - start,) + figures[1:]
+
+
+def removing(*paths):
+    """A preparation that removes these output files, so that the run writes them anew."""
+    def remove():
+        for path in paths:
+            path.unlink(missing_ok=True)
+    return remove
+
+
+def untouched():
+    """A preparation that does nothing: an output of the run before stays, for this run to replace."""
+
+
+# A command, how it is timed, and what is done before it, untimed.
+Run = collections.namedtuple("Run", "command runner prepare")
 
 
 def loop(program_line, files):
@@ -64,23 +83,27 @@ def seconds(values):
 class Comparison:
     def __init__(self, title, commands):
         self.title = title
-        self.commands = commands  # name: (command, runner)
+        self.commands = commands  # name: Run
         self.times = {name: [] for name in commands}
         self.cpu = {name: [] for name in commands}
 
-    def run_round(self, output):
-        for name, (command, runner) in self.commands.items():
-            wall, user, system = runner(command, output)
+    def run_round(self):
+        for name, run in self.commands.items():
+            run.prepare()
+            wall, user, system = run.runner(run.command)
             self.times[name].append(wall)
             self.cpu[name].append((user, system))
 
-    def ratio(self, numerator, denominator, target=None, note=""):
+    def ratio(self, numerator, denominator, target=None, aim=None, note=""):
         top, bottom = self.times[numerator], self.times[denominator]
         value = statistics.median(top) / statistics.median(bottom)
         rounds = [a / b for a, b in zip(top, bottom)]
-        verdict = ""
+        verdicts = []
         if target is not None:
-            verdict = f"  target at most {target}: {'met' if value <= target else 'NOT MET'}"
+            verdicts.append(f"target at most {target}: {'met' if value <= target else 'NOT MET'}")
+        if aim is not None:
+            verdicts.append(f"aim {aim}: {'reached' if value <= aim else 'not reached'}")
+        verdict = f"  {'; '.join(verdicts)}" if verdicts else ""
         print(f"  {numerator} / {denominator}: {value:.3f} (rounds {min(rounds):.3f}..{max(rounds):.3f}){verdict}{note}")
 
     def report(self):
@@ -91,63 +114,114 @@ class Comparison:
             print(f"  {name:36} {seconds(self.times[name])}  user {user:.3f} s, system {system:.3f} s")
 
 
-def check_output(quorvel, large, out):
-    subprocess.run([quorvel, str(large / "uutool-cr.txt"), str(out)], stdout=subprocess.DEVNULL, check=True)
-    if out.read_bytes() != (large / "expected.uue").read_bytes():
-        sys.exit("Quorvel's output differs from the expected standard text")
-    print(f"output checked: {out.stat().st_size:,} bytes, the same as expected.uue")
+def check(command, outputs, expected):
+    """Runs the command once and checks that it wrote each output as expected."""
+    subprocess.run(command, stdout=subprocess.DEVNULL, check=True)
+    for output, want in zip(outputs, expected):
+        if output.read_bytes() != want.read_bytes():
+            sys.exit(f"Quorvel's output {output} differs from the expected standard text {want}")
+    size = sum(output.stat().st_size for output in outputs)
+    print(f"output checked: {len(outputs):,} file(s), {size:,} bytes, the same as expected")
+
+
+def names(paths):
+    return [str(path) for path in paths]
 
 
 def main():
-    quorvel, large, small, runs = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3]), int(sys.argv[4])
-    unix2dos = sys.argv[5] if len(sys.argv) > 5 and sys.argv[5] else None
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--unix2dos")
+    parser.add_argument("--each", action="store_true")
+    parser.add_argument("quorvel")
+    parser.add_argument("large", type=pathlib.Path)
+    parser.add_argument("small", type=pathlib.Path)
+    parser.add_argument("runs", type=int)
+    arguments = parser.parse_args()
+    quorvel, large, small, unix2dos = arguments.quorvel, arguments.large, arguments.small, arguments.unix2dos
     cr_text, lf_text = large / "uutool-cr.txt", large / "uutool-lf.txt"
     out = large / "out.uue"
     small_files = sorted(small.glob("*.txt"))
     small_out = small / "out.uue"
-    check_output(quorvel, large, out)
+    # The large output is left in place here for the first round to replace.
+    convert = [quorvel, str(cr_text), str(out)]
+    check(convert, [out], [large / "expected.uue"])
 
     dd = ["dd", f"if={cr_text}", f"of={out}", f"bs={BLOCK_SIZE}"]
     text = f"{cr_text.stat().st_size:,}-byte UUTool text"
-    null = Comparison(f"{text}, console on /dev/null", {
-        "dd bs=24576": (dd, timed),
-        "dd bs=24576 to /dev/null (reading)": (["dd", f"if={cr_text}", "of=/dev/null", f"bs={BLOCK_SIZE}"], timed),
-        "quorvel": ([quorvel, str(cr_text), str(out)], timed),
-        "quorvel, no data lines (no dots)": ([quorvel, str(large / "no-data-lines.txt"), str(out)], timed),
+    replacing_null = Comparison(f"{text}, replacing the output, console on /dev/null", {
+        "dd bs=24576": Run(dd, timed, untouched),
+        "quorvel": Run(convert, timed, untouched),
     })
-    pipe = Comparison(f"{text}, console on a pipe that cat drains", {
-        "dd bs=24576": (dd, timed_through_pipe),
-        "quorvel": ([quorvel, str(cr_text), str(out)], timed_through_pipe),
+    replacing_pipe = Comparison(f"{text}, replacing the output, console on a pipe that cat drains", {
+        "dd bs=24576": Run(dd, timed_through_pipe, untouched),
+        "quorvel": Run(convert, timed_through_pipe, untouched),
+    })
+    new = removing(out)
+    new_null = Comparison(f"{text}, a new output, console on /dev/null", {
+        "dd bs=24576": Run(dd, timed, new),
+        "dd bs=24576 to /dev/null (reading)": Run(["dd", f"if={cr_text}", "of=/dev/null", f"bs={BLOCK_SIZE}"],
+                                                  timed, untouched),
+        "quorvel": Run(convert, timed, new),
+        "quorvel, no data lines (no dots)": Run([quorvel, str(large / "no-data-lines.txt"), str(out)], timed, new),
     })
     average = sum(file.stat().st_size for file in small_files) / len(small_files)
-    files = Comparison(f"{len(small_files):,} files of about {average:,.0f} bytes, one process each, in a shell loop", {
-        "loop of dd bs=24576": (loop(f'dd if="$file" of={small_out} bs={BLOCK_SIZE} 2>/dev/null',
-                                     small_files), timed),
-        "loop of quorvel": (loop(f'"{quorvel}" "$file" {small_out} >/dev/null', small_files), timed),
+    some_files = f"{len(small_files):,} files of about {average:,.0f} bytes"
+    new_small = removing(small_out)
+    shell_loop = Comparison(f"{some_files}, one process each, in a shell loop", {
+        "loop of dd bs=24576": Run(loop(f'dd if="$file" of={small_out} bs={BLOCK_SIZE} 2>/dev/null', small_files),
+                                   timed, new_small),
+        "loop of quorvel": Run(loop(f'"{quorvel}" "$file" {small_out} >/dev/null', small_files), timed, new_small),
     })
-    comparisons = [null, pipe, files]
+    comparisons = [replacing_null, replacing_pipe, new_null, shell_loop]
+
+    copies = small / "copies"
+    if arguments.each:
+        each = [quorvel, "--each"] + names(small_files)
+        each_out = [file.with_suffix(".uue") for file in small_files]
+        check(each, each_out, [small / "expected" / output.name for output in each_out])
+        commands = {"quorvel --each": Run(each, timed, removing(*each_out))}
+        if unix2dos:
+            lf_files = [small / "lf" / file.name for file in small_files]
+            lf_out = [file.with_suffix(".uue") for file in lf_files]
+            pairs = [str(path) for pair in zip(lf_files, lf_out) for path in pair]
+            commands["unix2dos -q -n, in pairs"] = Run([unix2dos, "-q", "-n"] + pairs, timed, removing(*lf_out))
+        copies.mkdir(exist_ok=True)
+        commands["cp into a folder"] = Run(["cp"] + names(small_files) + [str(copies)], timed,
+                                           removing(*(copies / file.name for file in small_files)))
+        one_process = Comparison(f"the same {some_files}, all in one process, each to a new output", commands)
+        comparisons.append(one_process)
     if unix2dos:
         lf = Comparison("unix2dos -n on the same text with LF line ends", {
-            "unix2dos -n": ([unix2dos, "-q", "-n", str(lf_text), str(out)], timed),
-            "quorvel": ([quorvel, str(cr_text), str(out)], timed),
+            "unix2dos -n": Run([unix2dos, "-q", "-n", str(lf_text), str(out)], timed, new),
+            "quorvel": Run(convert, timed, new),
         })
         comparisons.append(lf)
 
-    for _ in range(runs):
+    for _ in range(arguments.runs):
         for comparison in comparisons:
-            comparison.run_round(small_out if comparison is files else out)
-    out.unlink(missing_ok=True)
-    small_out.unlink(missing_ok=True)
+            comparison.run_round()
+    for comparison in comparisons:
+        for run in comparison.commands.values():
+            run.prepare()
+    if copies.exists():
+        copies.rmdir()
 
-    print(f"medians of {runs} alternated rounds (min..max); ratios of the medians")
-    null.report()
-    null.ratio("quorvel", "dd bs=24576", 1.15)
-    null.ratio("quorvel, no data lines (no dots)", "dd bs=24576", note="  (not a target)")
-    null.ratio("dd bs=24576 to /dev/null (reading)", "dd bs=24576", note="  (not a target: the reading alone)")
-    pipe.report()
-    pipe.ratio("quorvel", "dd bs=24576", 1.2)
-    files.report()
-    files.ratio("loop of quorvel", "loop of dd bs=24576", 0.8)
+    print(f"medians of {arguments.runs} alternated rounds (min..max); ratios of the medians")
+    replacing_null.report()
+    replacing_null.ratio("quorvel", "dd bs=24576", 1.0, 0.9)
+    replacing_pipe.report()
+    replacing_pipe.ratio("quorvel", "dd bs=24576", 1.05, 0.95)
+    new_null.report()
+    new_null.ratio("quorvel", "dd bs=24576", 1.1, 1.0)
+    new_null.ratio("quorvel, no data lines (no dots)", "dd bs=24576", note="  (not a target)")
+    new_null.ratio("dd bs=24576 to /dev/null (reading)", "dd bs=24576", note="  (not a target: the reading alone)")
+    shell_loop.report()
+    shell_loop.ratio("loop of quorvel", "loop of dd bs=24576", 0.8)
+    if arguments.each:
+        one_process.report()
+        if unix2dos:
+            one_process.ratio("quorvel --each", "unix2dos -q -n, in pairs", 0.5)
+        one_process.ratio("quorvel --each", "cp into a folder", aim=1.0)
     if unix2dos:
         lf.report()
         lf.ratio("quorvel", "unix2dos -n", 0.15)

@@ -4,7 +4,9 @@
 Usage: make_uutool_text.py MEGABYTES DIRECTORY
          one large text of MEGABYTES of data (the text is about 1.4 times that)
        make_uutool_text.py --files COUNT BYTES DIRECTORY
-         COUNT small texts of about BYTES bytes each, DIRECTORY/0000.txt and on
+         COUNT small texts of about BYTES bytes each, DIRECTORY/0000.txt and on,
+         the same with LF line ends as DIRECTORY/lf/0000.txt and on, and the
+         standard texts they must become as DIRECTORY/expected/0000.uue and on
 
 The large text: DIRECTORY/uutool-cr.txt (CR line ends, as UUTool writes),
 uutool-lf.txt (the same text with LF line ends), expected.uue (standard
@@ -35,24 +37,32 @@ def texts(data, name):
     return uutool, standard
 
 
+def write(path, lines, line_end):
+    path.write_bytes(line_end.join(lines) + line_end)
+
+
 def make_large(megabytes, directory):
     directory.mkdir(parents=True, exist_ok=True)
     data = random.Random(1).randbytes(int(megabytes * 1_000_000))
     uutool, standard = texts(data, b"random.bin")
-    (directory / "uutool-cr.txt").write_bytes(b"\r".join(uutool) + b"\r")
-    (directory / "uutool-lf.txt").write_bytes(b"\n".join(uutool) + b"\n")
-    (directory / "expected.uue").write_bytes(b"\r\n".join(standard) + b"\r\n")
+    write(directory / "uutool-cr.txt", uutool, b"\r")
+    write(directory / "uutool-lf.txt", uutool, b"\n")
+    write(directory / "expected.uue", standard, b"\r\n")
     undotted = [b"N" + line[1:] if line.startswith(b"M") else line for line in uutool]
-    (directory / "no-data-lines.txt").write_bytes(b"\r".join(undotted) + b"\r")
+    write(directory / "no-data-lines.txt", undotted, b"\r")
 
 
 def make_small(count, size, directory):
-    directory.mkdir(parents=True, exist_ok=True)
+    lf, expected = directory / "lf", directory / "expected"
+    for folder in directory, lf, expected:
+        folder.mkdir(parents=True, exist_ok=True)
     generator = random.Random(2)
     for index in range(count):
         data = generator.randbytes(int(size / TEXT_PER_DATA_BYTE))
-        uutool, _ = texts(data, b"part%04d.bin" % index)
-        (directory / f"{index:04d}.txt").write_bytes(b"\r".join(uutool) + b"\r")
+        uutool, standard = texts(data, b"part%04d.bin" % index)
+        write(directory / f"{index:04d}.txt", uutool, b"\r")
+        write(lf / f"{index:04d}.txt", uutool, b"\n")
+        write(expected / f"{index:04d}.uue", standard, b"\r\n")
 
 
 def main():

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Performance figures, run by hand: the micro-benchmark; the whole program on a
-# UUTool text of 150 MB of data against dd (console on /dev/null and on a pipe)
-# and unix2dos; 1,000 small files converted one process each against dd; heap
-# allocations and peak memory.  Whatever a figure needs and the machine lacks is
-# named, and that figure left out.
+# UUTool text of 150 MB of data against dd (replacing an output with the console
+# on /dev/null and on a pipe, and writing a new one) and unix2dos; 1,000 small
+# files converted one process each against dd, and all in one process
+# (quorvel --each) against unix2dos and cp; heap allocations and peak memory.
+# Whatever a figure needs and the machine or the build lacks is named, and that
+# figure left out.
 #
 # Usage: bench/run.sh [RUNS]   (rounds of alternated runs, at least 7; default 7)
 # The texts go to $QUORVEL_BENCH_DATA, by default build/bench-data.
@@ -23,7 +25,7 @@ lacks() {
     echo "MISSING: $1 -- $2"
     missing=$((missing + 1))
 }
-for tool in cmake python3 dd cat bash; do
+for tool in cmake python3 dd cat cp bash; do
     if ! command -v "$tool" >/dev/null; then
         echo "MISSING: $tool, which every figure needs" >&2
         exit 1
@@ -43,8 +45,12 @@ unix2dos=$(command -v unix2dos || true)
 # (GoogleTest is not needed here).
 echo "== building the default preset into $build"
 cmake --preset default -B "$build" -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" >/dev/null
-quorvel=$build/quorvel
+if ! log=$(cmake --build "$build" 2>&1); then
+    echo "$log" >&2
+    echo "the build failed: no figures" >&2
+    exit 1
+fi
+quorvel=$PWD/$build/quorvel
 
 echo "== micro-benchmark (bytes per second in memory)"
 if [[ -x $build/bench/micro_benchmark ]] && ! grep -q '^benchmark_DIR:PATH=.*NOTFOUND' "$build/CMakeCache.txt"; then
@@ -59,14 +65,25 @@ if [[ ! -f $large/no-data-lines.txt ]]; then
     echo "== making the 150 MB text in $large"
     python3 bench/make_uutool_text.py 150 "$large"
 fi
-if [[ ! -f $small/0999.txt ]]; then
-    echo "== making 1,000 files of about 2,700 bytes in $small"
+if [[ ! -f $small/expected/0999.uue ]]; then
+    echo "== making 1,000 files of about 2,700 bytes in $small, with LF and expected versions"
     python3 bench/make_uutool_text.py --files 1000 2700 "$small"
 fi
 echo "bench data: $data, $(du -sh "$data" | cut -f1) (made once and kept; remove it when done)"
 
+# A build without --each takes "--each" for its input, which is not there, and
+# fails; the probe's own folder keeps every other file out of its reach.
+each=--each
+probe=$(mktemp -d "$data/each-probe.XXXXXX")
+cp "$small/0000.txt" "$probe"
+if ! (cd "$probe" && "$quorvel" --each 0000.txt) >/dev/null 2>&1; then
+    lacks "--each in this build" "figure left out"
+    each=
+fi
+rm -r "$probe"
+
 echo "== whole program"
-python3 bench/compare.py "$quorvel" "$large" "$small" "$runs" "$unix2dos"
+python3 bench/compare.py ${unix2dos:+--unix2dos "$unix2dos"} $each "$quorvel" "$large" "$small" "$runs"
 lines=$(tr -cd '\r' <"$large/uutool-cr.txt" | wc -c)
 echo "  the 150 MB text: $lines lines, $((lines / 16)) progress dots"
 
