@@ -58,8 +58,4 @@ private:
     bool silenced_ = false;
 };
 
-// The process's console on standard output; report_failure shows its report
-// there after what the console still holds.
-Console& process_console();
-
 }  // namespace quorvel

@@ -2,7 +2,7 @@
 
 namespace quorvel {
 
-void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer)
+void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer, const RunFailure& failure)
 {
     // Each line is recoded where the reader has it and then copied once, into the
     // writer, which holds it as the pending line: the recoder may still change it
@@ -11,6 +11,9 @@ void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer)
     LineBytes pending = nothing.bytes();
     do {
         const LineBytes current = reader.read_line_in_place();
+        if (failure.failed()) {
+            return;
+        }
         if (!current.empty()) {
             recoder.select_and_recode(current, pending);
             if (!pending.empty()) {
@@ -18,8 +21,8 @@ void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer)
             }
             pending = writer.hold(current.data, current.size);
         }
-    } while (!reader.at_end());
-    if (!pending.empty()) {
+    } while (!reader.at_end() && !failure.failed());
+    if (!pending.empty() && !failure.failed()) {
         writer.write_held();
     }
 }

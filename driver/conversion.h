@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driver/output_writer.h"
+#include "driver/run_failure.h"
 #include "input/input_reader.h"
 #include "recode/recoder.h"
 
@@ -9,8 +10,9 @@ namespace quorvel {
 // Reads every line, lets the recoder fix it, and writes each non-empty line one
 // turn late: a short last data line is only known as such when the terminator
 // after it has been read, and by then it must not have been written yet.
-// Blank lines are dropped.  The reader must be primed.
-void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer);
+// Blank lines are dropped.  The reader must be primed.  A failed read or write
+// stops it before the next line is recoded, so no dot follows the failure.
+void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer, const RunFailure& failure);
 
 // The console's held bytes go out before every read of the input: the read may
 // wait, and the user must see the dots made so far while it does.
@@ -53,8 +55,14 @@ private:
 // recoder showing its dots on the console, and the writer to the output.
 class Conversion {
 public:
+    Conversion(ByteSource& input, Console& progress, ByteSink& output, const RunFailure& failure)
+        : source_(input, progress), sink_(output, progress), reader_(source_), recoder_(progress), writer_(sink_),
+          failure_(failure)
+    {
+    }
+    // With files that cannot fail.
     Conversion(ByteSource& input, Console& progress, ByteSink& output)
-        : source_(input, progress), sink_(output, progress), reader_(source_), recoder_(progress), writer_(sink_)
+        : Conversion(input, progress, output, never_fails_)
     {
     }
 
@@ -62,11 +70,18 @@ public:
     void run()
     {
         reader_.prime();
-        convert(reader_, recoder_, writer_);
+        if (!failure_.failed()) {
+            convert(reader_, recoder_, writer_, failure_);
+        }
     }
 
-    // Writes the rest of the output and closes it.
-    void finish() { writer_.close(); }
+    // Writes the rest of the output and closes it, unless the run failed.
+    void finish()
+    {
+        if (!failure_.failed()) {
+            writer_.close();
+        }
+    }
 
     [[nodiscard]] std::uint32_t recoded_line_count() const { return recoder_.recoded_line_count(); }
 
@@ -76,6 +91,8 @@ private:
     InputReader reader_;
     Recoder recoder_;
     OutputWriter writer_;
+    RunFailure never_fails_;
+    const RunFailure& failure_;
 };
 
 }  // namespace quorvel

@@ -1,37 +1,57 @@
 #pragma once
 
-#include "driver/output_writer.h"
+#include "driver/run_failure.h"
 #include "input/byte_source.h"
+#include "driver/byte_sink.h"
 #include "platform/platform.h"
 
 namespace quorvel {
 
-// The open input file.  A refused read ends the program with its error number.
+// The open input file.  A refused read is recorded and reads as the end; the
+// conversion sees the failure and stops.
 class FileSource final : public ByteSource {
 public:
-    explicit FileSource(platform::File file) : file_(file) {}
+    FileSource(platform::System& system, platform::File file, RunFailure& failure)
+        : system_(system), file_(file), failure_(failure)
+    {
+    }
     std::size_t read_block(unsigned char* into, std::size_t capacity) override
     {
-        return platform::read_some(file_, into, capacity);
+        std::size_t delivered = 0;
+        failure_.record(system_.read_some(file_, into, capacity, delivered), FailureSite::ReadInput);
+        return failure_.failed() ? 0 : delivered;
     }
 
 private:
+    platform::System& system_;
     platform::File file_;
+    RunFailure& failure_;
 };
 
-// The output file.  A failed or short write, or a failed close, ends the program
-// with its error number.
+// The output file.  After a failed write nothing more is written or closed.
 class FileSink final : public ByteSink {
 public:
-    explicit FileSink(platform::File file) : file_(file) {}
+    FileSink(platform::System& system, platform::File file, RunFailure& failure)
+        : system_(system), file_(file), failure_(failure)
+    {
+    }
     void write_block(const unsigned char* bytes, std::size_t count) override
     {
-        platform::write_all(file_, bytes, count);
+        if (!failure_.failed()) {
+            failure_.record(system_.write_all(file_, bytes, count), FailureSite::WriteOutput);
+        }
     }
-    void close() override { platform::close_file(file_, FailureSite::CloseOutput); }
+    void close() override
+    {
+        if (!failure_.failed()) {
+            failure_.record(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
+        }
+    }
 
 private:
+    platform::System& system_;
     platform::File file_;
+    RunFailure& failure_;
 };
 
 }  // namespace quorvel

@@ -1,9 +1,26 @@
-#include "common/failure.h"
+#include "common/console.h"
 #include "driver/program.h"
+#include "driver/user_streams.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv)
 {
-    const quorvel::platform::Arguments arguments = quorvel::platform::prepare_process(argc, argv);
-    quorvel::end_process(quorvel::run_program(arguments.count, arguments.values));
+    using namespace quorvel;
+    platform::System& system = platform::this_system();
+    StandardOutput standard_output(system);
+    Console console(standard_output);
+    UserStreams streams(system, console);
+    platform::Arguments arguments{};
+    const platform::Outcome prepared = platform::prepare_process(argc, argv, InterruptedStatus, arguments);
+    int status = 0;
+    if (prepared.failed()) {
+        RunFailure failure;
+        failure.record(prepared, FailureSite::OpenInput);
+        streams.tell_failure(failure, argc > 1 ? argv[1] : "quorvel");
+        status = failure.error;
+    } else {
+        status = run_program(system, streams, arguments);
+    }
+    console.write_out();
+    platform::exit_process(status);
 }

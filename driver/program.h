@@ -1,8 +1,15 @@
 #pragma once
 
+#include "driver/user_streams.h"
+#include "platform/platform.h"
+
 namespace quorvel {
 
-// The whole run: usage or banner, the two files, the conversion, the status.
-int run_program(int argument_count, const char* const* arguments);
+// The status an interrupt from the keyboard ends the run with.
+inline constexpr int InterruptedStatus = 255;
+
+// The whole run: usage, help or banner, the files, the status.  Everything
+// the user sees goes to the streams; the caller ends the process.
+int run_program(platform::System& system, UserStreams& streams, const platform::Arguments& arguments);
 
 }  // namespace quorvel

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/failure.h"
-
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +8,10 @@
 // interface with one implementation per system (posix.cpp, windows.cpp).
 // Everything above this layer is the same on every platform.
 //
-// Every call that can fail checks its result itself: a failure never returns
-// to the caller but ends the program through report_failure, with the DOS error
-// number of the failure and the location of the operation that the caller names.
+// Nothing here ends the run or decides what a failure means for it: each call
+// tells how it went, in the DOS error numbers users know, and the caller, who
+// knows which operation of the run it was, decides.  The one exception is an
+// interrupt from the keyboard, which ends the process at once wherever it is.
 
 namespace quorvel::platform {
 
@@ -23,6 +22,32 @@ inline constexpr std::size_t LongestName = 3 * 32767 + 1;
 #else
 inline constexpr std::size_t LongestName = PATH_MAX;
 #endif
+
+// Whether names that differ only in the case of their letters are one file.
+#if defined(_WIN32)
+inline constexpr bool NamesIgnoreCase = true;
+#else
+inline constexpr bool NamesIgnoreCase = false;
+#endif
+
+// How a call went.  error is the DOS error number (0: it succeeded);
+// system_code is the system's own code for it (errno, the last-error code),
+// 0 when the system reported nothing (a write that stored nothing).
+struct Outcome {
+    int error = 0;
+    int system_code = 0;
+    // The name changed between the look and the open (an entry appeared, went,
+    // or became a link): the caller may look again.
+    bool name_changed = false;
+
+    [[nodiscard]] bool failed() const { return error != 0; }
+};
+
+inline constexpr Outcome Succeeded{};
+
+// Which way the failed call moved data: a device fault is a read fault or a
+// write fault according to it.
+enum class Direction { Reading, Writing };
 
 // An open file: a descriptor on POSIX, a handle on Windows.
 struct File {
@@ -41,6 +66,30 @@ struct FileIdentity {
     return left.volume == right.volume && left.index == right.index;
 }
 
+enum class FileKind {
+    Regular,
+    Directory,
+    // A pipe or FIFO: written or read in turn with someone else.
+    Pipe,
+    // A terminal, the console, the null device: nothing written to it can
+    // change a file.
+    CharacterDevice,
+    Other,
+};
+
+// What an open file is.
+struct FileFacts {
+    FileKind kind = FileKind::Other;
+    // False for files that have nothing to compare (pipes and devices on
+    // Windows); identity is then meaningless.
+    bool has_identity = false;
+    FileIdentity identity{};
+    // One of the program's own stand-ins for a standard stream that was closed
+    // when it started.
+    bool placeholder = false;
+    std::uint64_t size = 0;
+};
+
 // The arguments as the user typed them, each a NUL-terminated byte string
 // (UTF-8 on Windows), the program's own name first.
 struct Arguments {
@@ -48,61 +97,126 @@ struct Arguments {
     const char* const* values;
 };
 
-// Called once, first: the arguments, Ctrl-C ending the run with status 255
-// (unless the run was started with it ignored), a console that goes away or a
-// file-size limit never killing the run, and closed standard streams put on
-// placeholders of the program's own, so that no file opened later takes their
-// place and a name that reaches them is known.
-Arguments prepare_process(int argc, char** argv);
+enum class Stream { Output, Error };
 
-// Writes to standard output, all of it, retrying short writes.  A console that
-// is missing or has gone away is not a reason to stop converting, so failures
-// are ignored here.
-void write_console(const unsigned char* bytes, std::size_t count);
+// Where an output's name leads, looked at without opening it.
+enum class EntryKind {
+    Missing,
+    // A file of some kind is there (after any links the rules let be followed).
+    Present,
+    // A link to nothing: creating its target could make a file anywhere.
+    DanglingLink,
+    // A link, or on the last part a file or FIFO, that another user put in a
+    // folder everyone may write to: following it or writing into it would let
+    // them steer the output.
+    Foreign,
+};
 
-// The identity of standard output; false when it has none to compare (closed,
-// or a kind of file that has no identity).
-[[nodiscard]] bool console_identity(FileIdentity& identity);
+// The output's last part and the folder that holds it, reached part by part,
+// so that nothing can be swapped in between the look and the open.
+struct OutputPlace {
+    File folder{};
+    const char* entry = nullptr;
+    EntryKind kind = EntryKind::Missing;
+    // Of what is there, when kind is Present.
+    FileFacts facts{};
+};
 
-// Opens an existing file for reading only.  A directory is refused with "access
-// denied", and a name that reaches a standard stream that was closed at start
-// with "invalid handle", before anything else is touched.
-[[nodiscard]] File open_input(const char* name);
-
-// The identity of the file a name reaches now; false when it reaches none.
-[[nodiscard]] bool identity_of_name(const char* name, FileIdentity& identity);
-
-// Opens the named file for writing without emptying it, or creates it
-// exclusively, with the input's permission bits narrowed by the user's mask.
-// A dangling link, or a link in a shared directory that neither the user nor
-// the directory's owner made, is refused; so is a closed standard stream.
-[[nodiscard]] File open_output(const char* name, File input);
-
-[[nodiscard]] FileIdentity identity_of(File file, FailureSite site);
-
-// Keeps any other run from writing the same output while this one does: a file
-// already taken fails with "sharing violation".  Devices are not taken.
-void lock_output(File file);
-
-// Empties a file opened by open_output.  Devices such as the null device cannot
-// be emptied and need not be.
-void empty_output(File file);
-
-// One read of up to capacity bytes; fewer is not an error, zero means the end.
-[[nodiscard]] std::size_t read_some(File file, unsigned char* into, std::size_t capacity);
-
-// Stores all count bytes, however many calls that takes.  A call that stores
-// nothing means the medium is full.
-void write_all(File file, const unsigned char* bytes, std::size_t count);
-
-void close_file(File file, FailureSite site);
+// Called once, first: the arguments, Ctrl-C ending the process with
+// interrupted_status (unless the run was started with it ignored), a console
+// that goes away or a file-size limit never killing the run, and closed
+// standard streams put on placeholders of the program's own, so that no file
+// opened later takes their place and a name that reaches them is known.
+Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments& arguments);
 
 // Ends the process at once with the status; nothing is flushed or closed.
 [[noreturn]] void exit_process(int status);
 
-// Which way the failed call moved data: a device fault is a read fault or a
-// write fault according to it.
-enum class Direction { Reading, Writing };
+// The calls on files.  The program uses the system's own; the tests put a
+// double of their own in its place.
+class System {
+public:
+    // Writes all of the bytes to the stream, retrying short writes.  A stream
+    // that is missing or has gone away is no reason to stop converting, so
+    // failures are ignored.
+    virtual void write_stream(Stream stream, const unsigned char* bytes, std::size_t count) = 0;
+
+    // What the stream is; false when it has nothing to compare (closed, or a
+    // placeholder).
+    virtual bool stream_facts(Stream stream, FileFacts& facts) = 0;
+
+    // Opens an existing file for reading only.
+    virtual Outcome open_input(const char* name, File& file) = 0;
+
+    virtual Outcome look_at(File file, FileFacts& facts) = 0;
+
+    // What a name reaches now, links followed, without opening it for reading
+    // or writing.
+    virtual Outcome look_at_name(const char* name, FileFacts& facts) = 0;
+
+    // Finds where the output's name leads.  The place holds a folder open until
+    // it is left.
+    virtual Outcome find_output(const char* name, OutputPlace& place) = 0;
+    virtual void leave(OutputPlace& place) = 0;
+
+    // Opens what is at a place for writing, neither emptying it nor following
+    // a link; name_changed when it is gone or has become a link.
+    virtual Outcome open_existing(const OutputPlace& place, File& file) = 0;
+
+    // Creates a new file at a place, exclusively, with the permission bits of
+    // model narrowed by the user's mask; name_changed when something is there.
+    virtual Outcome create_new(const OutputPlace& place, File model, File& file) = 0;
+
+    // Keeps any other run from writing the same file while this one does: a
+    // file already taken gives "sharing violation".  Devices are not taken.
+    virtual Outcome lock(File file) = 0;
+
+    // Empties a file.  Devices such as the null device cannot be emptied and
+    // need not be.
+    virtual Outcome empty(File file) = 0;
+
+    // One read of up to capacity bytes; fewer is not an error, zero means the
+    // end.
+    virtual Outcome read_some(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) = 0;
+
+    // Stores all count bytes, however many calls that takes.  A call that
+    // stores nothing means the medium is full.
+    virtual Outcome write_all(File file, const unsigned char* bytes, std::size_t count) = 0;
+
+    virtual Outcome close(File file, Direction direction) = 0;
+
+    // Calls visit with every name that a pattern the user typed stands for.
+    // Only Windows' shells pass patterns on as typed; elsewhere the shell has
+    // already expanded them, and a name is only itself.
+    class NameVisitor {
+    public:
+        virtual void visit(const char* name) = 0;
+
+    protected:
+        NameVisitor() = default;
+        ~NameVisitor() = default;
+        NameVisitor(const NameVisitor&) = default;
+        NameVisitor& operator=(const NameVisitor&) = default;
+        NameVisitor(NameVisitor&&) = default;
+        NameVisitor& operator=(NameVisitor&&) = default;
+    };
+    virtual Outcome expand(const char* pattern, NameVisitor& visit) = 0;
+
+    // The system's own words for its error code, NUL-terminated, into text;
+    // empty when it has none.
+    virtual void describe(int system_code, char* text, std::size_t capacity) = 0;
+
+protected:
+    System() = default;
+    ~System() = default;
+    System(const System&) = default;
+    System& operator=(const System&) = default;
+    System(System&&) = default;
+    System& operator=(System&&) = default;
+};
+
+// The system the program runs on.
+System& this_system();
 
 // The DOS error number for the system's own error code (errno on POSIX, the
 // last-error code on Windows).

@@ -1,33 +1,38 @@
-// The platform layer on POSIX systems: descriptors, errno and signals.
-#include "platform/platform.h"
+// The platform layer on POSIX systems: descriptors, errno and signals.  The
+// Linux-only calls are each behind a test for them, with a POSIX form beside,
+// so the same file builds on the BSDs and macOS.
+#include "platform/posix_names.h"
 
-#include "common/dos_error.h"
+#include "platform/dos_error.h"
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#if defined(QUORVEL_PORTABLE_POSIX)
+// Built as on a system without Linux's own calls, to show the POSIX forms work.
+#undef O_PATH
+#undef F_OFD_SETLK
+#undef ENOMEDIUM
+#endif
 
 namespace quorvel::platform {
 
 namespace {
 
-constexpr int InterruptedStatus = 255;
 constexpr int StandardInput = STDIN_FILENO;
 constexpr int StandardOutput = STDOUT_FILENO;
 constexpr int StandardError = STDERR_FILENO;
 constexpr int StandardStreams = 3;
 constexpr int FirstFreeDescriptor = StandardStreams;
 constexpr mode_t PermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
-constexpr char PathSeparator = '/';
-// A name that a racing run keeps turning from missing into present and back;
-// past this many turns the output is reported as refused.
-constexpr int CreateAttempts = 8;
+constexpr int Failed = -1;
+
+int interrupted_status = 0;
 
 // The standard streams that were closed at start, and what now holds their
 // places: one pipe that reads as empty, one that no one reads.
@@ -38,15 +43,50 @@ struct Placeholders {
 };
 Placeholders placeholders;
 
-[[noreturn]] void report_errno(int error, Direction direction, FailureSite site)
+Outcome failure(int code, Direction direction)
 {
-    report_failure(dos_error_from_system(error, direction), site);
+    return {dos_error_from_system(code, direction), code, false};
+}
+
+Outcome last_failure(Direction direction)
+{
+    return failure(errno, direction);
 }
 
 FileIdentity identity_from(const struct stat& status)
 {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
+
+FileKind kind_from(mode_t mode)
+{
+    if (S_ISREG(mode)) {
+        return FileKind::Regular;
+    }
+    if (S_ISDIR(mode)) {
+        return FileKind::Directory;
+    }
+    if (S_ISFIFO(mode)) {
+        return FileKind::Pipe;
+    }
+    return S_ISCHR(mode) ? FileKind::CharacterDevice : FileKind::Other;
+}
+
+bool is_placeholder(const FileIdentity& identity)
+{
+    return placeholders.present && (identity == placeholders.reading || identity == placeholders.writing);
+}
+
+}  // namespace
+
+FileFacts facts_of_status(const struct stat& status)
+{
+    const FileIdentity identity = identity_from(status);
+    return {kind_from(status.st_mode), true, identity, is_placeholder(identity),
+            static_cast<std::uint64_t>(status.st_size)};
+}
+
+namespace {
 
 int descriptor_of(File file)
 {
@@ -58,27 +98,20 @@ File file_of(int descriptor)
     return File{descriptor};
 }
 
-int open_retrying(const char* name, int flags, mode_t mode)
+int open_at_retrying(int folder, const char* name, int flags, mode_t mode)
 {
-    int descriptor = -1;
+    int descriptor = Failed;
     do {
-        descriptor = ::open(name, flags | O_CLOEXEC | O_NOCTTY, mode);
+        descriptor = ::openat(folder, name, flags | O_CLOEXEC | O_NOCTTY, mode);
     } while (descriptor < 0 && errno == EINTR);
     return descriptor;
-}
-
-void fstat_or_report(int descriptor, struct stat& status, Direction direction, FailureSite site)
-{
-    if (::fstat(descriptor, &status) != 0) {
-        report_errno(errno, direction, site);
-    }
 }
 
 // --- start-up -------------------------------------------------------------
 
 extern "C" void end_on_interrupt(int /*signal*/)
 {
-    ::_exit(InterruptedStatus);
+    ::_exit(interrupted_status);
 }
 
 void set_signal_action(int signal_number, void (*handler)(int))
@@ -107,47 +140,33 @@ void handle_interrupt()
 
 bool descriptor_closed(int descriptor)
 {
-    return ::fcntl(descriptor, F_GETFD) == -1 && errno == EBADF;
+    return ::fcntl(descriptor, F_GETFD) == Failed && errno == EBADF;
 }
 
 // Moves a new descriptor out of the standard range, so that it does not take
 // a closed stream's place by accident.
-int above_standard_streams(int descriptor)
+bool above_standard_streams(int& descriptor)
 {
     const int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, FirstFreeDescriptor);
-    if (moved < 0) {
-        report_errno(errno, Direction::Reading, FailureSite::OpenInput);
-    }
     (void)::close(descriptor);
-    return moved;
+    descriptor = moved;
+    return moved >= 0;
 }
 
-struct Pipe {
-    int read_end;
-    int write_end;
-};
-
-Pipe make_pipe()
+// Both ends of a new pipe, above the standard streams.
+bool make_pipe(std::array<int, 2>& ends)
 {
-    std::array<int, 2> ends{};
-    if (::pipe(ends.data()) != 0) {
-        report_errno(errno, Direction::Reading, FailureSite::OpenInput);
-    }
-    return {above_standard_streams(ends[0]), above_standard_streams(ends[1])};
+    return ::pipe(ends.data()) == 0 && above_standard_streams(ends[0]) && above_standard_streams(ends[1]);
 }
 
-FileIdentity identity_of_descriptor(int descriptor)
+bool identity_of_descriptor(int descriptor, FileIdentity& identity)
 {
     struct stat status {};
-    fstat_or_report(descriptor, status, Direction::Reading, FailureSite::OpenInput);
-    return identity_from(status);
-}
-
-void put_in_place(int from, int slot)
-{
-    if (::dup2(from, slot) != slot) {
-        report_errno(errno, Direction::Reading, FailureSite::OpenInput);
+    if (::fstat(descriptor, &status) != 0) {
+        return false;
     }
+    identity = identity_from(status);
+    return true;
 }
 
 // A closed standard stream is given a pipe of the program's own: standard
@@ -155,7 +174,7 @@ void put_in_place(int from, int slot)
 // with no reader (writes to it fail and are ignored).  No file the program
 // opens can then take descriptor 1 and receive the console's texts, and the
 // pipes' identities tell when /dev/stdin or the like names such a stream.
-void reserve_standard_streams()
+Outcome reserve_standard_streams()
 {
     std::array<bool, StandardStreams> closed{};
     bool any_closed = false;
@@ -164,308 +183,322 @@ void reserve_standard_streams()
         any_closed = any_closed || closed[static_cast<std::size_t>(descriptor)];
     }
     if (!any_closed) {
-        return;
+        return Succeeded;
     }
-    const Pipe reading = make_pipe();
-    const Pipe writing = make_pipe();
-    placeholders = {true, identity_of_descriptor(reading.read_end), identity_of_descriptor(writing.write_end)};
-    if (closed[StandardInput]) {
-        put_in_place(reading.read_end, StandardInput);
+    std::array<int, 2> reading{Failed, Failed};
+    std::array<int, 2> writing{Failed, Failed};
+    bool made = make_pipe(reading) && make_pipe(writing) && identity_of_descriptor(reading[0], placeholders.reading) &&
+                identity_of_descriptor(writing[1], placeholders.writing);
+    placeholders.present = made;
+    for (int descriptor = StandardInput; made && descriptor <= StandardError; ++descriptor) {
+        const int end = descriptor == StandardInput ? reading[0] : writing[1];
+        made = !closed[static_cast<std::size_t>(descriptor)] || ::dup2(end, descriptor) == descriptor;
     }
-    for (int descriptor = StandardOutput; descriptor <= StandardError; ++descriptor) {
-        if (closed[static_cast<std::size_t>(descriptor)]) {
-            put_in_place(writing.write_end, descriptor);
+    const Outcome outcome = made ? Succeeded : last_failure(Direction::Reading);
+    // Only the places hold the pipes now: the other ends are gone, so the first
+    // reads as empty and writes to the second fail rather than fill it.
+    for (const int end : {reading[0], reading[1], writing[0], writing[1]}) {
+        if (end >= 0) {
+            (void)::close(end);
         }
     }
-    for (const int end : {reading.read_end, reading.write_end, writing.read_end, writing.write_end}) {
-        (void)::close(end);
-    }
-}
-
-bool is_placeholder(const struct stat& status)
-{
-    const FileIdentity identity = identity_from(status);
-    return placeholders.present && (identity == placeholders.reading || identity == placeholders.writing);
+    return outcome;
 }
 
 // --- names ----------------------------------------------------------------
-
-bool is_directory(const char* name)
-{
-    struct stat status {};
-    return ::stat(name, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The directory part of a name, "." when it has none.  False when it does not
-// fit, which no name the system accepted can cause.
-bool directory_of(const char* name, std::array<char, PATH_MAX>& directory)
-{
-    const char* last_separator = std::strrchr(name, PathSeparator);
-    if (last_separator == nullptr) {
-        directory[0] = '.';
-        directory[1] = '\0';
-        return true;
-    }
-    // Keep the separator itself when it is the first byte, so "/x" looks in "/".
-    const std::size_t length = static_cast<std::size_t>(last_separator - name) + (last_separator == name ? 1 : 0);
-    if (length >= directory.size()) {
-        return false;
-    }
-    std::memcpy(directory.data(), name, length);
-    directory[length] = '\0';
-    return true;
-}
 
 // A missing name is "file not found" when the directory it names exists, and
 // "path not found" when that directory does not.
 int missing_name_error(const char* name)
 {
     std::array<char, PATH_MAX> directory{};
-    if (!directory_of(name, directory)) {
+    const char* last_separator = std::strrchr(name, '/');
+    if (last_separator == nullptr) {
+        return dos_error::FileNotFound;
+    }
+    // Keep the separator itself when it is the first byte, so "/x" looks in "/".
+    const std::size_t length = static_cast<std::size_t>(last_separator - name) + (last_separator == name ? 1 : 0);
+    if (length >= directory.size()) {
         return dos_error::PathNotFound;
     }
-    return is_directory(directory.data()) ? dos_error::FileNotFound : dos_error::PathNotFound;
-}
-
-// A link in a directory that everyone may write to and that keeps each user's
-// entries their own (the sticky bit) is followed only when the user running
-// the program or the directory's owner made it: anyone else could have put it
-// there to turn the output onto a file of the user's.
-bool link_may_be_followed(const char* name, const struct stat& link)
-{
-    std::array<char, PATH_MAX> directory{};
-    struct stat parent {};
-    if (!directory_of(name, directory) || ::stat(directory.data(), &parent) != 0) {
-        return false;
-    }
-    const bool shared = (parent.st_mode & S_ISVTX) != 0 && (parent.st_mode & S_IWOTH) != 0;
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == parent.st_uid;
-}
-
-[[noreturn]] void refuse_output()
-{
-    report_failure(dos_error::AccessDenied, FailureSite::CreateOutput);
-}
-
-void refuse_placeholder(int descriptor, FailureSite site)
-{
+    std::memcpy(directory.data(), name, length);
     struct stat status {};
-    fstat_or_report(descriptor, status, Direction::Reading, site);
-    if (is_placeholder(status)) {
-        report_failure(dos_error::InvalidHandle, site);
-    }
+    return ::stat(directory.data(), &status) == 0 && S_ISDIR(status.st_mode) ? dos_error::FileNotFound
+                                                                              : dos_error::PathNotFound;
 }
 
-mode_t permission_bits_of(File input)
+// strerror_r comes in two forms, the C library's choice.
+[[maybe_unused]] const char* message_of(int result, const char* text)
 {
-    struct stat status {};
-    fstat_or_report(descriptor_of(input), status, Direction::Reading, FailureSite::CreateOutput);
-    return status.st_mode & PermissionBits;
+    return result == 0 ? text : "";
 }
-
-// An existing file, opened as it is.  A name that is not a link is opened
-// without following one, so a link put there after the look is not followed.
-// -1 with errno ENOENT when nothing is there.
-int open_existing_output(const char* name)
+[[maybe_unused]] const char* message_of(const char* result, const char* /*text*/)
 {
-    struct stat entry {};
-    if (::lstat(name, &entry) != 0) {
-        return -1;
-    }
-    if (!S_ISLNK(entry.st_mode)) {
-        return open_retrying(name, O_WRONLY | O_NOFOLLOW, 0);
-    }
-    if (!link_may_be_followed(name, entry)) {
-        refuse_output();
-    }
-    const int descriptor = open_retrying(name, O_WRONLY, 0);
-    if (descriptor < 0 && errno == ENOENT) {
-        // A link to nothing: creating its target could make a file anywhere.
-        refuse_output();
-    }
-    return descriptor;
+    return result;
 }
-
-}  // namespace
 
 // --- the interface --------------------------------------------------------
 
-Arguments prepare_process(int argc, char** argv)
+class PosixSystem final : public System {
+public:
+    void write_stream(Stream stream, const unsigned char* bytes, std::size_t count) override
+    {
+        const int descriptor = stream == Stream::Output ? StandardOutput : StandardError;
+        while (count > 0) {
+            const ssize_t written = ::write(descriptor, bytes, count);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return;
+            }
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+        }
+    }
+
+    bool stream_facts(Stream stream, FileFacts& facts) override
+    {
+        struct stat status {};
+        if (::fstat(stream == Stream::Output ? StandardOutput : StandardError, &status) != 0) {
+            return false;
+        }
+        facts = facts_of_status(status);
+        return !facts.placeholder;
+    }
+
+    Outcome open_input(const char* name, File& file) override
+    {
+        const int descriptor = open_at_retrying(AT_FDCWD, name, O_RDONLY, 0);
+        if (descriptor < 0) {
+            const int error = errno;
+            return error == ENOENT ? Outcome{missing_name_error(name), error, false}
+                                   : failure(error, Direction::Reading);
+        }
+        file = file_of(descriptor);
+        return Succeeded;
+    }
+
+    Outcome look_at(File file, FileFacts& facts) override
+    {
+        struct stat status {};
+        if (::fstat(descriptor_of(file), &status) != 0) {
+            return last_failure(Direction::Reading);
+        }
+        facts = facts_of_status(status);
+        return Succeeded;
+    }
+
+    Outcome look_at_name(const char* name, FileFacts& facts) override
+    {
+        struct stat status {};
+        if (::stat(name, &status) != 0) {
+            return last_failure(Direction::Reading);
+        }
+        facts = facts_of_status(status);
+        return Succeeded;
+    }
+
+    Outcome find_output(const char* name, OutputPlace& place) override { return find_output_place(name, place); }
+
+    void leave(OutputPlace& place) override
+    {
+        if (descriptor_of(place.folder) >= 0 && descriptor_of(place.folder) != AT_FDCWD) {
+            (void)::close(descriptor_of(place.folder));
+        }
+        place.folder = file_of(AT_FDCWD);
+    }
+
+    Outcome open_existing(const OutputPlace& place, File& file) override
+    {
+        // First without waiting: a FIFO with no reader would hold the run here
+        // before anything was checked.  The caller has looked at what is there,
+        // so a FIFO that refuses the quick open is then waited for.
+        const int folder = descriptor_of(place.folder);
+        constexpr int Flags = O_WRONLY | O_NOFOLLOW;
+        int descriptor = open_at_retrying(folder, place.entry, Flags | O_NONBLOCK, 0);
+        if (descriptor < 0 && errno == ENXIO) {
+            descriptor = open_at_retrying(folder, place.entry, Flags, 0);
+        } else if (descriptor >= 0 && !wait_again(descriptor)) {
+            (void)::close(descriptor);
+            return last_failure(Direction::Writing);
+        }
+        return opened(descriptor, file, ELOOP);
+    }
+
+    Outcome create_new(const OutputPlace& place, File model, File& file) override
+    {
+        struct stat status {};
+        if (::fstat(descriptor_of(model), &status) != 0) {
+            return last_failure(Direction::Reading);
+        }
+        // Exclusively: a link put in the name's place meanwhile is not followed
+        // but makes this fail, and the name is looked at again.
+        const int descriptor = open_at_retrying(descriptor_of(place.folder), place.entry,
+                                                O_WRONLY | O_CREAT | O_EXCL, status.st_mode & PermissionBits);
+        return opened(descriptor, file, EEXIST);
+    }
+
+    Outcome lock(File file) override
+    {
+        struct stat status {};
+        if (::fstat(descriptor_of(file), &status) != 0) {
+            return last_failure(Direction::Writing);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            return Succeeded;
+        }
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        int result = Failed;
+        do {
+            result = ::fcntl(descriptor_of(file), LockCommand, &whole);
+        } while (result != 0 && errno == EINTR);
+        if (result == 0) {
+            return Succeeded;
+        }
+        if (errno == EAGAIN || errno == EACCES) {
+            return {dos_error::SharingViolation, errno, false};
+        }
+        // A file system without locks (some network ones) still takes the
+        // output; only another holder of the file is a reason to stop.
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
+            return Succeeded;
+        }
+        return last_failure(Direction::Writing);
+    }
+
+    Outcome empty(File file) override
+    {
+        struct stat status {};
+        if (::fstat(descriptor_of(file), &status) != 0) {
+            return last_failure(Direction::Writing);
+        }
+        // A file that is already empty is left alone: on ext4, truncating a file
+        // to nothing makes its close wait for the whole output to be handed to
+        // the disk (the safeguard for programs that rewrite a file in place),
+        // which for a new output is a tenth of a second per 200 MB for nothing.
+        if (!S_ISREG(status.st_mode) || status.st_size == 0) {
+            return Succeeded;
+        }
+        int result = Failed;
+        do {
+            result = ::ftruncate(descriptor_of(file), 0);
+        } while (result != 0 && errno == EINTR);
+        return result == 0 ? Succeeded : last_failure(Direction::Writing);
+    }
+
+    Outcome read_some(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) override
+    {
+        for (;;) {
+            const ssize_t count = ::read(descriptor_of(file), into, capacity);
+            if (count >= 0) {
+                delivered = static_cast<std::size_t>(count);
+                return Succeeded;
+            }
+            if (errno != EINTR) {
+                return last_failure(Direction::Reading);
+            }
+        }
+    }
+
+    Outcome write_all(File file, const unsigned char* bytes, std::size_t count) override
+    {
+        while (count > 0) {
+            const ssize_t stored = ::write(descriptor_of(file), bytes, count);
+            if (stored < 0 && errno == EINTR) {
+                continue;
+            }
+            if (stored < 0) {
+                return last_failure(Direction::Writing);
+            }
+            if (stored == 0) {
+                return {dos_error::DiskFull, 0, false};
+            }
+            bytes += stored;
+            count -= static_cast<std::size_t>(stored);
+        }
+        return Succeeded;
+    }
+
+    Outcome close(File file, Direction direction) override
+    {
+        // Linux releases the descriptor even when close is interrupted, so an
+        // EINTR is neither retried (that could close another file) nor a failure.
+        if (::close(descriptor_of(file)) != 0 && errno != EINTR) {
+            return last_failure(direction);
+        }
+        return Succeeded;
+    }
+
+    Outcome expand(const char* pattern, NameVisitor& visit) override
+    {
+        visit.visit(pattern);
+        return Succeeded;
+    }
+
+    void describe(int system_code, char* text, std::size_t capacity) override
+    {
+        if (capacity == 0) {
+            return;
+        }
+        text[0] = '\0';
+        const char* message = message_of(::strerror_r(system_code, text, capacity), text);
+        if (message != text) {
+            std::strncpy(text, message, capacity - 1);
+            text[capacity - 1] = '\0';
+        }
+    }
+
+private:
+    static bool wait_again(int descriptor)
+    {
+        const int flags = ::fcntl(descriptor, F_GETFL);
+        return flags != Failed && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    }
+
+    // Locks that belong to the open file, not the process, where the system
+    // has them: a user's flock(1) around the run takes another kind of lock and
+    // does not stand in its way.
+#if defined(F_OFD_SETLK)
+    static constexpr int LockCommand = F_OFD_SETLK;
+#else
+    static constexpr int LockCommand = F_SETLK;
+#endif
+
+    // The file opened, or the failure; changed, the code that means the name
+    // changed since it was looked at.
+    static Outcome opened(int descriptor, File& file, int changed)
+    {
+        if (descriptor >= 0) {
+            file = file_of(descriptor);
+            return Succeeded;
+        }
+        const int error = errno;
+        Outcome outcome = failure(error, Direction::Writing);
+        outcome.name_changed = error == changed || error == ENOENT;
+        return outcome;
+    }
+};
+
+PosixSystem posix_system;
+
+}  // namespace
+
+System& this_system()
 {
+    return posix_system;
+}
+
+Outcome prepare_process(int argc, char** argv, int status_on_interrupt, Arguments& arguments)
+{
+    interrupted_status = status_on_interrupt;
     handle_interrupt();
     set_signal_action(SIGPIPE, SIG_IGN);
     set_signal_action(SIGXFSZ, SIG_IGN);
-    reserve_standard_streams();
-    return {argc, argv};
-}
-
-void write_console(const unsigned char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(StandardOutput, bytes, count);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-}
-
-bool console_identity(FileIdentity& identity)
-{
-    struct stat status {};
-    if (::fstat(StandardOutput, &status) != 0 || is_placeholder(status)) {
-        return false;
-    }
-    identity = identity_from(status);
-    return true;
-}
-
-File open_input(const char* name)
-{
-    const int descriptor = open_retrying(name, O_RDONLY, 0);
-    if (descriptor < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            report_failure(missing_name_error(name), FailureSite::OpenInput);
-        }
-        report_errno(error, Direction::Reading, FailureSite::OpenInput);
-    }
-    struct stat status {};
-    fstat_or_report(descriptor, status, Direction::Reading, FailureSite::OpenInput);
-    if (is_placeholder(status)) {
-        report_failure(dos_error::InvalidHandle, FailureSite::OpenInput);
-    }
-    if (S_ISDIR(status.st_mode)) {
-        report_failure(dos_error::AccessDenied, FailureSite::OpenInput);
-    }
-    return file_of(descriptor);
-}
-
-bool identity_of_name(const char* name, FileIdentity& identity)
-{
-    struct stat status {};
-    if (::stat(name, &status) != 0) {
-        return false;
-    }
-    identity = identity_from(status);
-    return true;
-}
-
-File open_output(const char* name, File input)
-{
-    const mode_t mode = permission_bits_of(input);
-    for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-        int descriptor = open_existing_output(name);
-        if (descriptor < 0 && errno == ENOENT) {
-            // Exclusively: a link put in the name's place meanwhile is not
-            // followed but makes this fail, and the name is looked at again.
-            descriptor = open_retrying(name, O_WRONLY | O_CREAT | O_EXCL, mode);
-        }
-        if (descriptor >= 0) {
-            refuse_placeholder(descriptor, FailureSite::CreateOutput);
-            return file_of(descriptor);
-        }
-        if (errno != EEXIST && errno != ELOOP) {
-            report_errno(errno, Direction::Writing, FailureSite::CreateOutput);
-        }
-    }
-    refuse_output();
-}
-
-FileIdentity identity_of(File file, FailureSite site)
-{
-    struct stat status {};
-    fstat_or_report(descriptor_of(file), status, Direction::Reading, site);
-    return identity_from(status);
-}
-
-void lock_output(File file)
-{
-    struct stat status {};
-    fstat_or_report(descriptor_of(file), status, Direction::Writing, FailureSite::CreateOutput);
-    if (!S_ISREG(status.st_mode)) {
-        return;
-    }
-    int result = -1;
-    do {
-        result = ::flock(descriptor_of(file), LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) {
-        return;
-    }
-    if (errno == EWOULDBLOCK) {
-        report_failure(dos_error::SharingViolation, FailureSite::CreateOutput);
-    }
-    // A file system without locks (some network ones) still takes the output;
-    // only another run holding it is a reason to stop.
-    if (errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP) {
-        report_errno(errno, Direction::Writing, FailureSite::CreateOutput);
-    }
-}
-
-void empty_output(File file)
-{
-    struct stat status {};
-    fstat_or_report(descriptor_of(file), status, Direction::Writing, FailureSite::CreateOutput);
-    // A file that is already empty is left alone: on ext4, truncating a file to
-    // nothing makes its close wait for the whole output to be handed to the
-    // disk (the safeguard for programs that rewrite a file in place), which for
-    // a new output is a tenth of a second per 200 MB for nothing.
-    if (!S_ISREG(status.st_mode) || status.st_size == 0) {
-        return;
-    }
-    int result = -1;
-    do {
-        result = ::ftruncate(descriptor_of(file), 0);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        report_errno(errno, Direction::Writing, FailureSite::CreateOutput);
-    }
-}
-
-std::size_t read_some(File file, unsigned char* into, std::size_t capacity)
-{
-    for (;;) {
-        const ssize_t delivered = ::read(descriptor_of(file), into, capacity);
-        if (delivered >= 0) {
-            return static_cast<std::size_t>(delivered);
-        }
-        if (errno != EINTR) {
-            report_errno(errno, Direction::Reading, FailureSite::ReadInput);
-        }
-    }
-}
-
-void write_all(File file, const unsigned char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t stored = ::write(descriptor_of(file), bytes, count);
-        if (stored < 0 && errno == EINTR) {
-            continue;
-        }
-        if (stored < 0) {
-            report_errno(errno, Direction::Writing, FailureSite::WriteOutput);
-        }
-        if (stored == 0) {
-            report_failure(dos_error::DiskFull, FailureSite::WriteOutput);
-        }
-        bytes += stored;
-        count -= static_cast<std::size_t>(stored);
-    }
-}
-
-void close_file(File file, FailureSite site)
-{
-    // Linux releases the descriptor even when close is interrupted, so an EINTR
-    // is neither retried (that could close another file) nor a failure.
-    if (::close(descriptor_of(file)) != 0 && errno != EINTR) {
-        const Direction direction = site == FailureSite::CloseOutput ? Direction::Writing : Direction::Reading;
-        report_errno(errno, direction, site);
-    }
+    arguments = {argc, argv};
+    return reserve_standard_streams();
 }
 
 void exit_process(int status)

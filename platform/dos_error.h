@@ -1,16 +1,19 @@
 #pragma once
 
-namespace quorvel {
+namespace quorvel::platform {
 
 // The error numbers a failed file operation ends the program with.  They are the
-// numbers of the MS-DOS original, which users and their batch files know.
+// numbers of the MS-DOS original, which users and their batch files know, and
+// each system's own error codes are told in them.
 namespace dos_error {
 inline constexpr int FileNotFound = 2;
 inline constexpr int PathNotFound = 3;
 inline constexpr int TooManyOpenFiles = 4;
 inline constexpr int AccessDenied = 5;
 inline constexpr int InvalidHandle = 6;
+inline constexpr int NotEnoughMemory = 8;
 inline constexpr int SharingViolation = 32;
+inline constexpr int InvalidParameter = 87;
 inline constexpr int DiskFull = 101;
 // 150 plus the critical-error code of a disk or device that failed the call.
 inline constexpr int CriticalErrorBase = 150;
@@ -21,4 +24,4 @@ inline constexpr int ReadFault = 161;
 inline constexpr int GeneralFailure = 162;
 }  // namespace dos_error
 
-}  // namespace quorvel
+}  // namespace quorvel::platform

@@ -29,12 +29,4 @@ struct FailureReport {
 };
 FailureReport format_failure_report(int error_number, FailureSite site);
 
-// Shows the report on the console, after what it still holds, and ends the
-// process with the error number as its status.  Files are neither flushed nor
-// closed: what was not yet written is lost, as the user is told by the report.
-[[noreturn]] void report_failure(int error_number, FailureSite site);
-
-// Writes out what the console holds and ends the process with the status.
-[[noreturn]] void end_process(int status);
-
 }  // namespace quorvel

@@ -1,10 +1,6 @@
-#include "common/failure.h"
-
-#include "common/console.h"
-#include "platform/platform.h"
+#include "common/failure_report.h"
 
 #include <cstring>
-#include <string_view>
 
 namespace quorvel {
 
@@ -91,19 +87,6 @@ FailureReport format_failure_report(int error_number, FailureSite site)
     builder.hex(location.offset);
     builder.text(ReportEnd);
     return report;
-}
-
-void report_failure(int error_number, FailureSite site)
-{
-    const FailureReport report = format_failure_report(error_number, site);
-    process_console().show(std::string_view(reinterpret_cast<const char*>(report.bytes), FailureReportLength));
-    end_process(error_number);
-}
-
-void end_process(int status)
-{
-    process_console().write_out();
-    platform::exit_process(status);
 }
 
 }  // namespace quorvel

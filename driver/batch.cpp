@@ -1,0 +1,365 @@
+#include "driver/batch.h"
+
+#include "driver/console_texts.h"
+#include "driver/file_conversion.h"
+#include "driver/output_name.h"
+#include "platform/dos_error.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+namespace dos_error = platform::dos_error;
+
+// What the standard-error line names when the batch as a whole fails.
+constexpr char BatchName[] = "--each";
+
+// What tells two files of the batch apart: an existing file by its identity,
+// one yet to be made by its folder's identity and its own name.
+struct FileKey {
+    bool known = false;
+    platform::FileIdentity identity{};
+    const char* name = nullptr;
+};
+
+struct Entry {
+    const char* input;
+    const char* output;
+    FileKey input_key;
+    FileKey output_key;
+    // Named by the pattern, which matched nothing.
+    bool unmatched;
+};
+
+// A key of the batch: an entry's input, or its output.
+struct KeyRef {
+    std::uint32_t entry;
+    bool output;
+};
+
+unsigned char folded(unsigned char byte)
+{
+    return platform::NamesIgnoreCase && byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a')
+                                                                     : byte;
+}
+
+int compare_names(const char* left, const char* right)
+{
+    const auto* a = reinterpret_cast<const unsigned char*>(left);
+    const auto* b = reinterpret_cast<const unsigned char*>(right);
+    while (*a != '\0' && folded(*a) == folded(*b)) {
+        ++a;
+        ++b;
+    }
+    return static_cast<int>(folded(*a)) - static_cast<int>(folded(*b));
+}
+
+int compare_keys(const FileKey& left, const FileKey& right)
+{
+    if (left.identity.volume != right.identity.volume) {
+        return left.identity.volume < right.identity.volume ? -1 : 1;
+    }
+    if (left.identity.index != right.identity.index) {
+        return left.identity.index < right.identity.index ? -1 : 1;
+    }
+    if (left.name == nullptr || right.name == nullptr) {
+        return (left.name != nullptr ? 1 : 0) - (right.name != nullptr ? 1 : 0);
+    }
+    return compare_names(left.name, right.name);
+}
+
+// All the batch needs, taken at once before the first file: the entries, the
+// keys to sort, and the derived names.
+class BatchStore {
+public:
+    BatchStore() = default;
+    BatchStore(const BatchStore&) = delete;
+    BatchStore& operator=(const BatchStore&) = delete;
+    BatchStore(BatchStore&&) = delete;
+    BatchStore& operator=(BatchStore&&) = delete;
+    ~BatchStore() { std::free(memory_); }
+
+    bool take(std::size_t entries, std::size_t name_bytes)
+    {
+        const std::size_t size = entries * (sizeof(Entry) + 2 * sizeof(KeyRef)) + name_bytes;
+        memory_ = std::malloc(size == 0 ? 1 : size);
+        if (memory_ == nullptr) {
+            return false;
+        }
+        entries_ = static_cast<Entry*>(memory_);
+        keys_ = reinterpret_cast<KeyRef*>(entries_ + entries);
+        names_ = reinterpret_cast<char*>(keys_ + 2 * entries);
+        return true;
+    }
+
+    Entry* entries_ = nullptr;
+    KeyRef* keys_ = nullptr;
+    char* names_ = nullptr;
+
+private:
+    void* memory_ = nullptr;
+};
+
+// The names the user's patterns stand for, counted on a first pass and kept on
+// a second: on Windows the program expands them itself.
+class Collector final : public platform::System::NameVisitor {
+public:
+    void visit(const char* name) override
+    {
+        const std::size_t length = std::strlen(name) + 1;
+        if (store_ != nullptr) {
+            std::memcpy(store_->names_ + name_bytes, name, length);
+            store_->entries_[entries] = {store_->names_ + name_bytes, nullptr, {}, {}, false};
+        }
+        ++entries;
+        name_bytes += length;
+    }
+    void unmatched(const char* pattern)
+    {
+        if (store_ != nullptr) {
+            store_->entries_[entries] = {pattern, nullptr, {}, {}, true};
+        }
+        ++entries;
+    }
+    void keep_in(BatchStore& store)
+    {
+        store_ = &store;
+        entries = 0;
+        name_bytes = 0;
+    }
+
+    std::size_t entries = 0;
+    std::size_t name_bytes = 0;
+
+private:
+    BatchStore* store_ = nullptr;
+};
+
+void collect(platform::System& system, Collector& collector, int count, const char* const* patterns,
+             Entry* entries)
+{
+    for (int index = 0; index < count; ++index) {
+        const std::size_t first = collector.entries;
+        (void)system.expand(patterns[index], collector);
+        if (collector.entries == first) {
+            collector.unmatched(patterns[index]);
+        } else if (entries != nullptr) {
+            std::sort(entries + first, entries + collector.entries, [](const Entry& left, const Entry& right) {
+                return compare_names(left.input, right.input) < 0;
+            });
+        }
+    }
+}
+
+FileKey key_of_file(platform::System& system, const char* name)
+{
+    platform::FileFacts facts;
+    if (system.look_at_name(name, facts).failed() || !facts.has_identity) {
+        return {};
+    }
+    return {true, facts.identity, nullptr};
+}
+
+// An output that is there is known by its identity; one yet to be made by its
+// folder's and its own name.
+FileKey key_of_output(platform::System& system, const char* name, FileName& folder)
+{
+    FileKey key = key_of_file(system, name);
+    if (key.known) {
+        return key;
+    }
+    const std::size_t length = std::strlen(name);
+    const std::size_t start = file_name_start(name, length);
+    const bool here = start == 0;
+    if (!folder.assign(here ? "." : name, here ? 1 : start)) {
+        return {};
+    }
+    key = key_of_file(system, folder.c_str());
+    key.name = name + start;
+    return key;
+}
+
+// Derives every output name into the store, after the inputs' names.
+bool derive_outputs(BatchStore& store, std::size_t entries, std::size_t used)
+{
+    FileName derived;
+    for (std::size_t index = 0; index < entries; ++index) {
+        Entry& entry = store.entries_[index];
+        if (entry.unmatched) {
+            continue;
+        }
+        if (!derive_output_name(entry.input, derived)) {
+            return false;
+        }
+        entry.output = store.names_ + used;
+        std::memcpy(store.names_ + used, derived.c_str(), derived.size() + 1);
+        used += derived.size() + 1;
+    }
+    return true;
+}
+
+const FileKey& key_of(const Entry* entries, const KeyRef& ref)
+{
+    return ref.output ? entries[ref.entry].output_key : entries[ref.entry].input_key;
+}
+
+// Words naming another file, in fixed storage.
+std::array<char, platform::LongestName + 64> collision_words;
+
+std::string_view words_with(std::string_view before, const char* name, std::string_view after)
+{
+    std::size_t used = 0;
+    for (const std::string_view part : {before, std::string_view(name), after}) {
+        const std::size_t count = std::min(part.size(), collision_words.size() - used);
+        std::memcpy(collision_words.data() + used, part.data(), count);
+        used += count;
+    }
+    return {collision_words.data(), used};
+}
+
+// Two keys of one file, from two entries (an entry's own input and output are
+// refused when the file comes, as in a single run): the later entry is told.
+void tell_collision(UserStreams& streams, const Entry* all, KeyRef first, KeyRef second)
+{
+    if (second.entry < first.entry) {
+        std::swap(first, second);
+    }
+    const char* earlier = all[first.entry].input;
+    const char* later = all[second.entry].input;
+    if (!first.output && !second.output) {
+        streams.tell_error(later, "is named twice");
+    } else if (first.output && second.output) {
+        streams.tell_error(later, words_with("would make the same output as ", earlier, ""));
+    } else if (first.output) {
+        streams.tell_error(earlier, words_with("its output would replace ", later, ", another input"));
+    } else {
+        streams.tell_error(later, words_with("its output would replace ", earlier, ", another input"));
+    }
+}
+
+// Sorts every key and looks at neighbours: thousands of files cost a sort, not
+// a comparison of every pair.
+bool batch_collides(UserStreams& streams, const BatchStore& store, std::size_t entries)
+{
+    std::size_t count = 0;
+    for (std::uint32_t index = 0; index < entries; ++index) {
+        for (const bool output : {false, true}) {
+            if (key_of(store.entries_, {index, output}).known) {
+                store.keys_[count++] = {index, output};
+            }
+        }
+    }
+    const Entry* all = store.entries_;
+    std::sort(store.keys_, store.keys_ + count, [all](const KeyRef& left, const KeyRef& right) {
+        return compare_keys(key_of(all, left), key_of(all, right)) < 0;
+    });
+    bool collided = false;
+    for (std::size_t start = 0; start < count;) {
+        std::size_t end = start + 1;
+        while (end < count && compare_keys(key_of(all, store.keys_[start]), key_of(all, store.keys_[end])) == 0) {
+            ++end;
+        }
+        for (std::size_t other = start + 1; other < end; ++other) {
+            const KeyRef& first = store.keys_[start];
+            const KeyRef& second = store.keys_[other];
+            if (first.entry != second.entry) {
+                collided = true;
+                tell_collision(streams, all, first, second);
+            }
+        }
+        start = end;
+    }
+    return collided;
+}
+
+// Standard output or error sent into any file of the batch would change it
+// while, or after, it is converted.
+void silence_streams_in_batch(UserStreams& streams, const BatchStore& store, std::size_t entries)
+{
+    for (std::size_t index = 0; index < entries; ++index) {
+        for (const FileKey* key : {&store.entries_[index].input_key, &store.entries_[index].output_key}) {
+            if (key->known && key->name == nullptr) {
+                platform::FileFacts facts;
+                facts.has_identity = true;
+                facts.identity = key->identity;
+                streams.silence_if_one_of(facts);
+            }
+        }
+    }
+}
+
+int convert_entries(platform::System& system, UserStreams& streams, const BatchStore& store, std::size_t entries)
+{
+    Console& console = streams.console();
+    int status = 0;
+    for (std::size_t index = 0; index < entries; ++index) {
+        const Entry& entry = store.entries_[index];
+        console.show(entry.input);
+        console.show(BatchNameEnd);
+        RunFailure failure;
+        if (entry.unmatched) {
+            failure.record(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
+            streams.tell_failure(failure, entry.input);
+        } else {
+            failure = convert_file(system, streams, entry.input, entry.output);
+        }
+        if (!failure.failed()) {
+            console.show(AfterProgress);
+        } else if (status == 0) {
+            status = failure.error;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int convert_each(platform::System& system, UserStreams& streams, int count, const char* const* names)
+{
+    Console& console = streams.console();
+    console.show(BannerText);
+    Collector collector;
+    collect(system, collector, count, names, nullptr);
+    BatchStore store;
+    const std::size_t output_bytes = collector.name_bytes + collector.entries * sizeof OutputExtension;
+    if (!store.take(collector.entries, collector.name_bytes + output_bytes)) {
+        console.write_out();
+        streams.tell_error(BatchName, "not enough memory for the list of files");
+        return dos_error::NotEnoughMemory;
+    }
+    const std::size_t entries = collector.entries;
+    if (entries == 0) {
+        console.write_out();
+        streams.tell_error(BatchName, "no FILE to convert");
+        return dos_error::InvalidParameter;
+    }
+    collector.keep_in(store);
+    collect(system, collector, count, names, store.entries_);
+    if (!derive_outputs(store, entries, collector.name_bytes)) {
+        console.write_out();
+        streams.tell_error(BatchName, "a name is too long");
+        return dos_error::PathNotFound;
+    }
+    FileName folder;
+    for (std::size_t index = 0; index < entries; ++index) {
+        Entry& entry = store.entries_[index];
+        if (!entry.unmatched) {
+            entry.input_key = key_of_file(system, entry.input);
+            entry.output_key = key_of_output(system, entry.output, folder);
+        }
+    }
+    silence_streams_in_batch(streams, store, entries);
+    console.write_out();
+    if (batch_collides(streams, store, entries)) {
+        return dos_error::AccessDenied;
+    }
+    return convert_entries(system, streams, store, entries);
+}
+
+}  // namespace quorvel

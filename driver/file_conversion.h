@@ -1,0 +1,17 @@
+#pragma once
+
+#include "driver/run_failure.h"
+#include "driver/user_streams.h"
+#include "platform/platform.h"
+
+namespace quorvel {
+
+// Converts the input into the output, named or, when output_name is null,
+// derived from the input's name, with every rule of a run: the input only
+// read, the output never the input under any name, the console silent when
+// it is one of the files.  A failure is told on the user's streams, and what
+// is open is closed, before it is returned.
+RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name,
+                        const char* output_name);
+
+}  // namespace quorvel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "driver/run_failure.h"
+#include "platform/platform.h"
+
+namespace quorvel {
+
+// Opens the output named for a conversion of input, which is open with the
+// given facts.  Never the input itself, whatever name reaches it: the same name
+// twice, another path, a link, a name that differs only in case on a system
+// that ignores case.  Never through a link to nothing, nor through a link or
+// into a file that another user planted in a folder everyone may write to.
+// The output is not emptied here: it is opened as it is, and the caller looks
+// at what it turned out to be before it empties it.  On failure nothing is
+// left open.
+bool open_output_file(platform::System& system, const char* name, platform::File input,
+                      const platform::FileFacts& input_facts, platform::File& output, platform::FileFacts& facts,
+                      RunFailure& failure);
+
+// Takes the opened output for this run alone and empties it.
+bool claim_output_file(platform::System& system, platform::File output, RunFailure& failure);
+
+}  // namespace quorvel

@@ -1,0 +1,122 @@
+#include "driver/user_streams.h"
+
+#include "driver/console_texts.h"
+#include "platform/dos_error.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::string_view LineStart = "quorvel: ";
+constexpr std::string_view AfterName = ": ";
+constexpr char LineEnd = '\n';
+constexpr std::size_t MostWords = 256;
+
+// Built whole and written at once, so that lines of runs side by side do not
+// mix; room for the longest name and the longest words.
+std::array<char, LineStart.size() + platform::LongestName + AfterName.size() + MostWords + 1> error_line;
+std::array<char, MostWords> system_words;
+
+// Only a file, pipe or FIFO can be changed by what is written to it; a
+// terminal or another device never can.
+bool shares_file(platform::System& system, platform::Stream stream, const platform::FileFacts& file)
+{
+    platform::FileFacts facts;
+    return system.stream_facts(stream, facts) &&
+           (facts.kind == platform::FileKind::Regular || facts.kind == platform::FileKind::Pipe) &&
+           facts.has_identity && file.has_identity && facts.identity == file.identity;
+}
+
+std::string_view own_words(Reason reason, int error)
+{
+    switch (reason) {
+    case Reason::WouldOverwriteInput:
+        return "the output would overwrite the input";
+    case Reason::AnotherRunWritingIt:
+        return "another run is writing it (the file is locked)";
+    case Reason::ForeignEntry:
+        return "another user's link or file in a shared folder";
+    case Reason::DanglingLink:
+        return "a symbolic link to nothing";
+    case Reason::Directory:
+        return "is a directory";
+    case Reason::ClosedStream:
+        return "names a standard stream that was closed";
+    case Reason::DiskFull:
+        return "no room left on the device";
+    case Reason::NameKeepsChanging:
+        return "the name keeps changing";
+    case Reason::NameTooLong:
+        return "the name is too long";
+    case Reason::SameOutput:
+        return "would be written by two inputs of the batch";
+    case Reason::NamedTwice:
+        return "is named twice";
+    case Reason::NoMatch:
+        return "no file matches";
+    case Reason::System:
+        break;
+    }
+    return error == platform::dos_error::DiskFull ? "no room left on the device" : "failed";
+}
+
+}  // namespace
+
+void UserStreams::silence_if_one_of(const platform::FileFacts& file)
+{
+    if (shares_file(system_, platform::Stream::Output, file)) {
+        console_.silence();
+    }
+    if (shares_file(system_, platform::Stream::Error, file)) {
+        errors_silenced_ = true;
+    }
+}
+
+std::string_view UserStreams::reason_words(const RunFailure& failure)
+{
+    if (failure.reason == Reason::System && failure.system_code != 0) {
+        system_.describe(failure.system_code, system_words.data(), system_words.size());
+        if (system_words[0] != '\0') {
+            return {system_words.data()};
+        }
+    }
+    return own_words(failure.reason, failure.error);
+}
+
+void UserStreams::tell_failure(const RunFailure& failure, const char* name)
+{
+    if (failure.reason == Reason::WouldOverwriteInput) {
+        console_.show(WouldOverwriteInputText);
+    } else {
+        const FailureReport report = format_failure_report(failure.error, failure.site);
+        console_.show(std::string_view(reinterpret_cast<const char*>(report.bytes), FailureReportLength));
+    }
+    // The report first, then the line: a user reading both sees them in order.
+    console_.write_out();
+    tell_error(name, reason_words(failure));
+}
+
+void UserStreams::tell_error(const char* name, std::string_view words)
+{
+    if (errors_silenced_) {
+        return;
+    }
+    std::size_t used = 0;
+    const auto put = [&used](std::string_view text) {
+        const std::size_t count = std::min(text.size(), error_line.size() - 1 - used);
+        std::memcpy(error_line.data() + used, text.data(), count);
+        used += count;
+    };
+    put(LineStart);
+    put(name);
+    put(AfterName);
+    put(words.substr(0, MostWords));
+    error_line[used++] = LineEnd;
+    system_.write_stream(platform::Stream::Error, reinterpret_cast<const unsigned char*>(error_line.data()), used);
+}
+
+}  // namespace quorvel

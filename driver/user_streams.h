@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/console.h"
+#include "driver/run_failure.h"
+#include "platform/platform.h"
+
+#include <string_view>
+
+namespace quorvel {
+
+// The console's bytes on standard output.
+class StandardOutput final : public ConsoleOutput {
+public:
+    explicit StandardOutput(platform::System& system) : system_(system) {}
+    void write(const unsigned char* bytes, std::size_t count) override
+    {
+        system_.write_stream(platform::Stream::Output, bytes, count);
+    }
+
+private:
+    platform::System& system_;
+};
+
+// What the user sees of a run: the console on standard output, with its
+// banner, dots and reports, and on standard error a line naming the file of
+// each failure.  Either falls silent once it turns out to be one of the files
+// converted, whose bytes it would change.
+class UserStreams {
+public:
+    UserStreams(platform::System& system, Console& console) : system_(system), console_(console) {}
+
+    [[nodiscard]] Console& console() { return console_; }
+
+    void silence_if_one_of(const platform::FileFacts& file);
+
+    // The report on the console, after what it holds, and the line on
+    // standard error that names the file.
+    void tell_failure(const RunFailure& failure, const char* name);
+
+    // A line on standard error alone: "quorvel: NAME: words".
+    void tell_error(const char* name, std::string_view words);
+
+private:
+    [[nodiscard]] std::string_view reason_words(const RunFailure& failure);
+
+    platform::System& system_;
+    Console& console_;
+    bool errors_silenced_ = false;
+};
+
+}  // namespace quorvel

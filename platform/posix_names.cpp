@@ -1,0 +1,244 @@
+// Where an output's name leads on POSIX systems, walked one part at a time
+// from a folder held open, so that the kernel's rule for links in shared
+// folders is applied to every link on the way and not only to the last part,
+// and nothing on the path can be swapped between the look and the open.
+#include "platform/posix_names.h"
+
+#include "platform/dos_error.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(QUORVEL_PORTABLE_POSIX)
+#undef O_PATH
+#endif
+
+namespace quorvel::platform {
+
+namespace {
+
+// As many links as Linux follows for one name.
+constexpr int MostLinks = 40;
+constexpr char Separator = '/';
+constexpr int Failed = -1;
+
+// A folder held only to look and open in it: Linux's O_PATH needs no right to
+// read it; elsewhere it is opened for reading.
+#if defined(O_PATH)
+constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+using NameStore = std::array<char, PATH_MAX>;
+
+// What is left of the name to walk, and the part being looked at.  A link's
+// target takes the link's place in front of what is left.
+struct Walk {
+    NameStore rest{};
+    NameStore spliced{};
+    NameStore target{};
+    NameStore part{};
+    std::size_t at = 0;
+    int folder = Failed;
+    struct stat folder_status {};
+    int links = 0;
+    // A link was followed from the last part: a missing name after it is a
+    // dangling link, not a place to create.
+    bool through_last_link = false;
+};
+Walk walk;
+
+Outcome system_failure(int code)
+{
+    return {dos_error_from_system(code, Direction::Writing), code, false};
+}
+
+Outcome path_not_found()
+{
+    return {dos_error::PathNotFound, 0, false};
+}
+
+// A folder that everyone may write to and that keeps each user's entries
+// their own (the sticky bit), such as /tmp.
+bool is_shared(const struct stat& folder)
+{
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+}
+
+// The kernel's rule for protected links, files and FIFOs: in a shared folder,
+// only the user's own entries and the folder owner's are trusted.
+bool trusted(const struct stat& entry)
+{
+    return !is_shared(walk.folder_status) || entry.st_uid == ::geteuid() || entry.st_uid == walk.folder_status.st_uid;
+}
+
+bool copy_name(NameStore& into, const char* name, std::size_t length)
+{
+    if (length >= into.size()) {
+        return false;
+    }
+    std::memcpy(into.data(), name, length);
+    into[length] = '\0';
+    return true;
+}
+
+Outcome hold_folder(int folder)
+{
+    if (folder < 0) {
+        const int error = errno;
+        return error == ELOOP ? Outcome{dos_error::PathNotFound, error, true} : system_failure(error);
+    }
+    if (walk.folder >= 0) {
+        (void)::close(walk.folder);
+    }
+    walk.folder = folder;
+    return ::fstat(folder, &walk.folder_status) == 0 ? Succeeded : system_failure(errno);
+}
+
+Outcome start_at(const char* from)
+{
+    return hold_folder(::open(from, FolderFlags));
+}
+
+// The next part of what is left, into walk.part; false when nothing is left.
+bool take_part(bool& last, bool& folder_wanted)
+{
+    const char* rest = walk.rest.data() + walk.at;
+    while (*rest == Separator) {
+        ++rest;
+    }
+    if (*rest == '\0') {
+        return false;
+    }
+    const char* end = std::strchr(rest, Separator);
+    const std::size_t length = end == nullptr ? std::strlen(rest) : static_cast<std::size_t>(end - rest);
+    std::memcpy(walk.part.data(), rest, length);
+    walk.part[length] = '\0';
+    walk.at = static_cast<std::size_t>(rest - walk.rest.data()) + length;
+    const char* after = rest + length;
+    while (*after == Separator) {
+        ++after;
+    }
+    last = *after == '\0';
+    folder_wanted = last && end != nullptr;
+    return true;
+}
+
+// Puts the link's target in front of what is left, and goes back to the root
+// when it starts there.
+Outcome follow_link(bool last)
+{
+    if (++walk.links > MostLinks) {
+        return path_not_found();
+    }
+    const ssize_t length = ::readlinkat(walk.folder, walk.part.data(), walk.target.data(), walk.target.size());
+    if (length < 0) {
+        return system_failure(errno);
+    }
+    const auto target_length = static_cast<std::size_t>(length);
+    const char* left = walk.rest.data() + walk.at;
+    const std::size_t left_length = std::strlen(left);
+    if (target_length + left_length >= walk.spliced.size()) {
+        return path_not_found();
+    }
+    std::memcpy(walk.spliced.data(), walk.target.data(), target_length);
+    std::memcpy(walk.spliced.data() + target_length, left, left_length + 1);
+    walk.rest = walk.spliced;
+    walk.at = 0;
+    walk.through_last_link = walk.through_last_link || last;
+    return walk.rest[0] == Separator ? start_at("/") : Succeeded;
+}
+
+void settle(OutputPlace& place, EntryKind kind, const struct stat* status)
+{
+    place.folder = File{walk.folder};
+    place.entry = walk.part.data();
+    place.kind = kind;
+    if (status != nullptr) {
+        place.facts = facts_of_status(*status);
+    }
+    walk.folder = Failed;
+}
+
+// One step of the walk: done is set once the place is settled.
+Outcome step(OutputPlace& place, bool& done)
+{
+    bool last = false;
+    bool folder_wanted = false;
+    if (!take_part(last, folder_wanted)) {
+        // The name is a folder itself ("/", "a/.."): opening it fails as it should.
+        std::strcpy(walk.part.data(), ".");
+        struct stat status {};
+        (void)::fstat(walk.folder, &status);
+        settle(place, EntryKind::Present, &status);
+        done = true;
+        return Succeeded;
+    }
+    struct stat status {};
+    if (::fstatat(walk.folder, walk.part.data(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        const bool creatable = error == ENOENT && last && !folder_wanted;
+        if (!walk.through_last_link && !creatable) {
+            return system_failure(error);
+        }
+        if (walk.through_last_link && error != ENOENT) {
+            return system_failure(error);
+        }
+        settle(place, walk.through_last_link ? EntryKind::DanglingLink : EntryKind::Missing, nullptr);
+        done = true;
+        return Succeeded;
+    }
+    if (S_ISLNK(status.st_mode)) {
+        if (!trusted(status)) {
+            settle(place, EntryKind::Foreign, nullptr);
+            done = true;
+            return Succeeded;
+        }
+        return follow_link(last);
+    }
+    if (!last) {
+        if (!S_ISDIR(status.st_mode)) {
+            return system_failure(ENOTDIR);
+        }
+        return hold_folder(::openat(walk.folder, walk.part.data(), FolderFlags));
+    }
+    if (folder_wanted && !S_ISDIR(status.st_mode)) {
+        return system_failure(ENOTDIR);
+    }
+    const bool protected_kind = S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
+    settle(place, protected_kind && !trusted(status) ? EntryKind::Foreign : EntryKind::Present, &status);
+    done = true;
+    return Succeeded;
+}
+
+}  // namespace
+
+Outcome find_output_place(const char* name, OutputPlace& place)
+{
+    walk.links = 0;
+    walk.at = 0;
+    walk.through_last_link = false;
+    if (name[0] == '\0') {
+        return system_failure(ENOENT);
+    }
+    if (!copy_name(walk.rest, name, std::strlen(name))) {
+        return system_failure(ENAMETOOLONG);
+    }
+    Outcome outcome = start_at(name[0] == Separator ? "/" : ".");
+    bool done = false;
+    while (!outcome.failed() && !done) {
+        outcome = step(place, done);
+    }
+    if (outcome.failed() && walk.folder >= 0) {
+        (void)::close(walk.folder);
+        walk.folder = Failed;
+    }
+    return outcome;
+}
+
+}  // namespace quorvel::platform
