@@ -69,7 +69,7 @@ using EndToEnd = ScratchDirectory;
 
 TEST_F(EndToEnd, UsageTouchesNoFile)
 {
-    const std::vector<std::vector<std::string>> asks = {{}, {"/?"}, {"/?", "out.uue"}, {"--help"}, {"--help", "x"}};
+    const std::vector<std::vector<std::string>> asks = {{}, {"/?"}, {"/?", "out.uue"}, {"/?", "a", "b", "c"}};
     for (const auto& arguments : asks) {
         const RunResult result = run(arguments);
         EXPECT_TRUE(result.exited);
@@ -77,6 +77,36 @@ TEST_F(EndToEnd, UsageTouchesNoFile)
         EXPECT_EQ(hex(result.console), hex(bytes_of(Usage + Banner)));
         EXPECT_TRUE(entries().empty());
     }
+}
+
+TEST_F(EndToEnd, HelpIsAUnixHelpText)
+{
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"--help"}, {"--help", "x", "y", "z"}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(hex(result.console), hex(bytes_of(Help)));
+        EXPECT_TRUE(result.errors.empty());
+        EXPECT_TRUE(entries().empty());
+    }
+}
+
+// A shell expands "quorvel *.txt" into names: the second would be taken as the
+// output and replaced.  More than two are refused before any file is touched.
+TEST_F(EndToEnd, MoreThanTwoArgumentsAreRefused)
+{
+    for (const std::string name : {"s.txt", "t.txt", "u.txt"}) {
+        write_file(at(name), text("line\r"));
+    }
+    const RunResult result = run({"s.txt", "t.txt", "u.txt"});
+    EXPECT_EQ(result.status, 87);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Usage + Banner)));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: arguments: more than two arguments: to convert many files in one run, use quorvel --each "
+              "FILE...\n");
+    for (const std::string name : {"s.txt", "t.txt", "u.txt"}) {
+        EXPECT_EQ(hex(read_file(at(name))), hex(text("line\r"))) << name;
+    }
+    EXPECT_EQ(entries().size(), 3U);
 }
 
 TEST_F(EndToEnd, VersionShowsTheBannerAndTheLicence)
@@ -151,7 +181,6 @@ INSTANTIATE_TEST_SUITE_P(
                       NamingCase{"ExtensionAdded", "PLAIN", {"PLAIN"}, "PLAIN.uue"},
                       NamingCase{"DotInDirectoryKept", "a.b/pic.hqx", {"a.b/pic.hqx"}, "a.b/pic.uue"},
                       NamingCase{"SecondArgumentUnchanged", "PIC.HQX", {"PIC.HQX", "OUT"}, "OUT"},
-                      NamingCase{"ThirdArgumentIgnored", "PIC.HQX", {"PIC.HQX", "OUT", "MORE"}, "OUT"},
                       NamingCase{"LongPathIsNotCut",
                                  LongDirectory + "/" + LongFile + ".hqx",
                                  {LongDirectory + "/" + LongFile + ".hqx"},

@@ -1,4 +1,4 @@
-#include "common/failure.h"
+#include "common/failure_report.h"
 
 #include <gtest/gtest.h>
 #include <string>

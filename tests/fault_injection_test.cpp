@@ -1,6 +1,8 @@
-// Every failure path of every file call, end to end: the real program with one
-// call made to fail the way the system would (tests/fault_injection), and what
-// the user is left with: the status, the console, and the output file.
+// What only the real system calls show, end to end: the real program with one
+// call made to misbehave the way the system would (tests/fault_injection):
+// interrupted calls, short writes, a console that goes away, a file system
+// without locks, and names that change between the look and the open.  Each
+// failure's own path is tested in-process, in failing_call_test.cpp.
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/sanitized_build.h"
@@ -112,58 +114,6 @@ TEST_P(FailingCall, EndsAsTheUserExpects)
     EXPECT_EQ(hex(read_file(at("in.txt"))), hex(bytes_of(uutool_input()))) << "the input changed";
 }
 
-// The first output block fills while the 390th data line is written, when the
-// 391st has been recoded: 24 dots are out before that write.  The second block
-// fills at the 780th line (48 dots), and the whole run makes 2,000 recodings,
-// 125 dots.  By the second read the first 396 lines are recoded (24 dots).
-// How many console bytes were out at a given call: every byte made before a
-// read, write or close is out before it starts, and nothing at all is shown
-// before the output has been opened and compared with standard output.
-struct NoteCase {
-    const char* name;
-    const char* call;
-    const char* console_bytes;
-};
-
-void PrintTo(const NoteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class ConsoleAtCall : public WithFaults, public ::testing::WithParamInterface<NoteCase> {};
-
-TEST_P(ConsoleAtCall, EverythingMadeIsOut)
-{
-    write_file(at("in.txt"), bytes_of(uutool_input()));
-    write_file(at("out"), bytes_of(OldOutput));
-    const RunResult result = run({"in.txt", "out"}, planning(std::string(GetParam().call) + ":note"));
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(hex(read_file(at("notes"))), hex(bytes_of(GetParam().console_bytes)));
-}
-
-// The banner and its LF are 46 bytes; then one byte a dot.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConsoleAtCall,
-    ::testing::Values(NoteCase{"OpeningTheOutput", "open:2", "0\n"}, NoteCase{"LockingTheOutput", "flock:1", "0\n"},
-                      NoteCase{"EmptyingTheOutput", "ftruncate:1", "0\n"}, NoteCase{"FirstRead", "read:1", "46\n"},
-                      NoteCase{"SecondRead", "read:2", "70\n"}, NoteCase{"FirstWrite", "write:1", "70\n"},
-                      NoteCase{"SecondWrite", "write:2", "94\n"}, NoteCase{"ClosingTheInput", "close:1", "171\n"},
-                      NoteCase{"ClosingTheOutput", "close:2", "171\n"}),
-    CaseName());
-
-// A last line without a line end is recoded after the last read: its dot must
-// still be out before the input is closed.
-TEST_F(ConsoleAtCall, DotOfTheLastLineIsOutBeforeTheInputIsClosed)
-{
-    std::string input;
-    for (int line = 0; line < 16; ++line) {
-        input += (line == 0 ? "" : "\r") + ("M" + std::string(60, 'a'));
-    }
-    write_file(at("in.txt"), bytes_of(input));
-    EXPECT_EQ(run({"in.txt", "out"}, planning("close:1:note")).status, 0);
-    EXPECT_EQ(hex(read_file(at("notes"))), hex(bytes_of("47\n")));
-}
-
 // Another process changes the output's name between the program's look at it
 // and its open: whatever appears there, the program must not follow a link
 // that was not there when it looked, nor empty the input.
@@ -209,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameChangesMeanwhile,
                          CaseName());
 
 // In a shared sticky folder, an existing output swapped for another user's
-// link between the look and the open must not be followed.
+// link between the look at it (the second look: the first is at the folder)
+// and the open must not be followed.
 TEST_F(NameChangesMeanwhile, ForeignLinkSwappedInIsNotFollowed)
 {
     if (::geteuid() != 0) {
@@ -222,7 +173,7 @@ TEST_F(NameChangesMeanwhile, ForeignLinkSwappedInIsNotFollowed)
     const Bytes precious = bytes_of("root's own file\n");
     write_file(at("precious"), precious);
     const RunResult result =
-        run({"in.txt", "shared/out"}, planning("lstat:1:foreignlink=" + at("precious").string() + "=shared/out"));
+        run({"in.txt", "shared/out"}, planning("lstat:2:foreignlink=" + at("precious").string() + "=shared/out"));
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
     EXPECT_EQ(hex(read_file(at("precious"))), hex(precious));
@@ -231,36 +182,14 @@ TEST_F(NameChangesMeanwhile, ForeignLinkSwappedInIsNotFollowed)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingCall,
     ::testing::Values(
-        FaultCase{"InputRefused", "open:1:EACCES", false, 5, banner_then(failure_report("005", "0001:0001")),
+        FaultCase{"LockFailsOtherwise", "lock:1:EIO", false, 160, banner_then(failure_report("160", "0001:0002")),
                   TheOldFile},
-        FaultCase{"NoDescriptorForInput", "open:1:EMFILE", false, 4, banner_then(failure_report("004", "0001:0001")),
-                  TheOldFile},
-        FaultCase{"OutputOnReadOnlyDisk", "open:2:EROFS", false, 150, banner_then(failure_report("150", "0001:0002")),
-                  TheOldFile},
-        FaultCase{"OutputHeldByAnotherRun", "flock:1:EWOULDBLOCK", false, 32,
-                  banner_then(failure_report("032", "0001:0002")), TheOldFile},
-        FaultCase{"FileSystemWithoutLocks", "flock:1:ENOLCK", false, 0, banner_then(dots(125) + "\r\n"),
+        FaultCase{"FileSystemWithoutLocks", "lock:1:ENOLCK", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
-        FaultCase{"EmptyingFails", "ftruncate:1:EIO", false, 160, banner_then(failure_report("160", "0001:0002")),
-                  TheOldFile},
-        FaultCase{"FirstReadFails", "read:1:EIO", false, 161, banner_then(failure_report("161", "0002:0001")),
-                  Converted(0)},
-        FaultCase{"SecondReadFails", "read:2:EIO", false, 161,
-                  banner_then(dots(24) + failure_report("161", "0002:0001")), Converted(24576)},
-        FaultCase{"DiskFullAtFirstWrite", "write:1:ENOSPC", false, 101,
-                  banner_then(dots(24) + failure_report("101", "0001:0003")), Converted(0)},
-        FaultCase{"DeviceFailsSecondWrite", "write:2:EIO", false, 160,
-                  banner_then(dots(48) + failure_report("160", "0001:0003")), Converted(24576)},
         FaultCase{"WriteStoresNothing", "write:1:zero", false, 101,
                   banner_then(dots(24) + failure_report("101", "0001:0003")), Converted(0)},
         FaultCase{"ShortWritesAreContinued", "write:*:short", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
-        FaultCase{"LastBlockAtCloseFails", "write:6:ENOSPC", false, 101,
-                  banner_then(dots(125) + failure_report("101", "0001:0003")), Converted(122880)},
-        FaultCase{"ClosingInputFails", "close:1:EIO", false, 161,
-                  banner_then(dots(125) + failure_report("161", "0001:0004")), Converted(122880)},
-        FaultCase{"ClosingOutputFails", "close:2:EIO", false, 160,
-                  banner_then(dots(125) + failure_report("160", "0001:0005")), Converted(Whole)},
         FaultCase{"ConsoleTakesEightBytesAWrite", "console:*:short", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
         // A console whose reader has gone: the system's SIGPIPE must not end
@@ -272,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Converted(Whole)},
         FaultCase{"OpeningOutputInterrupted", "open:2:EINTR", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
-        FaultCase{"LockingInterrupted", "flock:1:EINTR", false, 0, banner_then(dots(125) + "\r\n"), Converted(Whole)},
+        FaultCase{"LockingInterrupted", "lock:1:EINTR", false, 0, banner_then(dots(125) + "\r\n"), Converted(Whole)},
         FaultCase{"EmptyingInterrupted", "ftruncate:1:EINTR", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
         FaultCase{"ReadInterrupted", "read:1:EINTR", false, 0, banner_then(dots(125) + "\r\n"), Converted(Whole)},
@@ -281,8 +210,6 @@ INSTANTIATE_TEST_SUITE_P(
                   Converted(Whole)},
         FaultCase{"ClosingOutputInterrupted", "close:2:EINTR", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
-        FaultCase{"LookingAtInputFails", "fstat:1:EIO", false, 161, banner_then(failure_report("161", "0001:0001")),
-                  TheOldFile},
         // No placeholder for the closed streams: nothing may be opened then.
         FaultCase{"PlaceholderRefused", "dup2:1:EBADF", true, 6, "", TheOldFile},
         // The banner is lost with the first write; the rest still comes.

@@ -282,13 +282,18 @@ Bytes console_start(const StartedShell& run, std::size_t count)
     return shown;
 }
 
+// Whether a lock of the kind the program takes (one that belongs to the open
+// file) is held on the file by someone else.
 bool locked_by_another(const fs::path& path)
 {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
         return false;
     }
-    const bool locked = ::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool locked = ::fcntl(descriptor, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
     ::close(descriptor);
     return locked;
 }
@@ -314,6 +319,16 @@ TEST_F(HostileShell, SecondRunOnTheSameOutputLeavesItToTheFirst)
     const ShellResult done = finish_shell(first);
     EXPECT_EQ(done.status, 0);
     EXPECT_EQ(hex(joined({started, done.console})), hex(bytes_of(banner_then(".\r\n"))));
+    EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
+}
+
+// A user's own flock(1) around the run takes another kind of lock than the
+// program's: the two do not stand in each other's way.
+TEST_F(HostileShell, UsersFlockWrapperIsNoOtherRun)
+{
+    write_file(at("out.uue"), bytes_of("old\r\n"));
+    const ShellResult result = shell(directory_, "flock out.uue \"$Q\" in.txt out.uue");
+    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
 }
 

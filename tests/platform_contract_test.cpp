@@ -1,6 +1,6 @@
 // What every implementation of the platform layer must do, the same on each
 // system: the error numbers of a missing name, what makes two names the same
-// file, reads that come back short, and emptying.
+// file, what a name leads to, reads that come back short, and emptying.
 #include "platform/platform.h"
 #include "support/bytes.h"
 #include "support/scratch_directory.h"
@@ -13,28 +13,40 @@ namespace {
 
 class PlatformContract : public ScratchDirectory {
 protected:
-    void SetUp() override
+    [[nodiscard]] std::string name(const std::string& file) const { return at(file).string(); }
+
+    platform::File open_input(const std::string& file)
     {
-        ScratchDirectory::SetUp();
-        // The death tests run the failing call in a child of their own.
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        platform::File opened{};
+        EXPECT_FALSE(system.open_input(name(file).c_str(), opened).failed()) << file;
+        return opened;
     }
 
-    [[nodiscard]] std::string name(const std::string& file) const { return at(file).string(); }
+    platform::FileFacts facts_of(platform::File file)
+    {
+        platform::FileFacts facts;
+        EXPECT_FALSE(system.look_at(file, facts).failed());
+        return facts;
+    }
+
+    // Where the name leads, with the folder left again.
+    platform::OutputPlace place_of(const std::string& file)
+    {
+        platform::OutputPlace place;
+        EXPECT_FALSE(system.find_output(name(file).c_str(), place).failed()) << file;
+        return place;
+    }
+
+    platform::System& system = platform::this_system();
 };
 
 TEST_F(PlatformContract, MissingFileIsTwoAndMissingFolderThree)
 {
-    const std::string missing_file = name("missing.txt");
-    const std::string missing_folder = name("no-folder/missing.txt");
-    EXPECT_EXIT((void)platform::open_input(missing_file.c_str()), ::testing::ExitedWithCode(2), "");
-    EXPECT_EXIT((void)platform::open_input(missing_folder.c_str()), ::testing::ExitedWithCode(3), "");
-    const platform::File input = [this] {
-        write_file(at("in.txt"), bytes_of("x"));
-        return platform::open_input(name("in.txt").c_str());
-    }();
-    EXPECT_EXIT((void)platform::open_output(missing_folder.c_str(), input), ::testing::ExitedWithCode(3), "");
-    platform::close_file(input, FailureSite::CloseInput);
+    platform::File unused{};
+    EXPECT_EQ(system.open_input(name("missing.txt").c_str(), unused).error, 2);
+    EXPECT_EQ(system.open_input(name("no-folder/missing.txt").c_str(), unused).error, 3);
+    platform::OutputPlace place;
+    EXPECT_EQ(system.find_output(name("no-folder/missing.txt").c_str(), place).error, 3);
 }
 
 TEST_F(PlatformContract, IdentityIsTheFileNotTheName)
@@ -42,42 +54,57 @@ TEST_F(PlatformContract, IdentityIsTheFileNotTheName)
     write_file(at("one"), bytes_of("one"));
     write_file(at("other"), bytes_of("one"));
     fs::create_hard_link(at("one"), at("link"));
-    platform::FileIdentity one{};
-    platform::FileIdentity link{};
-    platform::FileIdentity other{};
-    ASSERT_TRUE(platform::identity_of_name(name("one").c_str(), one));
-    ASSERT_TRUE(platform::identity_of_name(name("link").c_str(), link));
-    ASSERT_TRUE(platform::identity_of_name(name("other").c_str(), other));
-    EXPECT_TRUE(one == link) << "two names of one file";
-    EXPECT_FALSE(one == other) << "two files with the same bytes";
+    platform::FileFacts one;
+    platform::FileFacts link;
+    platform::FileFacts other;
+    ASSERT_FALSE(system.look_at_name(name("one").c_str(), one).failed());
+    ASSERT_FALSE(system.look_at_name(name("link").c_str(), link).failed());
+    ASSERT_FALSE(system.look_at_name(name("other").c_str(), other).failed());
+    ASSERT_TRUE(one.has_identity && link.has_identity && other.has_identity);
+    EXPECT_TRUE(one.identity == link.identity) << "two names of one file";
+    EXPECT_FALSE(one.identity == other.identity) << "two files with the same bytes";
 
-    const platform::File opened = platform::open_input(name("link").c_str());
-    EXPECT_TRUE(platform::identity_of(opened, FailureSite::OpenInput) == one) << "the open file and its name";
-    platform::close_file(opened, FailureSite::CloseInput);
+    const platform::File opened = open_input("link");
+    EXPECT_TRUE(facts_of(opened).identity == one.identity) << "the open file and its name";
+    EXPECT_EQ(facts_of(opened).kind, platform::FileKind::Regular);
+    EXPECT_FALSE(system.close(opened, platform::Direction::Reading).failed());
 
-    platform::FileIdentity none{};
-    EXPECT_FALSE(platform::identity_of_name(name("missing").c_str(), none));
+    platform::FileFacts none;
+    EXPECT_TRUE(system.look_at_name(name("missing").c_str(), none).failed());
 
     // The same index on another volume is another file.
     EXPECT_FALSE((platform::FileIdentity{1, 5} == platform::FileIdentity{2, 5}));
 }
 
+TEST_F(PlatformContract, PlaceTellsWhatIsThere)
+{
+    write_file(at("there"), bytes_of("x"));
+    platform::OutputPlace missing = place_of("missing.uue");
+    EXPECT_EQ(missing.kind, platform::EntryKind::Missing);
+    system.leave(missing);
+    platform::OutputPlace there = place_of("there");
+    EXPECT_EQ(there.kind, platform::EntryKind::Present);
+    EXPECT_EQ(there.facts.kind, platform::FileKind::Regular);
+    system.leave(there);
+}
+
 TEST_F(PlatformContract, ShortReadIsNotTheEnd)
 {
     write_file(at("ten"), bytes_of("0123456789"));
-    const platform::File file = platform::open_input(name("ten").c_str());
+    const platform::File file = open_input("ten");
     Bytes block(4);
     Bytes all;
     std::vector<std::size_t> counts;
     for (;;) {
-        const std::size_t count = platform::read_some(file, block.data(), block.size());
+        std::size_t count = 0;
+        ASSERT_FALSE(system.read_some(file, block.data(), block.size(), count).failed());
         counts.push_back(count);
         if (count == 0) {
             break;
         }
         all.insert(all.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
     }
-    platform::close_file(file, FailureSite::CloseInput);
+    EXPECT_FALSE(system.close(file, platform::Direction::Reading).failed());
     EXPECT_EQ(counts, (std::vector<std::size_t>{4, 4, 2, 0}));
     EXPECT_EQ(hex(all), hex(bytes_of("0123456789")));
 }
@@ -86,24 +113,47 @@ TEST_F(PlatformContract, OpeningTheOutputKeepsItAndEmptyingKeepsNothing)
 {
     write_file(at("in.txt"), bytes_of("input"));
     write_file(at("out"), bytes_of("an older, longer output"));
-    const platform::File input = platform::open_input(name("in.txt").c_str());
-    const platform::File output = platform::open_output(name("out").c_str(), input);
+    const platform::File input = open_input("in.txt");
+    platform::OutputPlace place = place_of("out");
+    platform::File output{};
+    ASSERT_FALSE(system.open_existing(place, output).failed());
+    system.leave(place);
     EXPECT_EQ(fs::file_size(at("out")), 23U) << "opening must not empty it: it may yet turn out to be the input";
-    platform::empty_output(output);
+    EXPECT_FALSE(system.lock(output).failed());
+    EXPECT_FALSE(system.empty(output).failed());
     EXPECT_EQ(fs::file_size(at("out")), 0U);
     const Bytes written = bytes_of("new");
-    platform::write_all(output, written.data(), written.size());
-    platform::close_file(output, FailureSite::CloseOutput);
-    platform::close_file(input, FailureSite::CloseInput);
+    EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
+    EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
+    EXPECT_FALSE(system.close(input, platform::Direction::Reading).failed());
     EXPECT_EQ(hex(read_file(at("out"))), hex(bytes_of("new")));
     EXPECT_EQ(hex(read_file(at("in.txt"))), hex(bytes_of("input")));
 }
 
-TEST_F(PlatformContract, DirectoryAsInputIsAccessDenied)
+// A name that appears between the look and the exclusive create is not
+// written: the caller is told to look again.
+TEST_F(PlatformContract, CreatingIsExclusive)
+{
+    write_file(at("in.txt"), bytes_of("input"));
+    const platform::File input = open_input("in.txt");
+    platform::OutputPlace place = place_of("late.uue");
+    ASSERT_EQ(place.kind, platform::EntryKind::Missing);
+    write_file(at("late.uue"), bytes_of("someone else's"));
+    platform::File output{};
+    const platform::Outcome created = system.create_new(place, input, output);
+    system.leave(place);
+    EXPECT_TRUE(created.failed());
+    EXPECT_TRUE(created.name_changed);
+    EXPECT_EQ(hex(read_file(at("late.uue"))), hex(bytes_of("someone else's")));
+    EXPECT_FALSE(system.close(input, platform::Direction::Reading).failed());
+}
+
+TEST_F(PlatformContract, DirectoryIsSeenAsOne)
 {
     fs::create_directory(at("folder"));
-    const std::string folder = name("folder");
-    EXPECT_EXIT((void)platform::open_input(folder.c_str()), ::testing::ExitedWithCode(5), "");
+    platform::FileFacts facts;
+    ASSERT_FALSE(system.look_at_name(name("folder").c_str(), facts).failed());
+    EXPECT_EQ(facts.kind, platform::FileKind::Directory);
 }
 
 }  // namespace

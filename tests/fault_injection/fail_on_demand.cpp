@@ -3,9 +3,10 @@
 // counts them, and does to the one the test names what the system could do.
 //
 // QUORVEL_FAULT=CALL:WHICH:FAULT
-//   CALL   open, read, write (any descriptor but the console's), console
-//          (writes to standard output), close, ftruncate, flock, fstat, dup2
-//          or lstat
+//   CALL   open (of a file, not a folder), read, write (any descriptor but the
+//          console's), console (writes to standard output), close (of a file
+//          that open counted), ftruncate, lock (fcntl's lock commands), dup2
+//          or lstat (a look at a name that does not follow a last link)
 //   WHICH  the call's number, counting from 1, or * for every call of the kind
 //   FAULT  an errno name (EIO, ENOSPC, EACCES, EMFILE, EROFS, EWOULDBLOCK,
 //          ENOLCK, EBADF, EINTR): the call fails with it;
@@ -38,7 +39,7 @@
 
 namespace {
 
-enum class Call { Open, Read, Write, Console, Close, Truncate, Lock, Status, Duplicate, LinkStatus, Count };
+enum class Call { Open, Read, Write, Console, Close, Truncate, Lock, Duplicate, LinkStatus, Count };
 
 enum class Fault { None, Errno, BrokenPipe, StoresNothing, StoresLittle, Note, NameAppears };
 
@@ -48,6 +49,8 @@ constexpr std::size_t LittleStored = 8;
 constexpr int ConsoleDescriptor = 1;
 constexpr mode_t NewFileMode = 0644;
 constexpr uid_t NobodyId = 65534;
+// Descriptors below this are tracked: whether open counted them.
+constexpr int TrackedDescriptors = 1024;
 
 struct Plan {
     bool parsed = false;
@@ -69,8 +72,8 @@ constexpr Name CallNames[] = {
     {"open", static_cast<int>(Call::Open)},      {"read", static_cast<int>(Call::Read)},
     {"write", static_cast<int>(Call::Write)},    {"console", static_cast<int>(Call::Console)},
     {"close", static_cast<int>(Call::Close)},    {"ftruncate", static_cast<int>(Call::Truncate)},
-    {"flock", static_cast<int>(Call::Lock)},     {"fstat", static_cast<int>(Call::Status)},
-    {"dup2", static_cast<int>(Call::Duplicate)}, {"lstat", static_cast<int>(Call::LinkStatus)},
+    {"lock", static_cast<int>(Call::Lock)},      {"dup2", static_cast<int>(Call::Duplicate)},
+    {"lstat", static_cast<int>(Call::LinkStatus)},
 };
 
 constexpr Name ErrnoNames[] = {
@@ -160,6 +163,20 @@ const Plan& plan()
 
 std::atomic<long> counts[static_cast<std::size_t>(Call::Count)];
 std::atomic<long> console_bytes_written{0};
+std::atomic<bool> counted_descriptors[TrackedDescriptors];
+
+void note_counted(int descriptor)
+{
+    if (descriptor >= 0 && descriptor < TrackedDescriptors) {
+        counted_descriptors[descriptor] = true;
+    }
+}
+
+// A descriptor that open counted, forgotten as it is closed.
+bool was_counted(int descriptor)
+{
+    return descriptor >= 0 && descriptor < TrackedDescriptors && counted_descriptors[descriptor].exchange(false);
+}
 
 template <class Function>
 Function next(const char* name)
@@ -227,23 +244,28 @@ int fail(int error)
     return -1;
 }
 
-using OpenFunction = int (*)(const char*, int, ...);
+using OpenAtFunction = int (*)(int, const char*, int, ...);
 using ReadFunction = ssize_t (*)(int, void*, size_t);
 using WriteFunction = ssize_t (*)(int, const void*, size_t);
 using CloseFunction = int (*)(int);
 using TruncateFunction = int (*)(int, off_t);
-using LockFunction = int (*)(int, int);
-using StatusFunction = int (*)(int, struct stat*);
+using ControlFunction = int (*)(int, int, ...);
 using DuplicateFunction = int (*)(int, int);
-using LinkStatusFunction = int (*)(const char*, struct stat*);
+using StatusAtFunction = int (*)(int, const char*, struct stat*, int);
 
-int open_through(const char* real_name, const char* path, int flags, mode_t mode)
+// Folders are opened only to look and open in them; the files are counted.
+int open_at_through(const char* real_name, int folder, const char* path, int flags, mode_t mode)
 {
-    if (fault_for(Call::Open) == Fault::Errno) {
+    const bool counted = (flags & O_DIRECTORY) == 0;
+    if (counted && fault_for(Call::Open) == Fault::Errno) {
         return fail(plan().error);
     }
-    static const OpenFunction real = next<OpenFunction>(real_name);
-    return real(path, flags, mode);
+    static const OpenAtFunction real = next<OpenAtFunction>(real_name);
+    const int descriptor = real(folder, path, flags, mode);
+    if (counted) {
+        note_counted(descriptor);
+    }
+    return descriptor;
 }
 
 mode_t mode_argument(int flags, va_list arguments)
@@ -277,14 +299,17 @@ ssize_t write_through(int descriptor, const void* bytes, size_t count)
     return stored;
 }
 
-int link_status_through(const char* real_name, const char* path, struct stat* status)
+int status_at_through(const char* real_name, int folder, const char* path, struct stat* status, int flags)
 {
+    static const StatusAtFunction real = next<StatusAtFunction>(real_name);
+    if ((flags & AT_SYMLINK_NOFOLLOW) == 0) {
+        return real(folder, path, status, flags);
+    }
     const Fault fault = fault_for(Call::LinkStatus);
     if (fault == Fault::Errno) {
         return fail(plan().error);
     }
-    static const LinkStatusFunction real = next<LinkStatusFunction>(real_name);
-    const int result = real(path, status);
+    const int result = real(folder, path, status, flags);
     const int error = errno;
     if (fault == Fault::NameAppears) {
         make_name_appear();
@@ -293,26 +318,45 @@ int link_status_through(const char* real_name, const char* path, struct stat* st
     return result;
 }
 
+bool is_lock_command(int command)
+{
+#if defined(F_OFD_SETLK)
+    if (command == F_OFD_SETLK) {
+        return true;
+    }
+#endif
+    return command == F_SETLK;
+}
+
+int control_through(const char* real_name, int descriptor, int command, void* argument)
+{
+    if (is_lock_command(command) && fault_for(Call::Lock) == Fault::Errno) {
+        return fail(plan().error);
+    }
+    static const ControlFunction real = next<ControlFunction>(real_name);
+    return real(descriptor, command, argument);
+}
+
 }  // namespace
 
 extern "C" {
 
-int open(const char* path, int flags, ...)
+int openat(int folder, const char* path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
-    return open_through("open", path, flags, mode);
+    return open_at_through("openat", folder, path, flags, mode);
 }
 
-int open64(const char* path, int flags, ...)
+int openat64(int folder, const char* path, int flags, ...)
 {
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
-    return open_through("open64", path, flags, mode);
+    return open_at_through("openat64", folder, path, flags, mode);
 }
 
 ssize_t read(int descriptor, void* into, size_t capacity)
@@ -332,7 +376,7 @@ ssize_t write(int descriptor, const void* bytes, size_t count)
 int close(int descriptor)
 {
     static const CloseFunction real = next<CloseFunction>("close");
-    if (fault_for(Call::Close) == Fault::Errno) {
+    if (was_counted(descriptor) && fault_for(Call::Close) == Fault::Errno) {
         // The descriptor is released all the same, as Linux does.
         real(descriptor);
         return fail(plan().error);
@@ -354,32 +398,24 @@ int ftruncate64(int descriptor, off_t length) noexcept
     return ftruncate(descriptor, length);
 }
 
-// The call shares its name with the C library's lock record structure.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-int flock(int descriptor, int operation) noexcept
+// The argument is an integer or a pointer, as the command says; both pass
+// through as the C library itself takes them.
+int fcntl(int descriptor, int command, ...)
 {
-    if (fault_for(Call::Lock) == Fault::Errno) {
-        return fail(plan().error);
-    }
-    static const LockFunction real = next<LockFunction>("flock");
-    return real(descriptor, operation);
-}
-#pragma GCC diagnostic pop
-
-int fstat(int descriptor, struct stat* status) noexcept
-{
-    if (fault_for(Call::Status) == Fault::Errno) {
-        return fail(plan().error);
-    }
-    static const StatusFunction real = next<StatusFunction>("fstat");
-    return real(descriptor, status);
+    va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    return control_through("fcntl", descriptor, command, argument);
 }
 
-int fstat64(int descriptor, struct stat64* status) noexcept
+int fcntl64(int descriptor, int command, ...)
 {
-    static_assert(sizeof(struct stat64) == sizeof(struct stat), "one layout on this system");
-    return fstat(descriptor, reinterpret_cast<struct stat*>(status));
+    va_list arguments;
+    va_start(arguments, command);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    return control_through("fcntl64", descriptor, command, argument);
 }
 
 int dup2(int from, int to) noexcept
@@ -391,14 +427,15 @@ int dup2(int from, int to) noexcept
     return real(from, to);
 }
 
-int lstat(const char* path, struct stat* status) noexcept
+int fstatat(int folder, const char* path, struct stat* status, int flags) noexcept
 {
-    return link_status_through("lstat", path, status);
+    return status_at_through("fstatat", folder, path, status, flags);
 }
 
-int lstat64(const char* path, struct stat64* status) noexcept
+int fstatat64(int folder, const char* path, struct stat64* status, int flags) noexcept
 {
-    return link_status_through("lstat64", path, reinterpret_cast<struct stat*>(status));
+    static_assert(sizeof(struct stat64) == sizeof(struct stat), "one layout on this system");
+    return status_at_through("fstatat64", folder, path, reinterpret_cast<struct stat*>(status), flags);
 }
 
 }  // extern "C"

@@ -6,7 +6,7 @@
 // with a message, whichever of them is running.
 
 #include "common/console.h"
-#include "driver/output_writer.h"
+#include "driver/byte_sink.h"
 #include "input/byte_source.h"
 
 #include <algorithm>

@@ -44,6 +44,8 @@ struct RunResult {
     bool exited = false;  // false: ended by a signal
     int status = -1;
     Bytes console;
+    // What it wrote to standard error.
+    Bytes errors;
 };
 
 #if defined(_WIN32)
@@ -55,7 +57,11 @@ struct StartedRun {
 struct StartedRun {
     pid_t pid = -1;
     int console_descriptor = -1;
+    int errors_descriptor = -1;
 };
+
+// Everything a descriptor gives until its end; the descriptor is closed.
+Bytes read_all(int descriptor);
 #endif
 
 inline constexpr int ExecFailedStatus = 127;

@@ -14,9 +14,10 @@ constexpr uid_t NobodyId = 65534;
 constexpr int HighestDescriptorToClose = 1024;
 
 [[noreturn]] void exec_in_child(const std::vector<std::string>& arguments, const RunOptions& options,
-                                int console_descriptor)
+                                int console_descriptor, int errors_descriptor)
 {
     ::dup2(console_descriptor, STDOUT_FILENO);
+    ::dup2(errors_descriptor, STDERR_FILENO);
     for (int descriptor = STDERR_FILENO + 1; descriptor < HighestDescriptorToClose; ++descriptor) {
         ::close(descriptor);
     }
@@ -68,19 +69,45 @@ constexpr int HighestDescriptorToClose = 1024;
 
 }  // namespace
 
+Bytes read_all(int descriptor)
+{
+    Bytes all;
+    unsigned char block[4096];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        all.insert(all.end(), block, block + got);
+    }
+    ::close(descriptor);
+    return all;
+}
+
 StartedRun start_program(const std::vector<std::string>& arguments, const RunOptions& options)
 {
     int console[2];
+    int errors[2];
     if (::pipe(console) != 0) {
+        return {};
+    }
+    if (::pipe(errors) != 0) {
+        ::close(console[0]);
+        ::close(console[1]);
         return {};
     }
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(console[0]);
-        exec_in_child(arguments, options, console[1]);
+        ::close(errors[0]);
+        exec_in_child(arguments, options, console[1], errors[1]);
     }
     ::close(console[1]);
-    return {pid, console[0]};
+    ::close(errors[1]);
+    return {pid, console[0], errors[0]};
 }
 
 RunResult finish_program(const StartedRun& run)
@@ -89,18 +116,9 @@ RunResult finish_program(const StartedRun& run)
     if (run.pid < 0) {
         return result;
     }
-    unsigned char block[4096];
-    for (;;) {
-        const ssize_t got = ::read(run.console_descriptor, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        result.console.insert(result.console.end(), block, block + got);
-    }
-    ::close(run.console_descriptor);
+    // Standard error carries a line or two at most: it is read after the console.
+    result.console = read_all(run.console_descriptor);
+    result.errors = read_all(run.errors_descriptor);
     int status = 0;
     while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -1,0 +1,261 @@
+// Every failure of every file call, in-process against a stand-in for the
+// system: what the user is left with (the status, the console, standard error,
+// the output file, the input) when one call fails, and what the console had
+// shown when each call was made.
+#include "driver/program.h"
+#include "driver/user_streams.h"
+#include "support/bytes.h"
+#include "support/console_bytes.h"
+#include "support/doubles.h"
+#include "support/fake_system.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace quorvel::testing {
+namespace {
+
+// A UUTool text of 2,000 full data lines with CR line ends: 124,020 bytes, read
+// in five full blocks of 24,576 bytes and a last one of 1,140.
+std::string uutool_input()
+{
+    std::string text = "begin 644 big\r";
+    for (int line = 0; line < 2000; ++line) {
+        text += "M" + std::string(60, 'a') + "\r";
+    }
+    return text + "`\rend\r";
+}
+
+// What it becomes: 126,023 bytes, written as five blocks of 24,576 bytes and a
+// last one of 3,143 at the close.
+std::string standard_output()
+{
+    std::string text = "begin 644 big\r\n";
+    for (int line = 0; line < 2000; ++line) {
+        text += "M" + std::string(60, '!') + "\r\n";
+    }
+    return text + "`\r\nend\r\n";
+}
+
+const std::string OldOutput = "an older file of this name\r\n";
+constexpr std::size_t Whole = 126023;
+// The old file, untouched.
+constexpr std::size_t TheOldFile = SIZE_MAX;
+
+std::string dots(std::size_t count)
+{
+    return std::string(count, '.');
+}
+
+struct RunOfFake {
+    int status;
+    Bytes console;
+};
+
+// The program as main runs it, against the stand-in.
+RunOfFake run_against(FakeSystem& system, std::vector<const char*> arguments)
+{
+    RecordingConsole console;
+    system.console_to_watch = &console;
+    UserStreams streams(system, console);
+    arguments.insert(arguments.begin(), "quorvel");
+    const int status = run_program(system, streams, {static_cast<int>(arguments.size()), arguments.data()});
+    system.console_to_watch = nullptr;
+    return {status, console.shown()};
+}
+
+struct FailureCase {
+    const char* name;
+    PlannedFailure failure;
+    int status;
+    std::string console;
+    std::size_t output_bytes;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class FailingCall : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailingCall, EndsAsTheUserExpects)
+{
+    const FailureCase& c = GetParam();
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(uutool_input()));
+    system.add_file("out", bytes_of(OldOutput));
+    system.failures = {c.failure};
+    const RunOfFake result = run_against(system, {"in.txt", "out"});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
+    const Bytes expected = c.output_bytes == TheOldFile ? bytes_of(OldOutput)
+                                                        : bytes_of(standard_output().substr(0, c.output_bytes));
+    EXPECT_EQ(hex(*system.file("out")), hex(expected));
+    EXPECT_EQ(hex(*system.file("in.txt")), hex(bytes_of(uutool_input()))) << "the input changed";
+    EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
+    const std::string told(system.standard_error.begin(), system.standard_error.end());
+    const std::string named = c.failure.call == FakeCall::OpenInput || c.failure.call == FakeCall::Read ||
+                                      c.failure.call == FakeCall::CloseInput ||
+                                      (c.failure.call == FakeCall::LookAt && c.failure.which == 1)
+                                  ? "in.txt"
+                                  : "out";
+    EXPECT_EQ(told, "quorvel: " + named + ": system error " + std::to_string(c.failure.outcome.system_code) + "\n");
+}
+
+constexpr int EIO_ = 5;
+
+platform::Outcome failing(int error, int system_code)
+{
+    return {error, system_code, false};
+}
+
+// The first output block fills while the 390th data line is written, when the
+// 391st has been recoded: 24 dots are out before that write.  The second block
+// fills at the 780th line (48 dots), and the whole run makes 2,000 recodings,
+// 125 dots.  By the second read the first 396 lines are recoded (24 dots).
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailingCall,
+    ::testing::Values(
+        FailureCase{"InputRefused", {FakeCall::OpenInput, 1, failing(5, 13)}, 5,
+                    banner_then(failure_report("005", "0001:0001")), TheOldFile},
+        FailureCase{"NoDescriptorForInput", {FakeCall::OpenInput, 1, failing(4, 24)}, 4,
+                    banner_then(failure_report("004", "0001:0001")), TheOldFile},
+        FailureCase{"LookingAtInputFails", {FakeCall::LookAt, 1, failing(161, EIO_)}, 161,
+                    banner_then(failure_report("161", "0001:0001")), TheOldFile},
+        FailureCase{"OutputNotFound", {FakeCall::FindOutput, 1, failing(3, 20)}, 3,
+                    banner_then(failure_report("003", "0001:0002")), TheOldFile},
+        FailureCase{"OutputOnReadOnlyDisk", {FakeCall::OpenExisting, 1, failing(150, 30)}, 150,
+                    banner_then(failure_report("150", "0001:0002")), TheOldFile},
+        FailureCase{"LookingAtOutputFails", {FakeCall::LookAt, 2, failing(160, EIO_)}, 160,
+                    banner_then(failure_report("160", "0001:0002")), TheOldFile},
+        FailureCase{"LockingFails", {FakeCall::Lock, 1, failing(160, EIO_)}, 160,
+                    banner_then(failure_report("160", "0001:0002")), TheOldFile},
+        FailureCase{"EmptyingFails", {FakeCall::Empty, 1, failing(160, EIO_)}, 160,
+                    banner_then(failure_report("160", "0001:0002")), TheOldFile},
+        FailureCase{"FirstReadFails", {FakeCall::Read, 1, failing(161, EIO_)}, 161,
+                    banner_then(failure_report("161", "0002:0001")), 0},
+        FailureCase{"SecondReadFails", {FakeCall::Read, 2, failing(161, EIO_)}, 161,
+                    banner_then(dots(24) + failure_report("161", "0002:0001")), 24576},
+        FailureCase{"DiskFullAtFirstWrite", {FakeCall::Write, 1, failing(101, 28)}, 101,
+                    banner_then(dots(24) + failure_report("101", "0001:0003")), 0},
+        FailureCase{"DeviceFailsSecondWrite", {FakeCall::Write, 2, failing(160, EIO_)}, 160,
+                    banner_then(dots(48) + failure_report("160", "0001:0003")), 24576},
+        FailureCase{"LastBlockAtCloseFails", {FakeCall::Write, 6, failing(101, 28)}, 101,
+                    banner_then(dots(125) + failure_report("101", "0001:0003")), 122880},
+        FailureCase{"ClosingInputFails", {FakeCall::CloseInput, 1, failing(161, EIO_)}, 161,
+                    banner_then(dots(125) + failure_report("161", "0001:0004")), 122880},
+        FailureCase{"ClosingOutputFails", {FakeCall::CloseOutput, 1, failing(160, EIO_)}, 160,
+                    banner_then(dots(125) + failure_report("160", "0001:0005")), Whole}),
+    CaseName());
+
+// Another run holding the output: the file is left to it, and the user is
+// told in words what happened, not the system's.
+TEST(FailingCall, LockedOutputIsLeftToItsHolder)
+{
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(uutool_input()));
+    system.add_file("out", bytes_of(OldOutput));
+    system.failures = {{FakeCall::Lock, 1, failing(32, 11)}};
+    const RunOfFake result = run_against(system, {"in.txt", "out"});
+    EXPECT_EQ(result.status, 32);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("032", "0001:0002")))));
+    EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(OldOutput)));
+    EXPECT_EQ(std::string(system.standard_error.begin(), system.standard_error.end()),
+              "quorvel: out: another run is writing it (the file is locked)\n");
+}
+
+// How many console bytes were out when a call was made: every byte made before
+// a read, write or close is out before it starts, and nothing at all is shown
+// before the output has been opened and compared with standard output.  The
+// banner and its LF are 46 bytes; then one byte a dot.
+struct NoteCase {
+    const char* name;
+    FakeCall call;
+    std::vector<std::size_t> console_bytes;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ConsoleAtCall : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(ConsoleAtCall, EverythingMadeIsOut)
+{
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(uutool_input()));
+    system.add_file("out", bytes_of(OldOutput));
+    EXPECT_EQ(run_against(system, {"in.txt", "out"}).status, 0);
+    std::vector<std::size_t> seen = system.console_at_call[GetParam().call];
+    seen.resize(std::min(seen.size(), GetParam().console_bytes.size()));
+    EXPECT_EQ(seen, GetParam().console_bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleAtCall,
+                         ::testing::Values(NoteCase{"OpeningTheOutput", FakeCall::OpenExisting, {0}},
+                                           NoteCase{"LockingTheOutput", FakeCall::Lock, {0}},
+                                           NoteCase{"EmptyingTheOutput", FakeCall::Empty, {0}},
+                                           NoteCase{"Reads", FakeCall::Read, {46, 70}},
+                                           NoteCase{"Writes", FakeCall::Write, {70, 94}},
+                                           NoteCase{"ClosingTheInput", FakeCall::CloseInput, {171}},
+                                           NoteCase{"ClosingTheOutput", FakeCall::CloseOutput, {171}}),
+                         CaseName());
+
+// A last line without a line end is recoded after the last read: its dot must
+// still be out before the input is closed.
+TEST(ConsoleAtCall, DotOfTheLastLineIsOutBeforeTheInputIsClosed)
+{
+    std::string input;
+    for (int line = 0; line < 16; ++line) {
+        input += (line == 0 ? "" : "\r") + ("M" + std::string(60, 'a'));
+    }
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(input));
+    EXPECT_EQ(run_against(system, {"in.txt", "out"}).status, 0);
+    EXPECT_EQ(system.console_at_call[FakeCall::CloseInput], std::vector<std::size_t>{47});
+}
+
+// The output's name changes between the look and the open, again and again:
+// after a few turns the output is refused rather than fought over.
+TEST(FailingCall, NameThatKeepsChangingIsRefused)
+{
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of("line\r"));
+    platform::Outcome changed = failing(2, 2);
+    changed.name_changed = true;
+    for (int turn = 1; turn <= 8; ++turn) {
+        system.failures.push_back({FakeCall::CreateNew, turn, changed});
+    }
+    const RunOfFake result = run_against(system, {"in.txt", "out"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+    EXPECT_FALSE(system.file("out").has_value());
+
+    FakeSystem settles;
+    settles.add_file("in.txt", bytes_of("line\r"));
+    settles.failures = {{FakeCall::CreateNew, 1, changed}};
+    EXPECT_EQ(run_against(settles, {"in.txt", "out"}).status, 0) << "one change is looked at again";
+    EXPECT_EQ(hex(*settles.file("out")), hex(bytes_of("line\r\n")));
+}
+
+// A hard link to the input that appears as the output's name: refused before
+// anything is written, both when it is there at the look and when the file
+// opened turns out to be the input.
+TEST(FailingCall, InputUnderAnotherNameIsRefused)
+{
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(uutool_input()));
+    system.add_link("out", "in.txt");
+    const RunOfFake result = run_against(system, {"in.txt", "out"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(WouldOverwriteInput))));
+    EXPECT_EQ(hex(*system.file("in.txt")), hex(bytes_of(uutool_input())));
+    EXPECT_EQ(std::string(system.standard_error.begin(), system.standard_error.end()),
+              "quorvel: out: the output would overwrite the input\n");
+    EXPECT_EQ(system.open_files(), 0U);
+}
+
+}  // namespace
+}  // namespace quorvel::testing

@@ -1,0 +1,248 @@
+#include "support/fake_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvel::testing {
+
+namespace {
+
+constexpr int NoSuchFile = 2;
+constexpr int AccessDenied = 5;
+constexpr int InvalidHandle = 6;
+constexpr int NoSuchEntryCode = 2;
+constexpr int ExistsCode = 17;
+constexpr std::uint64_t FakeVolume = 7;
+
+}  // namespace
+
+void FakeSystem::add_file(const std::string& name, const Bytes& bytes)
+{
+    files_[name] = {bytes, platform::FileKind::Regular, next_index_++};
+    names_[name] = name;
+}
+
+void FakeSystem::add_link(const std::string& name, const std::string& existing)
+{
+    names_[name] = names_.at(existing);
+}
+
+std::optional<Bytes> FakeSystem::file(const std::string& name) const
+{
+    const auto found = names_.find(name);
+    if (found == names_.end()) {
+        return std::nullopt;
+    }
+    return files_.at(found->second).bytes;
+}
+
+platform::Outcome FakeSystem::planned(FakeCall call)
+{
+    const int which = ++calls_[call];
+    if (console_to_watch != nullptr) {
+        console_at_call[call].push_back(console_to_watch->output().written.size());
+    }
+    for (const PlannedFailure& failure : failures) {
+        if (failure.call == call && failure.which == which) {
+            return failure.outcome;
+        }
+    }
+    return platform::Succeeded;
+}
+
+platform::FileFacts FakeSystem::facts_of(const std::string& name) const
+{
+    const FakeFile& found = files_.at(names_.at(name));
+    platform::FileFacts facts;
+    facts.kind = found.kind;
+    facts.has_identity = true;
+    facts.identity = {FakeVolume, found.index};
+    facts.size = found.bytes.size();
+    return facts;
+}
+
+platform::File FakeSystem::opened(const std::string& name, bool writing)
+{
+    const std::intptr_t handle = next_handle_++;
+    open_[handle] = {names_.at(name), 0, writing};
+    return platform::File{handle};
+}
+
+void FakeSystem::write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count)
+{
+    if (stream == platform::Stream::Error) {
+        standard_error.insert(standard_error.end(), bytes, bytes + count);
+        return;
+    }
+    if (!standard_output_file.empty() && names_.count(standard_output_file) != 0) {
+        Bytes& file = files_.at(names_.at(standard_output_file)).bytes;
+        file.insert(file.end(), bytes, bytes + count);
+    }
+}
+
+bool FakeSystem::stream_facts(platform::Stream stream, platform::FileFacts& facts)
+{
+    if (stream != platform::Stream::Output || standard_output_file.empty() ||
+        names_.count(standard_output_file) == 0) {
+        return false;
+    }
+    facts = facts_of(standard_output_file);
+    return true;
+}
+
+platform::Outcome FakeSystem::open_input(const char* name, platform::File& file)
+{
+    const platform::Outcome outcome = planned(FakeCall::OpenInput);
+    if (outcome.failed()) {
+        return outcome;
+    }
+    if (names_.count(name) == 0) {
+        return {NoSuchFile, NoSuchEntryCode, false};
+    }
+    file = opened(name, false);
+    return platform::Succeeded;
+}
+
+platform::Outcome FakeSystem::look_at(platform::File file, platform::FileFacts& facts)
+{
+    const platform::Outcome outcome = planned(FakeCall::LookAt);
+    if (outcome.failed()) {
+        return outcome;
+    }
+    const auto found = open_.find(file.handle);
+    if (found == open_.end()) {
+        double_misused("looked at a file that is not open");
+    }
+    facts = facts_of(found->second.name);
+    return platform::Succeeded;
+}
+
+platform::Outcome FakeSystem::look_at_name(const char* name, platform::FileFacts& facts)
+{
+    const platform::Outcome outcome = planned(FakeCall::LookAtName);
+    if (outcome.failed()) {
+        return outcome;
+    }
+    if (names_.count(name) == 0) {
+        return {NoSuchFile, NoSuchEntryCode, false};
+    }
+    facts = facts_of(name);
+    return platform::Succeeded;
+}
+
+platform::Outcome FakeSystem::find_output(const char* name, platform::OutputPlace& place)
+{
+    const platform::Outcome outcome = planned(FakeCall::FindOutput);
+    if (outcome.failed()) {
+        return outcome;
+    }
+    place_name_ = name;
+    place.entry = place_name_.c_str();
+    place.kind = names_.count(name) != 0 ? platform::EntryKind::Present : platform::EntryKind::Missing;
+    if (place.kind == platform::EntryKind::Present) {
+        place.facts = facts_of(name);
+    }
+    return platform::Succeeded;
+}
+
+void FakeSystem::leave(platform::OutputPlace& /*place*/) {}
+
+platform::Outcome FakeSystem::open_existing(const platform::OutputPlace& place, platform::File& file)
+{
+    const platform::Outcome outcome = planned(FakeCall::OpenExisting);
+    if (outcome.failed()) {
+        return outcome;
+    }
+    if (names_.count(place.entry) == 0) {
+        return {NoSuchFile, NoSuchEntryCode, true};
+    }
+    file = opened(place.entry, true);
+    return platform::Succeeded;
+}
+
+platform::Outcome FakeSystem::create_new(const platform::OutputPlace& place, platform::File /*model*/,
+                                         platform::File& file)
+{
+    const platform::Outcome outcome = planned(FakeCall::CreateNew);
+    if (outcome.failed()) {
+        return outcome;
+    }
+    if (names_.count(place.entry) != 0) {
+        return {AccessDenied, ExistsCode, true};
+    }
+    add_file(place.entry, {});
+    file = opened(place.entry, true);
+    return platform::Succeeded;
+}
+
+platform::Outcome FakeSystem::lock(platform::File /*file*/)
+{
+    return planned(FakeCall::Lock);
+}
+
+platform::Outcome FakeSystem::empty(platform::File file)
+{
+    const platform::Outcome outcome = planned(FakeCall::Empty);
+    if (!outcome.failed()) {
+        files_.at(open_.at(file.handle).name).bytes.clear();
+    }
+    return outcome;
+}
+
+platform::Outcome FakeSystem::read_some(platform::File file, unsigned char* into, std::size_t capacity,
+                                        std::size_t& delivered)
+{
+    const platform::Outcome outcome = planned(FakeCall::Read);
+    if (outcome.failed()) {
+        return outcome;
+    }
+    OpenFile& open = open_.at(file.handle);
+    const Bytes& bytes = files_.at(open.name).bytes;
+    delivered = std::min(capacity, bytes.size() - open.position);
+    std::memcpy(into, bytes.data() + open.position, delivered);
+    open.position += delivered;
+    return platform::Succeeded;
+}
+
+platform::Outcome FakeSystem::write_all(platform::File file, const unsigned char* bytes, std::size_t count)
+{
+    const platform::Outcome outcome = planned(FakeCall::Write);
+    if (outcome.failed()) {
+        return outcome;
+    }
+    OpenFile& open = open_.at(file.handle);
+    if (!open.writing) {
+        double_misused("wrote to a file opened for reading");
+    }
+    Bytes& stored = files_.at(open.name).bytes;
+    stored.resize(std::max(stored.size(), open.position + count));
+    std::memcpy(stored.data() + open.position, bytes, count);
+    open.position += count;
+    return platform::Succeeded;
+}
+
+platform::Outcome FakeSystem::close(platform::File file, platform::Direction direction)
+{
+    const auto found = open_.find(file.handle);
+    if (found == open_.end()) {
+        return {InvalidHandle, 0, false};
+    }
+    // Closed even when the close fails, as on every system.
+    open_.erase(found);
+    return planned(direction == platform::Direction::Reading ? FakeCall::CloseInput : FakeCall::CloseOutput);
+}
+
+platform::Outcome FakeSystem::expand(const char* pattern, NameVisitor& visit)
+{
+    visit.visit(pattern);
+    return platform::Succeeded;
+}
+
+void FakeSystem::describe(int system_code, char* text, std::size_t capacity)
+{
+    const std::string words = "system error " + std::to_string(system_code);
+    std::strncpy(text, words.c_str(), capacity - 1);
+    text[capacity - 1] = '\0';
+}
+
+}  // namespace quorvel::testing

@@ -1,0 +1,111 @@
+#pragma once
+
+// A stand-in for the operating system: files in memory, any call failed on
+// demand, and a note of what the console had written out at each call.  The
+// driver runs against it in-process, the same on every system and under the
+// sanitizers.
+
+#include "platform/platform.h"
+#include "support/bytes.h"
+#include "support/doubles.h"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::testing {
+
+enum class FakeCall {
+    OpenInput,
+    LookAt,
+    LookAtName,
+    FindOutput,
+    OpenExisting,
+    CreateNew,
+    Lock,
+    Empty,
+    Read,
+    Write,
+    CloseInput,
+    CloseOutput,
+};
+
+// The which-th call of a kind (from 1) fails with the outcome.
+struct PlannedFailure {
+    FakeCall call;
+    int which;
+    platform::Outcome outcome;
+};
+
+class FakeSystem final : public platform::System {
+public:
+    struct FakeFile {
+        Bytes bytes;
+        platform::FileKind kind = platform::FileKind::Regular;
+        std::uint64_t index = 0;
+    };
+
+    FakeSystem() = default;
+    FakeSystem(const FakeSystem&) = delete;
+    FakeSystem& operator=(const FakeSystem&) = delete;
+    FakeSystem(FakeSystem&&) = delete;
+    FakeSystem& operator=(FakeSystem&&) = delete;
+    ~FakeSystem() = default;
+
+    void add_file(const std::string& name, const Bytes& bytes);
+    // Another name for an existing file, as a hard link is.
+    void add_link(const std::string& name, const std::string& existing);
+    [[nodiscard]] std::optional<Bytes> file(const std::string& name) const;
+
+    void write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count) override;
+    bool stream_facts(platform::Stream stream, platform::FileFacts& facts) override;
+    platform::Outcome open_input(const char* name, platform::File& file) override;
+    platform::Outcome look_at(platform::File file, platform::FileFacts& facts) override;
+    platform::Outcome look_at_name(const char* name, platform::FileFacts& facts) override;
+    platform::Outcome find_output(const char* name, platform::OutputPlace& place) override;
+    void leave(platform::OutputPlace& place) override;
+    platform::Outcome open_existing(const platform::OutputPlace& place, platform::File& file) override;
+    platform::Outcome create_new(const platform::OutputPlace& place, platform::File model,
+                                 platform::File& file) override;
+    platform::Outcome lock(platform::File file) override;
+    platform::Outcome empty(platform::File file) override;
+    platform::Outcome read_some(platform::File file, unsigned char* into, std::size_t capacity,
+                                std::size_t& delivered) override;
+    platform::Outcome write_all(platform::File file, const unsigned char* bytes, std::size_t count) override;
+    platform::Outcome close(platform::File file, platform::Direction direction) override;
+    platform::Outcome expand(const char* pattern, NameVisitor& visit) override;
+    void describe(int system_code, char* text, std::size_t capacity) override;
+
+    std::vector<PlannedFailure> failures;
+    // Standard output sent into this file, as the shell's "> name" does.
+    std::string standard_output_file;
+    // Each call's kind, with how many console bytes were out when it was made.
+    const RecordingConsole* console_to_watch = nullptr;
+    std::map<FakeCall, std::vector<std::size_t>> console_at_call;
+    Bytes standard_error;
+    // Files still open at the end are a leak.
+    [[nodiscard]] std::size_t open_files() const { return open_.size(); }
+
+private:
+    struct OpenFile {
+        std::string name;
+        std::size_t position = 0;
+        bool writing = false;
+    };
+
+    platform::Outcome planned(FakeCall call);
+    platform::FileFacts facts_of(const std::string& name) const;
+    platform::File opened(const std::string& name, bool writing);
+
+    std::map<std::string, std::string> names_;
+    std::map<std::string, FakeFile> files_;
+    std::map<std::intptr_t, OpenFile> open_;
+    std::map<FakeCall, int> calls_;
+    std::string place_name_;
+    std::intptr_t next_handle_ = 3;
+    std::uint64_t next_index_ = 1;
+};
+
+}  // namespace quorvel::testing
