@@ -1,0 +1,137 @@
+// Building the names that the wide-character calls take.
+#include "platform/windows_names.h"
+
+#include "platform/wide_text.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <array>
+#include <cstring>
+#include <cwchar>
+
+namespace quorvel::platform {
+
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
+
+// A full path this long or longer (the NUL included) does not fit the ordinary
+// form of a name and is opened in the form that has no length limit.
+constexpr std::size_t ShortNameLimit = MAX_PATH;
+constexpr wchar_t WholeNamePrefix[] = L"\\\\?\\";
+constexpr wchar_t WholeNetworkNamePrefix[] = L"\\\\?\\UNC\\";
+constexpr wchar_t DevicePrefix[] = L"\\\\.\\";
+constexpr wchar_t NetworkNamePrefix[] = L"\\\\";
+constexpr std::size_t WholeNamePrefixLength = sizeof WholeNamePrefix / sizeof(wchar_t) - 1;
+constexpr std::size_t WholeNetworkNamePrefixLength = sizeof WholeNetworkNamePrefix / sizeof(wchar_t) - 1;
+constexpr std::size_t DevicePrefixLength = sizeof DevicePrefix / sizeof(wchar_t) - 1;
+constexpr std::size_t NetworkNamePrefixLength = sizeof NetworkNamePrefix / sizeof(wchar_t) - 1;
+
+// No file system of Windows takes a longer name for one folder or file.
+constexpr std::size_t LongestComponent = 255;
+
+// The name in UTF-16, then made full; one name at a time.
+std::array<wchar_t, SystemNameRoom> wide_name;
+std::array<wchar_t, SystemNameRoom> full_name;
+
+bool starts_with(const wchar_t* text, const wchar_t* prefix, std::size_t length)
+{
+    return std::wcsncmp(text, prefix, length) == 0;
+}
+
+bool is_separator(wchar_t unit)
+{
+    return unit == L'\\' || unit == L'/';
+}
+
+bool has_overlong_component(const wchar_t* name)
+{
+    std::size_t length = 0;
+    for (; *name != L'\0'; ++name) {
+        length = is_separator(*name) ? 0 : length + 1;
+        if (length > LongestComponent) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// prefix, then text from skip on, and a NUL.
+std::size_t joined(const wchar_t* prefix, std::size_t prefix_length, const wchar_t* text, std::size_t skip,
+                   wchar_t* into, std::size_t capacity)
+{
+    const std::size_t length = std::wcslen(text) - skip;
+    if (prefix_length + length >= capacity) {
+        return capacity;
+    }
+    std::wmemcpy(into, prefix, prefix_length);
+    std::wmemcpy(into + prefix_length, text + skip, length);
+    into[prefix_length + length] = L'\0';
+    return prefix_length + length;
+}
+
+}  // namespace
+
+std::size_t folder_part_length(const char* pattern)
+{
+    std::size_t length = 0;
+    for (std::size_t index = 0; pattern[index] != '\0'; ++index) {
+        const char byte = pattern[index];
+        if (byte == '\\' || byte == '/' || byte == ':') {
+            length = index + 1;
+        }
+    }
+    return length;
+}
+
+bool has_wildcard(const char* part)
+{
+    return std::strpbrk(part, "*?") != nullptr;
+}
+
+bool match_name_of(const char* pattern, std::size_t folder_length, const wchar_t* found, char* into,
+                   std::size_t capacity)
+{
+    if (folder_length >= capacity) {
+        return false;
+    }
+    std::memcpy(into, pattern, folder_length);
+    const std::size_t room = capacity - folder_length;
+    return utf8_from_utf16(reinterpret_cast<const char16_t*>(found), std::wcslen(found), into + folder_length, room) !=
+           room;
+}
+
+std::size_t whole_name_form(const wchar_t* full, wchar_t* into, std::size_t capacity)
+{
+    if (starts_with(full, WholeNamePrefix, WholeNamePrefixLength) ||
+        starts_with(full, DevicePrefix, DevicePrefixLength)) {
+        return joined(L"", 0, full, 0, into, capacity);
+    }
+    if (starts_with(full, NetworkNamePrefix, NetworkNamePrefixLength)) {
+        return joined(WholeNetworkNamePrefix, WholeNetworkNamePrefixLength, full, NetworkNamePrefixLength, into,
+                      capacity);
+    }
+    return joined(WholeNamePrefix, WholeNamePrefixLength, full, 0, into, capacity);
+}
+
+bool system_name(const char* name, wchar_t* into, std::size_t capacity)
+{
+    auto* const units = reinterpret_cast<char16_t*>(wide_name.data());
+    if (utf16_from_utf8(name, units, wide_name.size()) == wide_name.size() ||
+        has_overlong_component(wide_name.data())) {
+        return false;
+    }
+    const auto room = static_cast<DWORD>(full_name.size());
+    const DWORD length = GetFullPathNameW(wide_name.data(), room, full_name.data(), nullptr);
+    if (length >= room) {
+        return false;
+    }
+    // A name the system cannot make full is left to the call to refuse.
+    const bool ordinary = length == 0 || length < ShortNameLimit;
+    const std::size_t written = ordinary ? joined(L"", 0, wide_name.data(), 0, into, capacity)
+                                         : whole_name_form(full_name.data(), into, capacity);
+    return written < capacity;
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+
+// Names as the wide-character calls of Windows take them: UTF-16, and past the
+// length of the ordinary form, a full path with the prefix that lifts the limit.
+
+namespace quorvel::platform {
+
+// Room for the longest name in the system's form, its prefix and NUL included.
+inline constexpr std::size_t SystemNameRoom = 32768 + 8;
+
+// The prefixed form of a full path ("C:\x", "\\server\share\x"), and a NUL,
+// into into.  A name already in that form, or a device name (\\.\), is kept as
+// it is.  Returns the number of units before the NUL, or capacity when they do
+// not fit.
+std::size_t whole_name_form(const wchar_t* full, wchar_t* into, std::size_t capacity);
+
+// The UTF-8 name as the wide-character calls take it, and a NUL, into into: as
+// it is when its full path is short enough for the ordinary form (so that the
+// system reads it as it always does, devices such as NUL included), else its
+// whole-name form.  False when no file can have that name (not UTF-8, too long,
+// a part longer than any file system takes): "path not found".
+bool system_name(const char* name, wchar_t* into, std::size_t capacity);
+
+// Patterns that the user typed, expanded by the program (cmd passes "*.txt"
+// on as it is): only their last part holds wildcards.
+
+// The bytes of the pattern before its last part: its folder, or drive.
+std::size_t folder_part_length(const char* pattern);
+
+bool has_wildcard(const char* part);
+
+// A match as the batch is given it: the pattern's folder part as the user
+// typed it, then the name found there, in UTF-8, and a NUL, into into.  False
+// when it does not fit.
+bool match_name_of(const char* pattern, std::size_t folder_length, const wchar_t* found, char* into,
+                   std::size_t capacity);
+
+}  // namespace quorvel::platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The process on Windows: its start, its end, its standard streams, and the
+// last-error codes it tells the user about.
+
+namespace quorvel::platform {
+
+// The stream's handle as it was taken at start, or INVALID_HANDLE_VALUE's when
+// there is none to write to.
+std::intptr_t standard_handle(Stream stream);
+
+// The system's words for a last-error code, in UTF-8 and NUL-terminated, into
+// text; empty when it has none.
+void describe_system_code(int system_code, char* text, std::size_t capacity);
+
+}  // namespace quorvel::platform
