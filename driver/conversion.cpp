@@ -2,6 +2,24 @@
 
 namespace quorvel {
 
+std::size_t ConsoleFirstSource::read_block(unsigned char* into, std::size_t capacity)
+{
+    console_.write_out();
+    return source_.read_block(into, capacity);
+}
+
+void ConsoleFirstSink::write_block(const unsigned char* bytes, std::size_t count)
+{
+    console_.write_out();
+    sink_.write_block(bytes, count);
+}
+
+void ConsoleFirstSink::close()
+{
+    console_.write_out();
+    sink_.close();
+}
+
 void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer, const RunFailure& failure)
 {
     // Each line is recoded where the reader has it and then copied once, into the

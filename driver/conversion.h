@@ -19,11 +19,9 @@ void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer, const 
 class ConsoleFirstSource final : public ByteSource {
 public:
     ConsoleFirstSource(ByteSource& source, Console& console) : source_(source), console_(console) {}
-    std::size_t read_block(unsigned char* into, std::size_t capacity) override
-    {
-        console_.write_out();
-        return source_.read_block(into, capacity);
-    }
+    // Defined in conversion.cpp, so that the class has one virtual table
+    // whichever code, built with or without run-time type information, uses it.
+    std::size_t read_block(unsigned char* into, std::size_t capacity) override;
 
 private:
     ByteSource& source_;
@@ -35,16 +33,8 @@ private:
 class ConsoleFirstSink final : public ByteSink {
 public:
     ConsoleFirstSink(ByteSink& sink, Console& console) : sink_(sink), console_(console) {}
-    void write_block(const unsigned char* bytes, std::size_t count) override
-    {
-        console_.write_out();
-        sink_.write_block(bytes, count);
-    }
-    void close() override
-    {
-        console_.write_out();
-        sink_.close();
-    }
+    void write_block(const unsigned char* bytes, std::size_t count) override;
+    void close() override;
 
 private:
     ByteSink& sink_;

@@ -120,6 +120,9 @@ struct OutputPlace {
     EntryKind kind = EntryKind::Missing;
     // Of what is there, when kind is Present.
     FileFacts facts{};
+    // The entry is a link that only the system itself can follow (one of a
+    // process's open files); it is opened through the link.
+    bool follow_last_link = false;
 };
 
 // Called once, first: the arguments, Ctrl-C ending the process with

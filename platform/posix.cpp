@@ -315,10 +315,10 @@ public:
         // before anything was checked.  The caller has looked at what is there,
         // so a FIFO that refuses the quick open is then waited for.
         const int folder = descriptor_of(place.folder);
-        constexpr int Flags = O_WRONLY | O_NOFOLLOW;
-        int descriptor = open_at_retrying(folder, place.entry, Flags | O_NONBLOCK, 0);
+        const int flags = place.follow_last_link ? O_WRONLY : O_WRONLY | O_NOFOLLOW;
+        int descriptor = open_at_retrying(folder, place.entry, flags | O_NONBLOCK, 0);
         if (descriptor < 0 && errno == ENXIO) {
-            descriptor = open_at_retrying(folder, place.entry, Flags, 0);
+            descriptor = open_at_retrying(folder, place.entry, flags, 0);
         } else if (descriptor >= 0 && !wait_again(descriptor)) {
             (void)::close(descriptor);
             return last_failure(Direction::Writing);

@@ -50,6 +50,10 @@ struct Walk {
     // A link was followed from the last part: a missing name after it is a
     // dangling link, not a place to create.
     bool through_last_link = false;
+    // That link, in its folder: one whose target is no name (a process's open
+    // file, in /proc) is resolved by the system alone.
+    int link_folder = Failed;
+    NameStore link_name{};
 };
 Walk walk;
 
@@ -129,6 +133,14 @@ bool take_part(bool& last, bool& folder_wanted)
     return true;
 }
 
+void close_link_folder()
+{
+    if (walk.link_folder >= 0) {
+        (void)::close(walk.link_folder);
+    }
+    walk.link_folder = Failed;
+}
+
 // Puts the link's target in front of what is left, and goes back to the root
 // when it starts there.
 Outcome follow_link(bool last)
@@ -150,7 +162,12 @@ Outcome follow_link(bool last)
     std::memcpy(walk.spliced.data() + target_length, left, left_length + 1);
     walk.rest = walk.spliced;
     walk.at = 0;
-    walk.through_last_link = walk.through_last_link || last;
+    if (last) {
+        close_link_folder();
+        walk.link_folder = ::fcntl(walk.folder, F_DUPFD_CLOEXEC, 0);
+        walk.link_name = walk.part;
+        walk.through_last_link = true;
+    }
     return walk.rest[0] == Separator ? start_at("/") : Succeeded;
 }
 
@@ -159,10 +176,32 @@ void settle(OutputPlace& place, EntryKind kind, const struct stat* status)
     place.folder = File{walk.folder};
     place.entry = walk.part.data();
     place.kind = kind;
+    place.follow_last_link = false;
     if (status != nullptr) {
         place.facts = facts_of_status(*status);
     }
     walk.folder = Failed;
+}
+
+// The last link's target is no file by its name: either the link leads
+// nowhere, or only the system can follow it, as it does the links in /proc
+// that stand for a process's open files.  Such a link names no folder on its
+// way, so there is none to check.
+Outcome settle_at_last_link(OutputPlace& place, bool& done)
+{
+    struct stat status {};
+    done = true;
+    if (walk.link_folder < 0 || ::fstatat(walk.link_folder, walk.link_name.data(), &status, 0) != 0) {
+        settle(place, EntryKind::DanglingLink, nullptr);
+        return Succeeded;
+    }
+    (void)::close(walk.folder);
+    walk.folder = walk.link_folder;
+    walk.link_folder = Failed;
+    walk.part = walk.link_name;
+    settle(place, EntryKind::Present, &status);
+    place.follow_last_link = true;
+    return Succeeded;
 }
 
 // One step of the walk: done is set once the place is settled.
@@ -189,7 +228,10 @@ Outcome step(OutputPlace& place, bool& done)
         if (walk.through_last_link && error != ENOENT) {
             return system_failure(error);
         }
-        settle(place, walk.through_last_link ? EntryKind::DanglingLink : EntryKind::Missing, nullptr);
+        if (walk.through_last_link) {
+            return settle_at_last_link(place, done);
+        }
+        settle(place, EntryKind::Missing, nullptr);
         done = true;
         return Succeeded;
     }
@@ -238,6 +280,7 @@ Outcome find_output_place(const char* name, OutputPlace& place)
         (void)::close(walk.folder);
         walk.folder = Failed;
     }
+    close_link_folder();
     return outcome;
 }
 
