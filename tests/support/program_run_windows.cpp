@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <map>
 #include <string>
 
 namespace quorvel::testing {
@@ -78,6 +79,26 @@ HANDLE handle_of(std::intptr_t value)
     return reinterpret_cast<HANDLE>(value);
 }
 
+// Room in the pipe for all a run writes to standard error: it is read only
+// once the console has ended, so the program must never wait for it.
+constexpr DWORD ErrorsPipeRoom = 1 << 20;
+
+// The reading end of each started run's standard-error pipe, by its process:
+// StartedRun on Windows holds the console's end only.
+std::map<std::intptr_t, HANDLE> errors_of_run;
+
+Bytes read_to_end(HANDLE handle)
+{
+    Bytes all;
+    unsigned char block[4096];
+    DWORD got = 0;
+    while (ReadFile(handle, block, sizeof block, &got, nullptr) != 0 && got > 0) {
+        all.insert(all.end(), block, block + got);
+    }
+    CloseHandle(handle);
+    return all;
+}
+
 }  // namespace
 
 StartedRun start_program(const std::vector<std::string>& arguments, const RunOptions& options)
@@ -91,6 +112,14 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
         return {};
     }
     SetHandleInformation(console_read, HANDLE_FLAG_INHERIT, 0);
+    HANDLE errors_read = nullptr;
+    HANDLE errors_write = nullptr;
+    if (CreatePipe(&errors_read, &errors_write, &inherited, ErrorsPipeRoom) == 0) {
+        CloseHandle(console_read);
+        CloseHandle(console_write);
+        return {};
+    }
+    SetHandleInformation(errors_read, HANDLE_FLAG_INHERIT, 0);
 
     const std::wstring program = wide_of(QUORVEL_BINARY);
     std::wstring command_line = quoted(program);
@@ -112,7 +141,7 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
                         &inherited, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         startup.hStdOutput = console_file;
     }
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = errors_write;
     const std::wstring directory = wide_of(options.directory);
     std::wstring environment = environment_with(options.environment);
     PROCESS_INFORMATION process{};
@@ -120,14 +149,17 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
         CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
                        environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &process);
     CloseHandle(console_write);
+    CloseHandle(errors_write);
     if (console_file != INVALID_HANDLE_VALUE) {
         CloseHandle(console_file);
     }
     if (started == 0) {
         CloseHandle(console_read);
+        CloseHandle(errors_read);
         return {};
     }
     CloseHandle(process.hThread);
+    errors_of_run[value_of(process.hProcess)] = errors_read;
     return {value_of(process.hProcess), value_of(console_read)};
 }
 
@@ -137,12 +169,12 @@ RunResult finish_program(const StartedRun& run)
     if (run.process == 0) {
         return result;
     }
-    unsigned char block[4096];
-    DWORD got = 0;
-    while (ReadFile(handle_of(run.console), block, sizeof block, &got, nullptr) != 0 && got > 0) {
-        result.console.insert(result.console.end(), block, block + got);
+    result.console = read_to_end(handle_of(run.console));
+    const auto errors = errors_of_run.find(run.process);
+    if (errors != errors_of_run.end()) {
+        result.errors = read_to_end(errors->second);
+        errors_of_run.erase(errors);
     }
-    CloseHandle(handle_of(run.console));
     WaitForSingleObject(handle_of(run.process), INFINITE);
     DWORD status = 0;
     if (GetExitCodeProcess(handle_of(run.process), &status) != 0) {
