@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"OutputIsStandardOutputOnAPipe", "\"$Q\" in.txt /dev/stdout | cat > piped", 0, "piped", ""},
         StreamCase{"ClosedInputReachedByName", "\"$Q\" /dev/stdin prev.uue <&-", 6, "", "prev.uue"},
         StreamCase{"ClosedInputReachedThroughProc", "\"$Q\" /proc/self/fd/0 prev.uue <&-", 6, "", "prev.uue"},
-        StreamCase{"ClosedOutputReachedByName", "\"$Q\" in.txt /dev/stdout >&-", 6, "", ""}),
+        StreamCase{"ClosedOutputReachedByName", "\"$Q\" in.txt /dev/stdout >&-", 6, "", ""},
+        // A refusal told on standard error must not land in the input either.
+        StreamCase{"StandardErrorAppendsToTheInput", "\"$Q\" in.txt in.txt 2>> in.txt", 5, "", ""}),
     CaseName());
 
 // The console of a refused closed stream shows where it failed, like any report.
@@ -204,6 +206,159 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkOwnerCase{"OthersLinkInStickyFolderOnlyItsOwnerWrites", 0, 01755, NobodyId, true},
                       LinkOwnerCase{"OthersLinkInSharedFolderWithoutStickyBit", 0, 0777, NobodyId, true}),
     CaseName());
+
+// What another user (nobody) can plant in a folder everyone may write to, for
+// a run of root's: no link of theirs is followed anywhere on the output's path,
+// and neither their file nor their FIFO is written into.  The kernel's own
+// protection, where it is switched on, covers only some of these.
+struct PlantedCase {
+    const char* name;
+    // Plants the entries; the folder "shared" (sticky, writable by everyone,
+    // root's) and the root-only file "private/victim.uue" are there.
+    std::function<void(const fs::path&)> plant;
+    std::string script;
+    // A file that must be left as it was.
+    std::string untouched;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+void as_nobody(const fs::path& path)
+{
+    ASSERT_EQ(::lchown(path.c_str(), NobodyId, NobodyId), 0) << path;
+}
+
+class PlantedEntry : public HostileShell, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedEntry, IsNeitherFollowedNorWritten)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to be the victim of another user's entries";
+    }
+    const PlantedCase& c = GetParam();
+    fs::create_directory(at("shared"));
+    ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
+    fs::create_directory(at("private"));
+    ASSERT_EQ(::chmod(at("private").c_str(), 0700), 0);
+    const Bytes victim = bytes_of("root's own file\n");
+    write_file(at("private/victim.uue"), victim);
+    fs::copy_file(at("in.txt"), at("shared/job.txt"));
+    ASSERT_EQ(::chmod(at("shared/job.txt").c_str(), 0600), 0);
+    c.plant(directory_);
+    const Bytes before = read_file(at(c.untouched));
+
+    const ShellResult result = shell(directory_, "timeout 20 " + c.script);
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+    EXPECT_EQ(hex(read_file(at("private/victim.uue"))), hex(victim));
+    EXPECT_EQ(hex(read_file(at(c.untouched))), hex(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedEntry,
+    ::testing::Values(
+        PlantedCase{"TheirLinkToAFolderOnThePath",
+                    [](const fs::path& at) {
+                        fs::create_directory_symlink(at / "private", at / "shared/d");
+                        as_nobody(at / "shared/d");
+                    },
+                    "\"$Q\" in.txt shared/d/victim.uue", "private/victim.uue"},
+        PlantedCase{"OwnLinkToTheirLink",
+                    [](const fs::path& at) {
+                        fs::create_symlink(at / "private/victim.uue", at / "shared/theirs.uue");
+                        as_nobody(at / "shared/theirs.uue");
+                        fs::create_symlink("theirs.uue", at / "shared/mine.uue");
+                    },
+                    "\"$Q\" in.txt shared/mine.uue", "private/victim.uue"},
+        PlantedCase{"OwnLinkElsewhereToTheirLink",
+                    [](const fs::path& at) {
+                        fs::create_symlink(at / "private/victim.uue", at / "shared/theirs.uue");
+                        as_nobody(at / "shared/theirs.uue");
+                        fs::create_symlink(at / "shared/theirs.uue", at / "mine.uue");
+                    },
+                    "\"$Q\" in.txt mine.uue", "private/victim.uue"},
+        PlantedCase{"TheirFolderLinkHoldingTheirLink",
+                    [](const fs::path& at) {
+                        fs::create_directory(at / "theirs");
+                        as_nobody(at / "theirs");
+                        fs::create_symlink(at / "private/victim.uue", at / "theirs/x.uue");
+                        as_nobody(at / "theirs/x.uue");
+                        fs::create_directory_symlink(at / "theirs", at / "shared/build");
+                        as_nobody(at / "shared/build");
+                    },
+                    "mkdir -p shared/build && \"$Q\" in.txt shared/build/x.uue", "private/victim.uue"},
+        PlantedCase{"TheirEmptyFileOpenToAll",
+                    [](const fs::path& at) {
+                        write_file(at / "shared/job.uue", {});
+                        ASSERT_EQ(::chmod((at / "shared/job.uue").c_str(), 0666), 0);
+                        as_nobody(at / "shared/job.uue");
+                    },
+                    "\"$Q\" shared/job.txt", "shared/job.uue"},
+        PlantedCase{"TheirFifo",
+                    [](const fs::path& at) {
+                        ASSERT_EQ(::mkfifo((at / "shared/job.uue").c_str(), 0666), 0);
+                        as_nobody(at / "shared/job.uue");
+                    },
+                    "\"$Q\" shared/job.txt", "shared/job.txt"}),
+    CaseName());
+
+// The user's own file in a shared folder is theirs to replace, and keeps its mode.
+TEST_F(HostileShell, OwnFileInASharedFolderIsReplaced)
+{
+    fs::create_directory(at("shared"));
+    ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
+    write_file(at("shared/job.uue"), bytes_of("old\r\n"));
+    ASSERT_EQ(::chmod(at("shared/job.uue").c_str(), 0640), 0);
+    const ShellResult result = shell(directory_, "\"$Q\" in.txt shared/job.uue");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(read_file(at("shared/job.uue"))), hex(converted_));
+    struct stat status {};
+    ASSERT_EQ(::stat(at("shared/job.uue").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+}
+
+// A terminal as both the input and the console: nothing written to a terminal
+// can change a file, so the console is not silenced and the banner shows.
+TEST_F(HostileShell, TerminalIsNotSilenced)
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string side = ::ptsname(terminal);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        const int slave = ::open(side.c_str(), O_RDWR);
+        if (slave < 0 || ::dup2(slave, STDIN_FILENO) < 0 || ::dup2(slave, STDOUT_FILENO) < 0 ||
+            ::chdir(directory_.c_str()) != 0) {
+            ::_exit(127);
+        }
+        ::execl(QUORVEL_BINARY, QUORVEL_BINARY, "/dev/stdin", "out.uue", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // A line, then the end of the input as a terminal gives it.
+    const std::string typed = "line\n\x04";
+    ASSERT_EQ(::write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::string shown;
+    char block[256];
+    for (;;) {
+        const ssize_t got = ::read(terminal, block, sizeof block);
+        if (got <= 0) {
+            break;
+        }
+        shown.append(block, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(shown.find("Quorvel 0.3  --  UUTool to uucode converter"), std::string::npos) << shown;
+    EXPECT_EQ(hex(read_file(at("out.uue"))), hex(bytes_of("line\r\n")));
+}
 
 // A FIFO or a device as the output is written as it is: it is neither emptied
 // nor locked, so another program holding a lock on it changes nothing.
