@@ -243,6 +243,15 @@ void tell_collision(UserStreams& streams, const Entry* all, KeyRef first, KeyRef
     }
 }
 
+// An input named twice makes its output twice too: that is told once, as the
+// input's.
+bool named_twice_told(const Entry* all, const KeyRef& first, const KeyRef& second)
+{
+    const FileKey& one = all[first.entry].input_key;
+    const FileKey& other = all[second.entry].input_key;
+    return first.output && second.output && one.known && other.known && compare_keys(one, other) == 0;
+}
+
 // Sorts every key and looks at neighbours: thousands of files cost a sort, not
 // a comparison of every pair.
 bool batch_collides(UserStreams& streams, const BatchStore& store, std::size_t entries)
@@ -268,7 +277,7 @@ bool batch_collides(UserStreams& streams, const BatchStore& store, std::size_t e
         for (std::size_t other = start + 1; other < end; ++other) {
             const KeyRef& first = store.keys_[start];
             const KeyRef& second = store.keys_[other];
-            if (first.entry != second.entry) {
+            if (first.entry != second.entry && !named_twice_told(all, first, second)) {
                 collided = true;
                 tell_collision(streams, all, first, second);
             }

@@ -175,17 +175,17 @@ TEST_P(OutputNaming, WritesWhereTheNameSays)
 const std::string LongDirectory(200, 'd');
 const std::string LongFile(100, 'f');
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OutputNaming,
-    ::testing::Values(NamingCase{"ExtensionReplaced", "PIC.HQX", {"PIC.HQX"}, "PIC.uue"},
-                      NamingCase{"ExtensionAdded", "PLAIN", {"PLAIN"}, "PLAIN.uue"},
-                      NamingCase{"DotInDirectoryKept", "a.b/pic.hqx", {"a.b/pic.hqx"}, "a.b/pic.uue"},
-                      NamingCase{"SecondArgumentUnchanged", "PIC.HQX", {"PIC.HQX", "OUT"}, "OUT"},
-                      NamingCase{"LongPathIsNotCut",
-                                 LongDirectory + "/" + LongFile + ".hqx",
-                                 {LongDirectory + "/" + LongFile + ".hqx"},
-                                 LongDirectory + "/" + LongFile + ".uue"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, OutputNaming,
+                         ::testing::Values(NamingCase{"ExtensionReplaced", "PIC.HQX", {"PIC.HQX"}, "PIC.uue"},
+                                           NamingCase{"ExtensionAdded", "PLAIN", {"PLAIN"}, "PLAIN.uue"},
+                                           NamingCase{
+                                               "DotInDirectoryKept", "a.b/pic.hqx", {"a.b/pic.hqx"}, "a.b/pic.uue"},
+                                           NamingCase{"SecondArgumentUnchanged", "PIC.HQX", {"PIC.HQX", "OUT"}, "OUT"},
+                                           NamingCase{"LongPathIsNotCut",
+                                                      LongDirectory + "/" + LongFile + ".hqx",
+                                                      {LongDirectory + "/" + LongFile + ".hqx"},
+                                                      LongDirectory + "/" + LongFile + ".uue"}),
+                         CaseName());
 
 struct FailureCase {
     const char* name;
@@ -433,6 +433,93 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
     EXPECT_TRUE(result.exited) << "killed by signal " << result.status;
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(hex(joined({shown, result.console})), hex(expected));
+}
+#endif
+
+using Names = std::vector<std::string>;
+
+// quorvel --each: the files given, converted in one run, each to its derived
+// name; the whole batch checked before any file is touched.
+struct EachCase {
+    const char* name;
+    // Made before the run, each holding "line" and a CR.
+    std::vector<std::string> inputs;
+    std::vector<std::string> arguments;
+    int status;
+    std::string console;
+    std::string errors;
+    // The outputs that must hold the conversion; every other file must not
+    // have changed.
+    std::vector<std::string> converted;
+};
+
+void PrintTo(const EachCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EachFile : public EndToEnd, public ::testing::WithParamInterface<EachCase> {};
+
+TEST_P(EachFile, IsConvertedOrTheBatchRefused)
+{
+    const EachCase& c = GetParam();
+    for (const std::string& input : c.inputs) {
+        write_file(at(input), text("line\r"));
+    }
+    std::vector<std::string> arguments = {"--each"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), c.errors);
+    for (const std::string& input : c.inputs) {
+        EXPECT_EQ(hex(read_file(at(input))), hex(text("line\r"))) << input << " changed";
+    }
+    for (const std::string& output : c.converted) {
+        EXPECT_EQ(hex(read_file(at(output))), hex(text("line\r\n"))) << output;
+    }
+    std::set<std::string> expected(c.inputs.begin(), c.inputs.end());
+    expected.insert(c.converted.begin(), c.converted.end());
+    EXPECT_EQ(entries(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EachFile,
+    ::testing::Values(
+        EachCase{"InTheOrderGiven", Names{"b.txt", "a.txt"}, Names{"b.txt", "a.txt"}, 0,
+                 Banner + "b.txt: \r\na.txt: \r\n", "", Names{"b.uue", "a.uue"}},
+        EachCase{"FailureIsToldAndTheBatchGoesOn", Names{"a.txt", "c.txt"}, Names{"a.txt", "missing.txt", "c.txt"}, 2,
+                 Banner + "a.txt: \r\nmissing.txt: " + failure_report(2, OpenInput) + "c.txt: \r\n",
+                 "quorvel: missing.txt: No such file or directory\n", Names{"a.uue", "c.uue"}},
+        EachCase{"FirstFailureIsTheStatus", Names{"p.uue", "q.txt"}, Names{"missing/x.txt", "p.uue", "q.txt"}, 3,
+                 Banner + "missing/x.txt: " + failure_report(3, OpenInput) + "p.uue: " + WouldOverwriteInput +
+                     "q.txt: \r\n",
+                 "quorvel: missing/x.txt: No such file or directory\n"
+                 "quorvel: p.uue: the output would overwrite the input\n",
+                 Names{"q.uue"}},
+        EachCase{"TwoInputsMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"},
+                 Names{"report.v1.TXT", "report.v2.TXT"}, 5, Banner,
+                 "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}},
+        EachCase{"OutputIsAnotherInput", Names{"p.uue", "p.txt"}, Names{"p.uue", "p.txt"}, 5, Banner,
+                 "quorvel: p.txt: its output would replace p.uue, another input\n", Names{}},
+        EachCase{"InputNamedTwice", Names{"a.txt"}, Names{"a.txt", "./a.txt"}, 5, Banner,
+                 "quorvel: ./a.txt: is named twice\n", Names{}},
+        EachCase{"NoFile", Names{}, Names{}, 87, Banner, "quorvel: --each: no FILE to convert\n", Names{}}),
+    CaseName());
+
+#if !defined(_WIN32)
+// Standard output sent into a file of the batch, even one converted later: the
+// console is silent from the start, so no line of it lands there.
+TEST_F(EndToEnd, EachKeepsTheConsoleOutOfEveryFile)
+{
+    write_file(at("a.txt"), text("line\r"));
+    write_file(at("b.txt"), text("line\r"));
+    RunOptions options;
+    options.console_file = at("b.txt").string();
+    const RunResult result = run({"--each", "a.txt", "b.txt"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(read_file(at("b.txt"))), hex(text("line\r")));
+    EXPECT_EQ(hex(read_file(at("b.uue"))), hex(text("line\r\n")));
 }
 #endif
 
