@@ -1,11 +1,20 @@
 // The Windows side of the platform layer: how last-error codes become the DOS
-// error numbers that users see, and how names cross between UTF-16 and UTF-8.
+// error numbers that users see, how names cross between UTF-16 and UTF-8 and
+// take their long form, and what the calls on files tell.
 #include "platform/platform.h"
 #include "platform/wide_text.h"
+#include "platform/windows_names.h"
 #include "support/bytes.h"
+#include "support/scratch_directory.h"
 
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace quorvel::testing {
 namespace {
@@ -143,6 +152,332 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTextCase{"BeyondUnicode", "\xf4\x90\x80\x80"},
                       BadTextCase{"FiveByteLead", "\xf8\x88\x80\x80\x80"}, BadTextCase{"ByteFF", "\xff"}),
     CaseName());
+
+// --- the long form of names ------------------------------------------------
+
+std::string narrow(const std::wstring& wide)
+{
+    return {wide.begin(), wide.end()};
+}
+
+struct WholeFormCase {
+    const char* name;
+    std::wstring full;
+    std::wstring expected;
+};
+
+void PrintTo(const WholeFormCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WholeNameForm : public ::testing::TestWithParam<WholeFormCase> {};
+
+TEST_P(WholeNameForm, PutsThePrefixThatLiftsTheLimit)
+{
+    std::wstring into(platform::SystemNameRoom, L'x');
+    const std::size_t length = platform::whole_name_form(GetParam().full.c_str(), into.data(), into.size());
+    ASSERT_LT(length, into.size());
+    EXPECT_EQ(narrow(into.substr(0, length)), narrow(GetParam().expected));
+    EXPECT_EQ(into[length], L'\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WholeNameForm,
+                         ::testing::Values(WholeFormCase{"DriveLetter", L"C:\\dir\\pic.hqx",
+                                                         L"\\\\?\\C:\\dir\\pic.hqx"},
+                                           WholeFormCase{"NetworkShare", L"\\\\server\\share\\pic.hqx",
+                                                         L"\\\\?\\UNC\\server\\share\\pic.hqx"},
+                                           WholeFormCase{"AlreadyWhole", L"\\\\?\\C:\\pic.hqx", L"\\\\?\\C:\\pic.hqx"},
+                                           WholeFormCase{"Device", L"\\\\.\\pipe\\x", L"\\\\.\\pipe\\x"}),
+                         CaseName());
+
+TEST(WholeNameFormRoom, OneUnitTooFewIsRefused)
+{
+    const std::wstring full = L"C:\\x";
+    // The prefix, the name and the NUL: 4 + 4 + 1.
+    std::wstring into(8, L'x');
+    EXPECT_EQ(platform::whole_name_form(full.c_str(), into.data(), into.size()), into.size());
+}
+
+struct NameLengthCase {
+    const char* name;
+    std::size_t length;
+    bool whole;
+};
+
+void PrintTo(const NameLengthCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A full name of length characters: a drive, a folder of 200 and the rest.
+std::string full_name_of_length(std::size_t length)
+{
+    const std::string folder = "C:\\" + std::string(200, 'a') + "\\";
+    return folder + std::string(length - folder.size(), 'b');
+}
+
+class SystemName : public ::testing::TestWithParam<NameLengthCase> {};
+
+// The ordinary form ends at 259 characters and the NUL: from 260 on, only the
+// prefixed form opens the name whole.
+TEST_P(SystemName, TakesTheWholeFormPastTheOrdinaryLength)
+{
+    const std::string name = full_name_of_length(GetParam().length);
+    std::wstring into(platform::SystemNameRoom, L'x');
+    ASSERT_TRUE(platform::system_name(name.c_str(), into.data(), into.size()));
+    const std::string expected = (GetParam().whole ? "\\\\?\\" : "") + name;
+    EXPECT_EQ(narrow(into.substr(0, into.find(L'\0'))), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemName,
+    ::testing::Values(NameLengthCase{"Length259", 259, false}, NameLengthCase{"Length260", 260, true},
+                      NameLengthCase{"Length261", 261, true}, NameLengthCase{"Length262", 262, true},
+                      NameLengthCase{"Length300", 300, true}, NameLengthCase{"Length358", 358, true},
+                      NameLengthCase{"Length359", 359, true}, NameLengthCase{"Length360", 360, true}),
+    CaseName());
+
+struct RefusedNameCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const RefusedNameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SystemNameRefused : public ::testing::TestWithParam<RefusedNameCase> {};
+
+TEST_P(SystemNameRefused, NamesNoFile)
+{
+    std::wstring into(platform::SystemNameRoom, L'x');
+    EXPECT_FALSE(platform::system_name(GetParam().text.c_str(), into.data(), into.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemNameRefused,
+                         ::testing::Values(RefusedNameCase{"PartOf256", "C:\\" + std::string(256, 'p')},
+                                           RefusedNameCase{"NotUtf8", "pic\xff.hqx"}),
+                         CaseName());
+
+// --- the calls on files ----------------------------------------------------
+
+platform::System& real()
+{
+    return platform::this_system();
+}
+
+class WindowsFiles : public ScratchDirectory {
+protected:
+    [[nodiscard]] std::string name_of(const std::string& name) const { return at(name).u8string(); }
+};
+
+TEST_F(WindowsFiles, WriteThatStoresNothingIsDiskFull)
+{
+    // A pipe that does not wait, with nobody reading it: once its room is
+    // taken, a write returns at once having stored nothing.
+    const std::wstring name = L"\\\\.\\pipe\\quorvel-full-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE writer =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 1, 1, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    const HANDLE reader = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const Bytes block = repeated('x', 1 << 20);
+    const platform::Outcome outcome =
+        real().write_all(platform::File{reinterpret_cast<std::intptr_t>(writer)}, block.data(), block.size());
+    EXPECT_EQ(outcome.error, 101);
+    EXPECT_EQ(outcome.system_code, 0);
+    CloseHandle(reader);
+    CloseHandle(writer);
+}
+
+TEST_F(WindowsFiles, FailedCloseIsTold)
+{
+    const HANDLE handle = CreateFileW(at("f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const platform::File file{reinterpret_cast<std::intptr_t>(handle)};
+    ASSERT_FALSE(real().close(file, platform::Direction::Writing).failed());
+    // The handle is gone: closing it again is refused by the system.
+    const platform::Outcome again = real().close(file, platform::Direction::Writing);
+    EXPECT_EQ(again.error, 6);
+    EXPECT_EQ(again.system_code, 6);
+}
+
+struct LookCase {
+    const char* name;
+    // Opens what is looked at, in the test's folder.
+    std::function<HANDLE(const fs::path&)> open;
+    platform::FileKind kind;
+    bool has_identity;
+};
+
+void PrintTo(const LookCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LookAt : public WindowsFiles, public ::testing::WithParamInterface<LookCase> {};
+
+TEST_P(LookAt, TellsTheKindAndWhetherItHasAnIdentity)
+{
+    const HANDLE handle = GetParam().open(directory_);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    platform::FileFacts facts;
+    const platform::Outcome outcome = real().look_at(platform::File{reinterpret_cast<std::intptr_t>(handle)}, facts);
+    CloseHandle(handle);
+    EXPECT_FALSE(outcome.failed()) << outcome.system_code;
+    EXPECT_EQ(static_cast<int>(facts.kind), static_cast<int>(GetParam().kind));
+    EXPECT_EQ(facts.has_identity, GetParam().has_identity);
+    EXPECT_FALSE(facts.placeholder);
+}
+
+HANDLE open_new_file(const fs::path& directory)
+{
+    return CreateFileW((directory / "f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+}
+
+HANDLE open_folder(const fs::path& directory)
+{
+    return CreateFileW(directory.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+HANDLE open_pipe_end(const fs::path& /*directory*/)
+{
+    HANDLE reading = nullptr;
+    HANDLE writing = nullptr;
+    if (CreatePipe(&reading, &writing, nullptr, 0) == 0) {
+        return INVALID_HANDLE_VALUE;
+    }
+    CloseHandle(writing);
+    return reading;
+}
+
+HANDLE open_null_device(const fs::path& /*directory*/)
+{
+    return CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LookAt,
+                         ::testing::Values(LookCase{"File", open_new_file, platform::FileKind::Regular, true},
+                                           LookCase{"Folder", open_folder, platform::FileKind::Directory, true},
+                                           LookCase{"Pipe", open_pipe_end, platform::FileKind::Pipe, false},
+                                           LookCase{"NullDevice", open_null_device, platform::FileKind::CharacterDevice,
+                                                    false}),
+                         CaseName());
+
+TEST_F(WindowsFiles, TwoNamesOfOneFileHaveOneIdentity)
+{
+    write_file(at("pic.uue"), bytes_of("x"));
+    write_file(at("other"), bytes_of("x"));
+    platform::FileFacts first;
+    platform::FileFacts same;
+    platform::FileFacts other;
+    ASSERT_FALSE(real().look_at_name(name_of("pic.uue").c_str(), first).failed());
+    ASSERT_FALSE(real().look_at_name(name_of("PIC.UUE").c_str(), same).failed());
+    ASSERT_FALSE(real().look_at_name(name_of("other").c_str(), other).failed());
+    EXPECT_TRUE(first.identity == same.identity);
+    EXPECT_FALSE(first.identity == other.identity);
+    EXPECT_EQ(first.size, 1U);
+}
+
+// --- patterns --------------------------------------------------------------
+
+class Gathered final : public platform::System::NameVisitor {
+public:
+    void visit(const char* name) override { names.emplace_back(name); }
+    std::vector<std::string> names;
+};
+
+struct PatternCase {
+    const char* name;
+    // Files and folders (ending in "/") made in the test's folder first.
+    std::vector<std::string> made;
+    // The pattern after the test's folder.
+    std::string pattern;
+    // What is visited, after the test's folder, in any order.
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const PatternCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Expand : public WindowsFiles, public ::testing::WithParamInterface<PatternCase> {};
+
+TEST_P(Expand, VisitsTheFilesTheLastPartMatches)
+{
+    const PatternCase& c = GetParam();
+    for (const std::string& made : c.made) {
+        const fs::path path = directory_ / fs::u8path(made);
+        fs::create_directories(made.back() == '/' ? path : path.parent_path());
+        if (made.back() != '/') {
+            write_file(path, bytes_of("x"));
+        }
+    }
+    const std::string folder = name_of("");
+    Gathered gathered;
+    (void)real().expand((folder + c.pattern).c_str(), gathered);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.expected) {
+        expected.push_back(folder + name);
+    }
+    std::sort(gathered.names.begin(), gathered.names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(gathered.names, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Expand,
+    ::testing::Values(
+        PatternCase{"StarMatchesInAnyCase", {"a.txt", "B.TXT", "c.doc", "d.txt/"}, "*.TXT", {"a.txt", "B.TXT"}},
+        PatternCase{"QuestionMarkIsOneCharacter", {"a.txt", "bb.txt"}, "?.txt", {"a.txt"}},
+        PatternCase{"InAFolderKeepsItAsTyped", {"sub/x.txt", "y.txt"}, "sub\\*.txt", {"sub\\x.txt"}},
+        PatternCase{"NoMatchVisitsNothing", {"a.txt"}, "*.none", {}},
+        PatternCase{"PlainNameIsItselfEvenMissing", {}, "missing.txt", {"missing.txt"}},
+        PatternCase{"NonAsciiNameComesBackInUtf8", {"caf\xc3\xa9.txt"}, "*.txt", {"caf\xc3\xa9.txt"}}),
+    CaseName());
+
+// --- the system's words ----------------------------------------------------
+
+struct WordsCase {
+    const char* name;
+    int code;
+};
+
+void PrintTo(const WordsCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Describe : public ::testing::TestWithParam<WordsCase> {};
+
+// The words go on a line of their own making: no line end or full stop of the
+// system's is kept.
+TEST_P(Describe, GivesTheSystemsWordsWithoutTheirEnd)
+{
+    std::string text(256, 'x');
+    real().describe(GetParam().code, text.data(), text.size());
+    text.resize(text.find('\0'));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << hex(bytes_of(text));
+    EXPECT_NE(text.back(), '.') << text;
+    EXPECT_NE(text.back(), ' ') << text;
+}
+
+TEST_P(Describe, CutsWordsTooLongForTheRoomAndEndsThemWithNul)
+{
+    std::string text(8, 'x');
+    real().describe(GetParam().code, text.data(), text.size());
+    EXPECT_NE(text.find('\0'), std::string::npos) << hex(bytes_of(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Describe,
+                         ::testing::Values(WordsCase{"FileNotFound", 2}, WordsCase{"AccessDenied", 5},
+                                           WordsCase{"SharingViolation", 32}, WordsCase{"DiskFull", 112}),
+                         CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing
