@@ -346,27 +346,309 @@ TEST_F(WindowsEndToEnd, ReadOnlyInputIsConverted)
     EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
 }
 
-// cmd's "quorvel in.txt out >> out" and "quorvel in.txt out >> in.txt": standard
-// output writes to one of the files, so the console stays silent and the file
-// gets the conversion's bytes alone.
-TEST_F(WindowsEndToEnd, ConsoleAppendedToTheOutputStaysOutOfIt)
+// --- standard output sent into one of the files ----------------------------------
+
+// How standard output reaches the file: a handle of the launcher's own that
+// lets others write too (as a Unix shell under Wine hands it over), or cmd's
+// "> file" and ">> file", whose handle lets others only read.
+enum class Redirection { LauncherAppending, CmdReplacing, CmdAppending };
+
+struct RedirectionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string into;
+    Redirection how;
+    // Where the conversion of sample.txt must be, alone.
+    std::string output;
+};
+
+void PrintTo(const RedirectionCase& c, std::ostream* out)
 {
-    fs::copy_file(Examples / "sample.txt", at("sample.txt"));
-    write_file(at("out"), repeated('z', 100));
-    RunOptions into_output;
-    into_output.console_file = utf8_of(at("out"));
-    EXPECT_EQ(run({"sample.txt", "out"}, into_output).status, 0);
-    EXPECT_EQ(hex(read_file(at("out"))), hex(read_file(Examples / "sample.uue")));
+    *out << c.name;
 }
 
-TEST_F(WindowsEndToEnd, ConsoleAppendedToTheInputLeavesItAlone)
+// What cmd ran gave on its own standard output and error.
+struct CmdResult {
+    int status = -1;
+    Bytes console;
+    Bytes errors;
+};
+
+Bytes read_to_end(HANDLE handle)
 {
+    Bytes all;
+    unsigned char block[4096];
+    DWORD got = 0;
+    while (ReadFile(handle, block, sizeof block, &got, nullptr) != 0 && got > 0) {
+        all.insert(all.end(), block, block + got);
+    }
+    CloseHandle(handle);
+    return all;
+}
+
+// Runs "cmd /c COMMAND" in the folder, its standard output and error collected.
+CmdResult run_cmd(const std::wstring& command, const fs::path& folder)
+{
+    // Room for all that is written to standard error, read only at the end.
+    constexpr DWORD ErrorsRoom = 1 << 20;
+    SECURITY_ATTRIBUTES inherited{};
+    inherited.nLength = sizeof inherited;
+    inherited.bInheritHandle = TRUE;
+    HANDLE console_read = nullptr;
+    HANDLE console_write = nullptr;
+    HANDLE errors_read = nullptr;
+    HANDLE errors_write = nullptr;
+    CmdResult result;
+    if (CreatePipe(&console_read, &console_write, &inherited, 0) == 0) {
+        return result;
+    }
+    if (CreatePipe(&errors_read, &errors_write, &inherited, ErrorsRoom) == 0) {
+        CloseHandle(console_read);
+        CloseHandle(console_write);
+        return result;
+    }
+    SetHandleInformation(console_read, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errors_read, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = console_write;
+    startup.hStdError = errors_write;
+    std::wstring command_line = L"cmd /c \"" + command + L"\"";
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        folder.c_str(), &startup, &process);
+    CloseHandle(console_write);
+    CloseHandle(errors_write);
+    if (started == 0) {
+        CloseHandle(console_read);
+        CloseHandle(errors_read);
+        return result;
+    }
+    CloseHandle(process.hThread);
+    result.console = read_to_end(console_read);
+    result.errors = read_to_end(errors_read);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    if (GetExitCodeProcess(process.hProcess, &status) != 0) {
+        result.status = static_cast<int>(status);
+    }
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+std::wstring command_of(const std::vector<std::string>& arguments, const std::string& redirection)
+{
+    std::string command = "quorvel.exe";
+    for (const std::string& argument : arguments) {
+        command += " " + argument;
+    }
+    command += " " + redirection;
+    return path_of(command).wstring();
+}
+
+class StandardOutputIntoAFile : public WindowsEndToEnd, public ::testing::WithParamInterface<RedirectionCase> {};
+
+// The driver sees standard output writing to the input or the output: the
+// console stays silent, the output holds the conversion alone, and the input
+// is left as it was.
+TEST_P(StandardOutputIntoAFile, KeepsTheConsoleOutOfIt)
+{
+    const RedirectionCase& c = GetParam();
     fs::copy_file(Examples / "sample.txt", at("sample.txt"));
-    RunOptions into_input;
-    into_input.console_file = utf8_of(at("sample.txt"));
-    EXPECT_EQ(run({"sample.txt", "out"}, into_input).status, 0);
+    if (c.into != "sample.txt") {
+        write_file(at(c.into), repeated('z', 100));
+    }
+    int status = -1;
+    Bytes console;
+    Bytes errors;
+    if (c.how == Redirection::LauncherAppending) {
+        RunOptions options;
+        options.console_file = utf8_of(at(c.into));
+        const RunResult result = run(c.arguments, options);
+        status = result.status;
+        errors = result.errors;
+    } else {
+        // cmd finds the program in the folder it runs in.
+        fs::copy_file(fs::u8path(QUORVEL_BINARY), at("quorvel.exe"));
+        const std::string redirection = (c.how == Redirection::CmdReplacing ? "> " : ">> ") + c.into;
+        const CmdResult result = run_cmd(command_of(c.arguments, redirection), directory_);
+        status = result.status;
+        console = result.console;
+        errors = result.errors;
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(hex(console), hex(text("")));
+    EXPECT_EQ(hex(errors), hex(text("")));
+    EXPECT_EQ(hex(read_file(at(c.output))), hex(read_file(Examples / "sample.uue")));
     EXPECT_EQ(hex(read_file(at("sample.txt"))), hex(read_file(Examples / "sample.txt")));
-    EXPECT_EQ(hex(read_file(at("out"))), hex(read_file(Examples / "sample.uue")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandardOutputIntoAFile,
+    ::testing::Values(
+        RedirectionCase{
+            "LauncherIntoNamedOutput", {"sample.txt", "out.uue"}, "out.uue", Redirection::LauncherAppending, "out.uue"},
+        RedirectionCase{
+            "LauncherIntoDerivedOutput", {"sample.txt"}, "sample.uue", Redirection::LauncherAppending, "sample.uue"},
+        RedirectionCase{"LauncherAppendedToInput",
+                        {"sample.txt", "out.uue"},
+                        "sample.txt",
+                        Redirection::LauncherAppending,
+                        "out.uue"},
+        RedirectionCase{
+            "CmdIntoNamedOutput", {"sample.txt", "out.uue"}, "out.uue", Redirection::CmdReplacing, "out.uue"},
+        RedirectionCase{"CmdIntoDerivedOutput", {"sample.txt"}, "sample.uue", Redirection::CmdReplacing, "sample.uue"},
+        RedirectionCase{
+            "CmdAppendedToNamedOutput", {"sample.txt", "out.uue"}, "out.uue", Redirection::CmdAppending, "out.uue"},
+        RedirectionCase{
+            "CmdAppendedToDerivedOutput", {"sample.txt"}, "sample.uue", Redirection::CmdAppending, "sample.uue"},
+        RedirectionCase{
+            "CmdAppendedToInput", {"sample.txt", "out.uue"}, "sample.txt", Redirection::CmdAppending, "out.uue"}),
+    CaseName());
+
+// A file that standard output does not write to, held by someone else only
+// for reading, is still not the program's to write.
+TEST_F(WindowsEndToEnd, OutputHeldForReadingByAnotherProgramIsASharingViolation)
+{
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    write_file(at("out"), text("old"));
+    const HANDLE holder =
+        CreateFileW(at("out").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const RunResult result = run({"in.txt", "out"});
+    CloseHandle(holder);
+    EXPECT_EQ(result.status, 32);
+    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("032", CreateOutput))));
+    EXPECT_EQ(hex(read_file(at("out"))), hex(text("old")));
+}
+
+// --- several files in one run -----------------------------------------------------
+
+struct BatchCase {
+    const char* name;
+    // Made first, each holding a small UUTool text.
+    std::vector<std::string> inputs;
+    std::vector<std::string> arguments;
+    int status;
+    std::string console;
+    // Standard error's line; for the system's own words, which each version
+    // of Windows or Wine says its way, its start up to them.
+    std::string errors;
+    bool system_words;
+    // The files made by the run, each holding the conversion.
+    std::vector<std::string> outputs;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowsBatch : public WindowsEndToEnd, public ::testing::WithParamInterface<BatchCase> {};
+
+TEST_P(WindowsBatch, ConvertsWhatThePatternsNameInOrder)
+{
+    const BatchCase& c = GetParam();
+    for (const std::string& input : c.inputs) {
+        write_file(at(input), text("Kaz\r`\r"));
+    }
+    const std::set<std::string> before = entries();
+    const RunResult result = run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(hex(result.console), hex(text(c.console)));
+    const std::string errors(result.errors.begin(), result.errors.end());
+    if (c.system_words) {
+        EXPECT_EQ(errors.substr(0, c.errors.size()), c.errors);
+        EXPECT_EQ(errors.back(), '\n');
+    } else {
+        EXPECT_EQ(errors, c.errors);
+    }
+    std::set<std::string> expected = before;
+    for (const std::string& output : c.outputs) {
+        expected.insert(output);
+        EXPECT_EQ(hex(read_file(at(output))), hex(text("K!:\r\n`\r\n"))) << output;
+    }
+    EXPECT_EQ(entries(), expected);
+    for (const std::string& input : c.inputs) {
+        EXPECT_EQ(hex(read_file(at(input))), hex(text("Kaz\r`\r"))) << input;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsBatch,
+    ::testing::Values(BatchCase{"PatternExpandedAndSorted",
+                                {"c.TXT", "a.TXT", "B.TXT", "d.doc"},
+                                {"--each", "*.TXT"},
+                                0,
+                                "Quorvel 0.3  --  UUTool to uucode converter\r\na.TXT: \r\nB.TXT: \r\nc.TXT: \r\n",
+                                "",
+                                false,
+                                {"a.uue", "B.uue", "c.uue"}},
+                      BatchCase{"PatternInAFolder",
+                                {"x.TXT"},
+                                {"--each", ".\\*.TXT"},
+                                0,
+                                "Quorvel 0.3  --  UUTool to uucode converter\r\n.\\x.TXT: \r\n",
+                                "",
+                                false,
+                                {"x.uue"}},
+                      BatchCase{"PatternMatchingNothing",
+                                {"a.TXT"},
+                                {"--each", "*.TXT", "*.none"},
+                                2,
+                                "Quorvel 0.3  --  UUTool to uucode converter\r\na.TXT: \r\n"
+                                "*.none: Runtime error 002 at 0001:0001.\r\n",
+                                "quorvel: *.none: no file matches\n",
+                                false,
+                                {"a.uue"}},
+                      BatchCase{"TwoInputsOneOutputTouchNothing",
+                                {"report.v1.TXT", "report.v2.TXT"},
+                                {"--each", "*.TXT"},
+                                5,
+                                "Quorvel 0.3  --  UUTool to uucode converter\r\n",
+                                "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n",
+                                false,
+                                {}},
+                      BatchCase{
+                          "ManyArgumentsWithoutEach",
+                          {"s.txt", "t.txt", "u.txt"},
+                          {"s.txt", "t.txt", "u.txt"},
+                          87,
+                          "Converts files encoded by a Mac program called UUTool to standard uucode.\r\n\n"
+                          "QUORVEL  [drive:][path]infilename[.ext]  [[drive:][path]outfilename[.ext]]\r\n\n"
+                          "If no output file is specified, the name of the input file and the extension\r\n"
+                          ".UUE will be used.\r\n\n"
+                          "Quorvel 0.3  --  UUTool to uucode converter\r\n",
+                          "quorvel: arguments: more than two arguments: to convert many files in one run, use quorvel "
+                          "--each FILE...\n",
+                          false,
+                          {}},
+                      BatchCase{"PatternLeftAsTypedForOneFile",
+                                {"a.TXT"},
+                                {"*.TXT"},
+                                3,
+                                "Quorvel 0.3  --  UUTool to uucode converter\r\n\nRuntime error 003 at 0001:0001.\r\n",
+                                "quorvel: *.TXT: ",
+                                true,
+                                {}}),
+    CaseName());
+
+// --- links ------------------------------------------------------------------------
+
+// Creating the target of a link to nothing could make a file anywhere.
+TEST_F(WindowsEndToEnd, DanglingSymbolicLinkAsOutputIsRefused)
+{
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    if (CreateSymbolicLinkW(at("out").c_str(), L"missing.uue", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0 ||
+        GetFileAttributesW(at("out").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "this user cannot make symbolic links here (error " << GetLastError() << ")";
+    }
+    const RunResult result = run({"in.txt", "out"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("005", CreateOutput))));
+    EXPECT_FALSE(fs::exists(at("missing.uue")));
 }
 
 // --- Ctrl-C and Ctrl-Break ------------------------------------------------------
