@@ -46,7 +46,7 @@ struct KeyRef {
 unsigned char folded(unsigned char byte)
 {
     return platform::NamesIgnoreCase && byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a')
-                                                                     : byte;
+                                                                   : byte;
 }
 
 int compare_names(const char* left, const char* right)
@@ -141,8 +141,7 @@ private:
     BatchStore* store_ = nullptr;
 };
 
-void collect(platform::System& system, Collector& collector, int count, const char* const* patterns,
-             Entry* entries)
+void collect(platform::System& system, Collector& collector, int count, const char* const* patterns, Entry* entries)
 {
     for (int index = 0; index < count; ++index) {
         const std::size_t first = collector.entries;
@@ -150,9 +149,8 @@ void collect(platform::System& system, Collector& collector, int count, const ch
         if (collector.entries == first) {
             collector.unmatched(patterns[index]);
         } else if (entries != nullptr) {
-            std::sort(entries + first, entries + collector.entries, [](const Entry& left, const Entry& right) {
-                return compare_names(left.input, right.input) < 0;
-            });
+            std::sort(entries + first, entries + collector.entries,
+                      [](const Entry& left, const Entry& right) { return compare_names(left.input, right.input) < 0; });
         }
     }
 }

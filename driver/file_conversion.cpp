@@ -14,8 +14,8 @@ namespace dos_error = platform::dos_error;
 
 // The input as it is; a directory or a closed standard stream is refused
 // before anything else is touched.
-bool open_input_file(platform::System& system, const char* name, platform::File& input,
-                     platform::FileFacts& facts, RunFailure& failure)
+bool open_input_file(platform::System& system, const char* name, platform::File& input, platform::FileFacts& facts,
+                     RunFailure& failure)
 {
     failure.record(system.open_input(name, input), FailureSite::OpenInput);
     if (failure.failed()) {
@@ -65,8 +65,7 @@ void run_conversion(platform::System& system, Console& console, platform::File i
 
 }  // namespace
 
-RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name,
-                        const char* output_name)
+RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name, const char* output_name)
 {
     RunFailure failure;
     FileName derived;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "driver/byte_sink.h"
 #include "driver/run_failure.h"
 #include "input/byte_source.h"
-#include "driver/byte_sink.h"
 #include "platform/platform.h"
 
 namespace quorvel {

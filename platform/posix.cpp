@@ -32,7 +32,7 @@ constexpr int FirstFreeDescriptor = StandardStreams;
 constexpr mode_t PermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
 constexpr int Failed = -1;
 
-int interrupted_status = 0;
+int status_on_interrupt = 0;
 
 // The standard streams that were closed at start, and what now holds their
 // places: one pipe that reads as empty, one that no one reads.
@@ -111,7 +111,7 @@ int open_at_retrying(int folder, const char* name, int flags, mode_t mode)
 
 extern "C" void end_on_interrupt(int /*signal*/)
 {
-    ::_exit(interrupted_status);
+    ::_exit(status_on_interrupt);
 }
 
 void set_signal_action(int signal_number, void (*handler)(int))
@@ -224,7 +224,7 @@ int missing_name_error(const char* name)
     std::memcpy(directory.data(), name, length);
     struct stat status {};
     return ::stat(directory.data(), &status) == 0 && S_ISDIR(status.st_mode) ? dos_error::FileNotFound
-                                                                              : dos_error::PathNotFound;
+                                                                             : dos_error::PathNotFound;
 }
 
 // strerror_r comes in two forms, the C library's choice.
@@ -334,8 +334,8 @@ public:
         }
         // Exclusively: a link put in the name's place meanwhile is not followed
         // but makes this fail, and the name is looked at again.
-        const int descriptor = open_at_retrying(descriptor_of(place.folder), place.entry,
-                                                O_WRONLY | O_CREAT | O_EXCL, status.st_mode & PermissionBits);
+        const int descriptor = open_at_retrying(descriptor_of(place.folder), place.entry, O_WRONLY | O_CREAT | O_EXCL,
+                                                status.st_mode & PermissionBits);
         return opened(descriptor, file, EEXIST);
     }
 
@@ -491,9 +491,9 @@ System& this_system()
     return posix_system;
 }
 
-Outcome prepare_process(int argc, char** argv, int status_on_interrupt, Arguments& arguments)
+Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments& arguments)
 {
-    interrupted_status = status_on_interrupt;
+    status_on_interrupt = interrupted_status;
     handle_interrupt();
     set_signal_action(SIGPIPE, SIG_IGN);
     set_signal_action(SIGXFSZ, SIG_IGN);

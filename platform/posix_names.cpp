@@ -211,7 +211,8 @@ Outcome step(OutputPlace& place, bool& done)
     bool folder_wanted = false;
     if (!take_part(last, folder_wanted)) {
         // The name is a folder itself ("/", "a/.."): opening it fails as it should.
-        std::strcpy(walk.part.data(), ".");
+        walk.part[0] = '.';
+        walk.part[1] = '\0';
         struct stat status {};
         (void)::fstat(walk.folder, &status);
         settle(place, EntryKind::Present, &status);

@@ -259,50 +259,49 @@ TEST_P(PlantedEntry, IsNeitherFollowedNorWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedEntry,
-    ::testing::Values(
-        PlantedCase{"TheirLinkToAFolderOnThePath",
-                    [](const fs::path& at) {
-                        fs::create_directory_symlink(at / "private", at / "shared/d");
-                        as_nobody(at / "shared/d");
-                    },
-                    "\"$Q\" in.txt shared/d/victim.uue", "private/victim.uue"},
-        PlantedCase{"OwnLinkToTheirLink",
-                    [](const fs::path& at) {
-                        fs::create_symlink(at / "private/victim.uue", at / "shared/theirs.uue");
-                        as_nobody(at / "shared/theirs.uue");
-                        fs::create_symlink("theirs.uue", at / "shared/mine.uue");
-                    },
-                    "\"$Q\" in.txt shared/mine.uue", "private/victim.uue"},
-        PlantedCase{"OwnLinkElsewhereToTheirLink",
-                    [](const fs::path& at) {
-                        fs::create_symlink(at / "private/victim.uue", at / "shared/theirs.uue");
-                        as_nobody(at / "shared/theirs.uue");
-                        fs::create_symlink(at / "shared/theirs.uue", at / "mine.uue");
-                    },
-                    "\"$Q\" in.txt mine.uue", "private/victim.uue"},
-        PlantedCase{"TheirFolderLinkHoldingTheirLink",
-                    [](const fs::path& at) {
-                        fs::create_directory(at / "theirs");
-                        as_nobody(at / "theirs");
-                        fs::create_symlink(at / "private/victim.uue", at / "theirs/x.uue");
-                        as_nobody(at / "theirs/x.uue");
-                        fs::create_directory_symlink(at / "theirs", at / "shared/build");
-                        as_nobody(at / "shared/build");
-                    },
-                    "mkdir -p shared/build && \"$Q\" in.txt shared/build/x.uue", "private/victim.uue"},
-        PlantedCase{"TheirEmptyFileOpenToAll",
-                    [](const fs::path& at) {
-                        write_file(at / "shared/job.uue", {});
-                        ASSERT_EQ(::chmod((at / "shared/job.uue").c_str(), 0666), 0);
-                        as_nobody(at / "shared/job.uue");
-                    },
-                    "\"$Q\" shared/job.txt", "shared/job.uue"},
-        PlantedCase{"TheirFifo",
-                    [](const fs::path& at) {
-                        ASSERT_EQ(::mkfifo((at / "shared/job.uue").c_str(), 0666), 0);
-                        as_nobody(at / "shared/job.uue");
-                    },
-                    "\"$Q\" shared/job.txt", "shared/job.txt"}),
+    ::testing::Values(PlantedCase{"TheirLinkToAFolderOnThePath",
+                                  [](const fs::path& at) {
+                                      fs::create_directory_symlink(at / "private", at / "shared/d");
+                                      as_nobody(at / "shared/d");
+                                  },
+                                  "\"$Q\" in.txt shared/d/victim.uue", "private/victim.uue"},
+                      PlantedCase{"OwnLinkToTheirLink",
+                                  [](const fs::path& at) {
+                                      fs::create_symlink(at / "private/victim.uue", at / "shared/theirs.uue");
+                                      as_nobody(at / "shared/theirs.uue");
+                                      fs::create_symlink("theirs.uue", at / "shared/mine.uue");
+                                  },
+                                  "\"$Q\" in.txt shared/mine.uue", "private/victim.uue"},
+                      PlantedCase{"OwnLinkElsewhereToTheirLink",
+                                  [](const fs::path& at) {
+                                      fs::create_symlink(at / "private/victim.uue", at / "shared/theirs.uue");
+                                      as_nobody(at / "shared/theirs.uue");
+                                      fs::create_symlink(at / "shared/theirs.uue", at / "mine.uue");
+                                  },
+                                  "\"$Q\" in.txt mine.uue", "private/victim.uue"},
+                      PlantedCase{"TheirFolderLinkHoldingTheirLink",
+                                  [](const fs::path& at) {
+                                      fs::create_directory(at / "theirs");
+                                      as_nobody(at / "theirs");
+                                      fs::create_symlink(at / "private/victim.uue", at / "theirs/x.uue");
+                                      as_nobody(at / "theirs/x.uue");
+                                      fs::create_directory_symlink(at / "theirs", at / "shared/build");
+                                      as_nobody(at / "shared/build");
+                                  },
+                                  "mkdir -p shared/build && \"$Q\" in.txt shared/build/x.uue", "private/victim.uue"},
+                      PlantedCase{"TheirEmptyFileOpenToAll",
+                                  [](const fs::path& at) {
+                                      write_file(at / "shared/job.uue", {});
+                                      ASSERT_EQ(::chmod((at / "shared/job.uue").c_str(), 0666), 0);
+                                      as_nobody(at / "shared/job.uue");
+                                  },
+                                  "\"$Q\" shared/job.txt", "shared/job.uue"},
+                      PlantedCase{"TheirFifo",
+                                  [](const fs::path& at) {
+                                      ASSERT_EQ(::mkfifo((at / "shared/job.uue").c_str(), 0666), 0);
+                                      as_nobody(at / "shared/job.uue");
+                                  },
+                                  "\"$Q\" shared/job.txt", "shared/job.txt"}),
     CaseName());
 
 // The user's own file in a shared folder is theirs to replace, and keeps its mode.

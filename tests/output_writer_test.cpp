@@ -35,7 +35,8 @@ TEST(WriteLine, WritesWholeBlocksAndTheRestOnClose)
     }
     writer.close();
     ASSERT_EQ(sink.written, expected);
-    EXPECT_EQ(sink.block_sizes, (std::vector<std::size_t>{24576, 24576, 24576, expected.size() - 3 * 24576}));
+    EXPECT_EQ(sink.block_sizes,
+              (std::vector<std::size_t>{24576, 24576, 24576, expected.size() - std::size_t{3} * 24576}));
 }
 
 // A line that fills the buffer to the last byte is written at once, not with

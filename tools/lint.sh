@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/asan}
 
-sources=$(git ls-files 'common/*.cpp' 'input/*.cpp' 'recode/*.cpp' 'driver/*.cpp' 'fuzz/*.cpp' 'platform/posix.cpp')
+sources=$(git ls-files 'common/*.cpp' 'input/*.cpp' 'recode/*.cpp' 'driver/*.cpp' 'fuzz/*.cpp' 'platform/posix*.cpp' \
+    'tests/*.cpp' 'tests/support/*.cpp' 'tests/fault_injection/*.cpp' ':!:*windows*')
 all_code=$(git ls-files '*.cpp' '*.h')
 
 echo "== clang-tidy"
@@ -16,7 +17,7 @@ printf '%s\n' $sources | xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet
 echo "== cppcheck"
 # Raw loops are kept where they read plainer than an algorithm.
 cppcheck --enable=warning,style,performance,portability --std=c++17 --inline-suppr \
-    --suppress=useStlAlgorithm --error-exitcode=1 --quiet -I . -I tests common input recode driver fuzz platform/posix.cpp
+    --suppress=useStlAlgorithm --error-exitcode=1 --quiet -I . -I tests common input recode driver fuzz platform/posix*.cpp
 
 echo "== clang-format"
 clang-format --dry-run --Werror $all_code

@@ -69,10 +69,10 @@ struct Name {
 };
 
 constexpr Name CallNames[] = {
-    {"open", static_cast<int>(Call::Open)},      {"read", static_cast<int>(Call::Read)},
-    {"write", static_cast<int>(Call::Write)},    {"console", static_cast<int>(Call::Console)},
-    {"close", static_cast<int>(Call::Close)},    {"ftruncate", static_cast<int>(Call::Truncate)},
-    {"lock", static_cast<int>(Call::Lock)},      {"dup2", static_cast<int>(Call::Duplicate)},
+    {"open", static_cast<int>(Call::Open)},        {"read", static_cast<int>(Call::Read)},
+    {"write", static_cast<int>(Call::Write)},      {"console", static_cast<int>(Call::Console)},
+    {"close", static_cast<int>(Call::Close)},      {"ftruncate", static_cast<int>(Call::Truncate)},
+    {"lock", static_cast<int>(Call::Lock)},        {"dup2", static_cast<int>(Call::Duplicate)},
     {"lstat", static_cast<int>(Call::LinkStatus)},
 };
 

@@ -82,8 +82,7 @@ void FakeSystem::write_stream(platform::Stream stream, const unsigned char* byte
 
 bool FakeSystem::stream_facts(platform::Stream stream, platform::FileFacts& facts)
 {
-    if (stream != platform::Stream::Output || standard_output_file.empty() ||
-        names_.count(standard_output_file) == 0) {
+    if (stream != platform::Stream::Output || standard_output_file.empty() || names_.count(standard_output_file) == 0) {
         return false;
     }
     facts = facts_of(standard_output_file);
