@@ -460,6 +460,28 @@ void PrintTo(const EachCase& c, std::ostream* out)
 
 class EachFile : public EndToEnd, public ::testing::WithParamInterface<EachCase> {};
 
+// The lines on standard error, where "{system}" stands for the system's own
+// words for its error, which differ from one system to another.
+bool told_as(const Bytes& errors, const std::string& expected)
+{
+    const std::string told(errors.begin(), errors.end());
+    const std::string marker = "{system}";
+    std::size_t at = 0;
+    std::size_t from = 0;
+    for (std::size_t mark = expected.find(marker); mark != std::string::npos; mark = expected.find(marker, from)) {
+        const std::string before = expected.substr(from, mark - from);
+        if (told.compare(at, before.size(), before) != 0) {
+            return false;
+        }
+        at = told.find('\n', at + before.size());
+        if (at == std::string::npos) {
+            return false;
+        }
+        from = mark + marker.size();
+    }
+    return told.substr(at) == expected.substr(from);
+}
+
 TEST_P(EachFile, IsConvertedOrTheBatchRefused)
 {
     const EachCase& c = GetParam();
@@ -471,7 +493,7 @@ TEST_P(EachFile, IsConvertedOrTheBatchRefused)
     const RunResult result = run(arguments);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
-    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), c.errors);
+    EXPECT_TRUE(told_as(result.errors, c.errors)) << std::string(result.errors.begin(), result.errors.end());
     for (const std::string& input : c.inputs) {
         EXPECT_EQ(hex(read_file(at(input))), hex(text("line\r"))) << input << " changed";
     }
@@ -490,11 +512,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Banner + "b.txt: \r\na.txt: \r\n", "", Names{"b.uue", "a.uue"}},
         EachCase{"FailureIsToldAndTheBatchGoesOn", Names{"a.txt", "c.txt"}, Names{"a.txt", "missing.txt", "c.txt"}, 2,
                  Banner + "a.txt: \r\nmissing.txt: " + failure_report(2, OpenInput) + "c.txt: \r\n",
-                 "quorvel: missing.txt: No such file or directory\n", Names{"a.uue", "c.uue"}},
+                 "quorvel: missing.txt: {system}\n", Names{"a.uue", "c.uue"}},
         EachCase{"FirstFailureIsTheStatus", Names{"p.uue", "q.txt"}, Names{"missing/x.txt", "p.uue", "q.txt"}, 3,
                  Banner + "missing/x.txt: " + failure_report(3, OpenInput) + "p.uue: " + WouldOverwriteInput +
                      "q.txt: \r\n",
-                 "quorvel: missing/x.txt: No such file or directory\n"
+                 "quorvel: missing/x.txt: {system}\n"
                  "quorvel: p.uue: the output would overwrite the input\n",
                  Names{"q.uue"}},
         EachCase{"TwoInputsMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"},

@@ -29,20 +29,24 @@ TEST_P(DosErrorFromErrno, MapsToTheDosNumber)
         << "errno " << GetParam().error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DosErrorFromErrno,
-    ::testing::Values(
-        ErrnoCase{ENOENT, platform::Direction::Writing, 3}, ErrnoCase{ENOTDIR, platform::Direction::Reading, 3},
-        ErrnoCase{ENAMETOOLONG, platform::Direction::Reading, 3}, ErrnoCase{EMFILE, platform::Direction::Reading, 4},
-        ErrnoCase{ENFILE, platform::Direction::Writing, 4}, ErrnoCase{EACCES, platform::Direction::Reading, 5},
-        ErrnoCase{EPERM, platform::Direction::Writing, 5}, ErrnoCase{EISDIR, platform::Direction::Writing, 5},
-        ErrnoCase{ETXTBSY, platform::Direction::Writing, 5}, ErrnoCase{EBADF, platform::Direction::Reading, 6},
-        ErrnoCase{EROFS, platform::Direction::Writing, 150}, ErrnoCase{ENXIO, platform::Direction::Reading, 152},
-        ErrnoCase{ENODEV, platform::Direction::Reading, 152}, ErrnoCase{ENOMEDIUM, platform::Direction::Reading, 152},
-        ErrnoCase{EIO, platform::Direction::Reading, 161}, ErrnoCase{EIO, platform::Direction::Writing, 160},
-        ErrnoCase{ENOSPC, platform::Direction::Writing, 101}, ErrnoCase{EDQUOT, platform::Direction::Writing, 101},
-        ErrnoCase{EFBIG, platform::Direction::Writing, 101}, ErrnoCase{EINVAL, platform::Direction::Reading, 162},
-        ErrnoCase{ELOOP, platform::Direction::Writing, 162}));
+const ErrnoCase ErrnoCases[] = {
+    ErrnoCase{ENOENT, platform::Direction::Writing, 3},       ErrnoCase{ENOTDIR, platform::Direction::Reading, 3},
+    ErrnoCase{ENAMETOOLONG, platform::Direction::Reading, 3}, ErrnoCase{EMFILE, platform::Direction::Reading, 4},
+    ErrnoCase{ENFILE, platform::Direction::Writing, 4},       ErrnoCase{EACCES, platform::Direction::Reading, 5},
+    ErrnoCase{EPERM, platform::Direction::Writing, 5},        ErrnoCase{EISDIR, platform::Direction::Writing, 5},
+    ErrnoCase{ETXTBSY, platform::Direction::Writing, 5},      ErrnoCase{EBADF, platform::Direction::Reading, 6},
+    ErrnoCase{EROFS, platform::Direction::Writing, 150},      ErrnoCase{ENXIO, platform::Direction::Reading, 152},
+    ErrnoCase{ENODEV, platform::Direction::Reading, 152},
+// A system without Linux's own error for a drive with no medium has no row.
+#if !defined(QUORVEL_PORTABLE_POSIX)
+    ErrnoCase{ENOMEDIUM, platform::Direction::Reading, 152},
+#endif
+    ErrnoCase{EIO, platform::Direction::Reading, 161},        ErrnoCase{EIO, platform::Direction::Writing, 160},
+    ErrnoCase{ENOSPC, platform::Direction::Writing, 101},     ErrnoCase{EDQUOT, platform::Direction::Writing, 101},
+    ErrnoCase{EFBIG, platform::Direction::Writing, 101},      ErrnoCase{EINVAL, platform::Direction::Reading, 162},
+    ErrnoCase{ELOOP, platform::Direction::Writing, 162}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DosErrorFromErrno, ::testing::ValuesIn(ErrnoCases));
 
 // A name is never cut: the longest that Linux opens (4,096 bytes with its NUL)
 // still gets its extension, and a longer one is refused rather than cut.

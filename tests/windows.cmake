@@ -15,9 +15,6 @@ block()
     set(gtest_disable_pthreads ON)
     add_subdirectory(${QUORVEL_GOOGLETEST_SOURCE} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endblock()
-# The stand-ins, made before this folder, include GoogleTest's headers, which
-# on Windows come from the sources built here rather than from the system.
-target_link_libraries(quorvel_test_doubles PUBLIC GTest::gtest)
 
 set(QUORVEL_SYSTEM_END_TO_END_TESTS end_to_end_windows_test.cpp)
 

@@ -6,7 +6,6 @@
 // sanitizers.
 
 #include "platform/platform.h"
-#include "support/bytes.h"
 #include "support/doubles.h"
 
 #include <cstddef>
