@@ -2,7 +2,7 @@
 // from a folder held open, so that the kernel's rule for links in shared
 // folders is applied to every link on the way and not only to the last part,
 // and nothing on the path can be swapped between the look and the open.
-#include "platform/posix_names.h"
+#include "platform/posix_parts.h"
 
 #include "platform/dos_error.h"
 

@@ -11,6 +11,10 @@ namespace quorvel::platform {
 // What a file found by a look at its status is (posix.cpp).
 FileFacts facts_of_status(const struct stat& status);
 
+// One of the program's own stand-ins for a standard stream that was closed at
+// start (posix_process.cpp).
+bool is_placeholder(const FileIdentity& identity);
+
 // Walks an output's name part by part (posix_names.cpp).
 Outcome find_output_place(const char* name, OutputPlace& place);
 
