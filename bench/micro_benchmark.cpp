@@ -58,10 +58,9 @@ void ReadLines(benchmark::State& state)
         quorvel::testing::FakeSource source(uutool_text().data(), uutool_text().size());
         quorvel::InputReader reader(source);
         reader.prime();
-        LineText line;
         do {
-            reader.read_line(line);
-            benchmark::DoNotOptimize(line.data());
+            const quorvel::LineBytes line = reader.read_line_in_place();
+            benchmark::DoNotOptimize(line.data);
         } while (!reader.at_end());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(uutool_text().size()));
@@ -79,7 +78,7 @@ void RecodeFullLines(benchmark::State& state)
     for (auto _ : state) {
         LineText line;
         line.assign(text.data() + offset, quorvel::FullDataLineLength);
-        recoder.select_and_recode(line, pending);
+        recoder.select_and_recode(line.bytes(), pending.bytes());
         benchmark::DoNotOptimize(line.data());
         offset = (offset + quorvel::FullDataLineLength + 1) % (text.size() - BlockSize);
     }

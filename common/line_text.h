@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/chunk_size.h"
+
 #include <array>
 #include <cassert>
 #include <cstddef>
@@ -14,16 +16,6 @@ inline constexpr std::size_t MaxLineLength = 255;
 // The two bytes that end a line, alone or as a pair.
 inline constexpr unsigned char CarriageReturn = '\r';
 inline constexpr unsigned char LineFeed = '\n';
-
-// Vector code works on whole chunks of at most this many bytes.  Storage that
-// such code reads in whole chunks is padded by a chunk, so a chunk that runs
-// past the data stays inside the storage; what lies past the data is read but
-// never used or changed.
-inline constexpr std::size_t ChunkSize = 32;
-
-// One size for the input and the output buffer, so a plain copy and a conversion
-// move the file in the same steps.
-inline constexpr std::size_t BlockSize = 24576;
 
 // A line where it lies: in the reader's block, in the writer's buffer or in a
 // LineText, without its line end.  Its bytes may be changed in place; those
@@ -72,7 +64,8 @@ public:
     }
 
     // Room for whole chunks over any line, for the vector code.
-    static constexpr std::size_t StorageSize = (MaxLineLength + ChunkSize - 1) / ChunkSize * ChunkSize;
+    static constexpr std::size_t StorageSize =
+        (MaxLineLength + platform::ChunkSize - 1) / platform::ChunkSize * platform::ChunkSize;
 
 private:
     std::array<unsigned char, StorageSize> bytes_{};

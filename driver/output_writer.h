@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/block_size.h"
 #include "common/line_text.h"
 #include "driver/byte_sink.h"
 

@@ -45,12 +45,6 @@ std::size_t InputReader::long_run_without_line_end(std::size_t from, std::size_t
     return limit;
 }
 
-void InputReader::read_line(LineText& line)
-{
-    const LineBytes found = read_line_in_place();
-    line.assign(found.data, found.size);
-}
-
 // Takes at once the bytes that the look-ahead would have passed over one by one:
 // those up to the next line end, the end of the block or the end of the room in
 // the line.  What stopped the run is then the next byte for advance.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/block_size.h"
 #include "common/line_text.h"
 #include "input/byte_source.h"
 #include "input/line_end_scan.h"
@@ -25,13 +26,10 @@ public:
     void prime();
 
     // The next line, without its line end; at most MaxLineLength bytes, the rest
-    // of a longer run coming as the next line.
-    void read_line(LineText& line);
-
-    // The same line where it lies, in the block or, when it crosses the end of
-    // one, in the reader's own store, so that it need not be copied.  The caller
-    // may change its bytes; it is valid until the next call.  The blocks are read
-    // at the same moments as by read_line.
+    // of a longer run coming as the next line.  It is handed over where it lies,
+    // in the block or, when it crosses the end of one, in the reader's own
+    // store, so that it need not be copied.  The caller may change its bytes; it
+    // is valid until the next call.
     LineBytes read_line_in_place()
     {
         LineBytes line{joined_.data(), 0};
@@ -114,7 +112,7 @@ private:
 
     ByteSource& source_;
     // A block, and room after it for the chunks of the line-end marking.
-    std::array<unsigned char, BlockSize + ChunkSize> buffer_{};
+    std::array<unsigned char, BlockSize + platform::ChunkSize> buffer_{};
     // Where the block's line ends are, marked when it is read.
     // One word more, which a look at the bits from any byte on may touch.
     std::array<std::uint64_t, LineEndWords + 1> line_ends_{};

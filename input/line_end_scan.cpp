@@ -24,7 +24,7 @@ QUORVEL_CHUNK_ALGORITHM std::uint64_t line_end_bits(const unsigned char* from, s
 template <class Chunk>
 QUORVEL_CHUNK_ALGORITHM void mark_in_chunks(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
 {
-    static_assert(Chunk::Size <= ChunkSize && BitsPerWord % Chunk::Size == 0);
+    static_assert(Chunk::Size <= platform::ChunkSize && BitsPerWord % Chunk::Size == 0);
     const std::size_t whole_words = count / BitsPerWord;
     for (std::size_t word = 0; word < whole_words; ++word) {
         words[word] = line_end_bits<Chunk>(bytes + word * BitsPerWord, BitsPerWord);
@@ -33,23 +33,6 @@ QUORVEL_CHUNK_ALGORITHM void mark_in_chunks(const unsigned char* bytes, std::siz
     if (rest > 0) {
         words[whole_words] = line_end_bits<Chunk>(bytes + whole_words * BitsPerWord, rest);
     }
-}
-
-}  // namespace
-
-void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
-{
-    switch (platform::fastest_vector_form()) {
-    case platform::VectorForm::Chunk32:
-        mark_line_ends_chunk32(bytes, count, words);
-        return;
-    case platform::VectorForm::Chunk16:
-        mark_line_ends_chunk16(bytes, count, words);
-        return;
-    case platform::VectorForm::Plain:
-        break;
-    }
-    mark_line_ends_portable(bytes, count, words);
 }
 
 void mark_line_ends_portable(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
@@ -72,6 +55,16 @@ void mark_line_ends_chunk16(const unsigned char* bytes, std::size_t count, std::
 QUORVEL_CHUNK32_CODE void mark_line_ends_chunk32(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
 {
     mark_in_chunks<platform::Chunk32>(bytes, count, words);
+}
+
+}  // namespace
+
+const platform::FormTable<MarkLineEnds> MarkLineEndsForms = {mark_line_ends_portable, mark_line_ends_chunk16,
+                                                             mark_line_ends_chunk32};
+
+void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
+{
+    MarkLineEndsForms.fastest()(bytes, count, words);
 }
 
 }  // namespace quorvel

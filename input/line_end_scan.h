@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/block_size.h"
 #include "common/line_text.h"
+#include "platform/vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,12 +24,12 @@ static_assert(BlockSize % BitsPerWord == 0);
 // The forms may mark whole chunks: bits past count are then those of the bytes
 // that follow, which must be readable storage (ChunkSize of it), and mean
 // nothing.
-void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
+using MarkLineEnds = void (*)(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
 
-// The forms behind it, chosen by what the processor runs: byte by byte, and in
-// chunks of 16 and of 32 bytes.
-void mark_line_ends_portable(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
-void mark_line_ends_chunk16(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
-void mark_line_ends_chunk32(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
+// Byte by byte, and in chunks of 16 and of 32 bytes.
+extern const platform::FormTable<MarkLineEnds> MarkLineEndsForms;
+
+// In the fastest form this processor runs.
+void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
 
 }  // namespace quorvel

@@ -12,6 +12,8 @@
 // it is compiled for AVX2, so the program still starts on a processor without
 // it, and is only called after fastest_vector_form() has said so.
 
+#include "platform/chunk_size.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -254,6 +256,32 @@ using Chunk32 = vector_detail::PlainChunk<32>;
 }
 
 #endif
+
+// One operation in each form of the chunk code, and the choice among them,
+// made in one place for every operation.
+template <class Function>
+struct FormTable {
+    Function plain;
+    Function chunk16;
+    Function chunk32;
+
+    [[nodiscard]] Function in(VectorForm form) const
+    {
+        switch (form) {
+        case VectorForm::Chunk32:
+            return chunk32;
+        case VectorForm::Chunk16:
+            return chunk16;
+        case VectorForm::Plain:
+            break;
+        }
+        return plain;
+    }
+
+    [[nodiscard]] Function fastest() const { return in(fastest_vector_form()); }
+};
+
+static_assert(Chunk32::Size == ChunkSize && Chunk16::Size < ChunkSize, "storage is padded for the largest chunk");
 
 // The index of the lowest set bit; bits must not be 0.
 [[nodiscard]] inline unsigned lowest_set_bit(std::uint64_t bits)

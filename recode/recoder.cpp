@@ -17,6 +17,9 @@ constexpr unsigned char SignBit = 0x80;
 // multiple of the interval keeps a dot after every DotInterval lines regardless.
 static_assert((std::uint64_t{std::numeric_limits<std::uint32_t>::max()} + 1) % DotInterval == 0);
 
+bool in_uutool_alphabet_portable(const unsigned char* bytes, std::size_t size);
+void map_to_standard_alphabet_portable(unsigned char* bytes, std::size_t size);
+
 // Lines shorter than a chunk are rare (the last data line of a body, the
 // header, "end"); the plain form does those.  A longer line is taken in whole
 // chunks from its start and one more that ends with it, overlapping the one
@@ -103,36 +106,6 @@ QUORVEL_CHUNK_ALGORITHM bool recode_in_chunks(unsigned char* bytes, std::size_t 
     return true;
 }
 
-}  // namespace
-
-bool in_uutool_alphabet(const LineText& line)
-{
-    switch (platform::fastest_vector_form()) {
-    case platform::VectorForm::Chunk32:
-        return in_uutool_alphabet_chunk32(line.data(), line.size());
-    case platform::VectorForm::Chunk16:
-        return in_uutool_alphabet_chunk16(line.data(), line.size());
-    case platform::VectorForm::Plain:
-        break;
-    }
-    return in_uutool_alphabet_portable(line.data(), line.size());
-}
-
-void map_to_standard_alphabet(LineText& line)
-{
-    switch (platform::fastest_vector_form()) {
-    case platform::VectorForm::Chunk32:
-        map_to_standard_alphabet_chunk32(line.data(), line.size());
-        return;
-    case platform::VectorForm::Chunk16:
-        map_to_standard_alphabet_chunk16(line.data(), line.size());
-        return;
-    case platform::VectorForm::Plain:
-        break;
-    }
-    map_to_standard_alphabet_portable(line.data(), line.size());
-}
-
 bool in_uutool_alphabet_portable(const unsigned char* bytes, std::size_t size)
 {
     // No early exit: a data line is nearly always wholly in the alphabet, and a
@@ -191,17 +164,13 @@ QUORVEL_CHUNK32_CODE bool recode_if_in_alphabet_chunk32(unsigned char* bytes, st
     return recode_in_chunks<platform::Chunk32>(bytes, size);
 }
 
-RecodeForm fastest_recode_form()
-{
-    switch (platform::fastest_vector_form()) {
-    case platform::VectorForm::Chunk32:
-        return recode_if_in_alphabet_chunk32;
-    case platform::VectorForm::Chunk16:
-        return recode_if_in_alphabet_chunk16;
-    case platform::VectorForm::Plain:
-        break;
-    }
-    return recode_if_in_alphabet_portable;
-}
+}  // namespace
+
+const platform::FormTable<AlphabetTest> InUutoolAlphabetForms = {
+    in_uutool_alphabet_portable, in_uutool_alphabet_chunk16, in_uutool_alphabet_chunk32};
+const platform::FormTable<AlphabetMap> MapToStandardAlphabetForms = {
+    map_to_standard_alphabet_portable, map_to_standard_alphabet_chunk16, map_to_standard_alphabet_chunk32};
+const platform::FormTable<RecodeForm> RecodeIfInAlphabetForms = {
+    recode_if_in_alphabet_portable, recode_if_in_alphabet_chunk16, recode_if_in_alphabet_chunk32};
 
 }  // namespace quorvel

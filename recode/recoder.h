@@ -2,6 +2,7 @@
 
 #include "common/console.h"
 #include "common/line_text.h"
+#include "platform/vector.h"
 
 #include <cstdint>
 #include <cstring>
@@ -41,32 +42,25 @@ inline constexpr unsigned char ProgressDot = '.';
 {
     return line.size >= sizeof HeaderPrefix && std::memcmp(line.data, HeaderPrefix, sizeof HeaderPrefix) == 0;
 }
-[[nodiscard]] bool in_uutool_alphabet(const LineText& line);
-void map_to_standard_alphabet(LineText& line);
-
-// The forms behind the two rules above, chosen by what the processor runs: byte
-// by byte, and in chunks of 16 and of 32 bytes.  None reads or changes a byte
+// The rules on a line's bytes, each in the forms of the chunk code: byte by
+// byte, and in chunks of 16 and of 32 bytes.  None reads or changes a byte
 // outside the line.
-[[nodiscard]] bool in_uutool_alphabet_portable(const unsigned char* bytes, std::size_t size);
-[[nodiscard]] bool in_uutool_alphabet_chunk16(const unsigned char* bytes, std::size_t size);
-[[nodiscard]] bool in_uutool_alphabet_chunk32(const unsigned char* bytes, std::size_t size);
-void map_to_standard_alphabet_portable(unsigned char* bytes, std::size_t size);
-void map_to_standard_alphabet_chunk16(unsigned char* bytes, std::size_t size);
-void map_to_standard_alphabet_chunk32(unsigned char* bytes, std::size_t size);
+using AlphabetTest = bool (*)(const unsigned char* bytes, std::size_t size);
+using AlphabetMap = void (*)(unsigned char* bytes, std::size_t size);
 // Both at once: maps the line if it is in the alphabet, and tells whether it was.
-[[nodiscard]] bool recode_if_in_alphabet_portable(unsigned char* bytes, std::size_t size);
-[[nodiscard]] bool recode_if_in_alphabet_chunk16(unsigned char* bytes, std::size_t size);
-[[nodiscard]] bool recode_if_in_alphabet_chunk32(unsigned char* bytes, std::size_t size);
-
-// The fastest of the three that this processor runs.
 using RecodeForm = bool (*)(unsigned char* bytes, std::size_t size);
-[[nodiscard]] RecodeForm fastest_recode_form();
+
+extern const platform::FormTable<AlphabetTest> InUutoolAlphabetForms;
+extern const platform::FormTable<AlphabetMap> MapToStandardAlphabetForms;
+extern const platform::FormTable<RecodeForm> RecodeIfInAlphabetForms;
 
 // Recognises UUTool data lines and turns them into standard uuencode in place,
 // showing a dot on the console for every DotInterval lines it recodes.
 class Recoder {
 public:
-    explicit Recoder(Console& progress) : progress_(progress), recode_if_in_alphabet_(fastest_recode_form()) {}
+    explicit Recoder(Console& progress) : progress_(progress), recode_if_in_alphabet_(RecodeIfInAlphabetForms.fastest())
+    {
+    }
 
     // Recodes the line if it is written in UUTool's alphabet; leaves it alone
     // otherwise.  Counts it either way it passes, changed or not.
@@ -76,7 +70,6 @@ public:
             count_recoded_line();
         }
     }
-    void recode_line(LineText& line) { recode_line(line.bytes()); }
 
     // The step for each non-empty line read.  A full data line is known by its
     // shape at once; a short one only by the terminator after it, which is why
@@ -89,10 +82,6 @@ public:
         if (is_terminator_line(current) && !is_header_line(pending)) {
             recode_line(pending);
         }
-    }
-    void select_and_recode(LineText& current, LineText& pending)
-    {
-        select_and_recode(current.bytes(), pending.bytes());
     }
 
     // Wraps around at 2^32, a multiple of DotInterval, so the dots keep their

@@ -20,10 +20,9 @@ Lines lines_read(const Bytes& input, const std::vector<std::size_t>& block_sizes
     InputReader reader(source);
     reader.prime();
     Lines lines;
-    LineText line;
     do {
-        reader.read_line(line);
-        lines.push_back(bytes_of(line));
+        const LineBytes line = reader.read_line_in_place();
+        lines.emplace_back(line.data, line.data + line.size);
     } while (!reader.at_end());
     return lines;
 }

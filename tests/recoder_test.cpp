@@ -50,7 +50,9 @@ class InUutoolAlphabet : public ::testing::TestWithParam<AlphabetCase> {};
 
 TEST_P(InUutoolAlphabet, TestsEveryByte)
 {
-    EXPECT_EQ(in_uutool_alphabet(line_of(GetParam().line)), GetParam().in_alphabet) << hex(GetParam().line);
+    const LineText line = line_of(GetParam().line);
+    EXPECT_EQ(InUutoolAlphabetForms.fastest()(line.data(), line.size()), GetParam().in_alphabet)
+        << hex(GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InUutoolAlphabet,
@@ -68,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InUutoolAlphabet,
 TEST(MapToStandardAlphabet, LowersLettersAndKeepsTheRest)
 {
     LineText line = line_of(bytes_of("az;_`M"));
-    map_to_standard_alphabet(line);
+    MapToStandardAlphabetForms.fastest()(line.data(), line.size());
     EXPECT_EQ(hex(bytes_of(line)), hex(bytes_of("!:;_`M")));
 }
 
@@ -95,7 +97,7 @@ TEST_P(SelectAndRecode, ChangesOnlyDataLines)
     Recoder recoder(console);
     LineText current = line_of(c.current);
     LineText pending = line_of(c.pending);
-    recoder.select_and_recode(current, pending);
+    recoder.select_and_recode(current.bytes(), pending.bytes());
     EXPECT_EQ(hex(bytes_of(current)), hex(c.current_after));
     EXPECT_EQ(hex(bytes_of(pending)), hex(c.pending_after));
     EXPECT_EQ(recoder.recoded_line_count(), c.recoded);
@@ -142,16 +144,16 @@ TEST(SelectAndRecode, FullLastLineIsTestedAgainByTheTerminator)
     // With letters, the recoded line fails the second test and stays as it is.
     LineText with_letters = line_of(full_uutool_line());
     LineText header = line_of(Header);
-    recoder.select_and_recode(with_letters, header);
-    recoder.select_and_recode(terminator, with_letters);
+    recoder.select_and_recode(with_letters.bytes(), header.bytes());
+    recoder.select_and_recode(terminator.bytes(), with_letters.bytes());
     EXPECT_EQ(hex(bytes_of(with_letters)), hex(full_standard_line()));
     EXPECT_EQ(recoder.recoded_line_count(), 1U);
 
     // Without letters it passes again, unchanged, and is counted twice.
     const Bytes no_letters = bytes_of("M" + std::string(60, ';'));
     LineText plain = line_of(no_letters);
-    recoder.select_and_recode(plain, header);
-    recoder.select_and_recode(terminator, plain);
+    recoder.select_and_recode(plain.bytes(), header.bytes());
+    recoder.select_and_recode(terminator.bytes(), plain.bytes());
     EXPECT_EQ(hex(bytes_of(plain)), hex(no_letters));
     EXPECT_EQ(recoder.recoded_line_count(), 3U);
 }
@@ -162,7 +164,7 @@ TEST(RecodeLine, ShowsOneDotForEverySixteenLines)
     Recoder recoder(console);
     LineText line;
     for (int lines = 1; lines <= 40; ++lines) {
-        recoder.recode_line(line);
+        recoder.recode_line(line.bytes());
         const std::size_t dots = static_cast<std::size_t>(lines) / DotInterval;
         ASSERT_EQ(console.shown(), repeated('.', dots)) << "after " << lines << " lines";
     }
@@ -174,7 +176,7 @@ TEST(RecodeLine, LinesOutsideTheAlphabetShowNoDot)
     Recoder recoder(console);
     LineText line = line_of(bytes_of("M 1"));
     for (int lines = 0; lines < 32; ++lines) {
-        recoder.recode_line(line);
+        recoder.recode_line(line.bytes());
     }
     EXPECT_TRUE(console.shown().empty());
     EXPECT_EQ(recoder.recoded_line_count(), 0U);

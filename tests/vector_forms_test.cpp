@@ -12,18 +12,9 @@
 namespace quorvel::testing {
 namespace {
 
-using MarkForm = void (*)(const unsigned char*, std::size_t, std::uint64_t*);
-using TestForm = bool (*)(const unsigned char*, std::size_t);
-using MapForm = void (*)(unsigned char*, std::size_t);
-using RecodeForm = bool (*)(unsigned char*, std::size_t);
-
 struct Forms {
     const char* name;
     platform::VectorForm form;
-    MarkForm mark;
-    TestForm in_alphabet;
-    MapForm map;
-    RecodeForm recode;
 };
 
 void PrintTo(const Forms& forms, std::ostream* out)
@@ -40,7 +31,10 @@ protected:
         }
     }
 
-    static bool in_alphabet(const LineText& line) { return GetParam().in_alphabet(line.data(), line.size()); }
+    static bool in_alphabet(const LineText& line)
+    {
+        return InUutoolAlphabetForms.in(GetParam().form)(line.data(), line.size());
+    }
 };
 
 // Every count up to two words and a half, line ends at every place of a word
@@ -50,14 +44,14 @@ TEST_P(VectorForms, MarksExactlyTheLineEnds)
 {
     std::mt19937 generator(11);
     for (std::size_t count = 0; count <= 160; ++count) {
-        std::array<unsigned char, 160 + ChunkSize> bytes{};
+        std::array<unsigned char, 160 + platform::ChunkSize> bytes{};
         for (unsigned char& byte : bytes) {
             const unsigned kind = generator() % 8;
             byte = kind == 0 ? '\r' : kind == 1 ? '\n' : static_cast<unsigned char>(generator() & 0xFF);
         }
         std::array<std::uint64_t, 3> words{};
         words.fill(0x5555555555555555U);
-        GetParam().mark(bytes.data(), count, words.data());
+        MarkLineEndsForms.in(GetParam().form)(bytes.data(), count, words.data());
         for (std::size_t index = 0; index < count; ++index) {
             const bool marked = ((words[index / 64] >> (index % 64)) & 1U) != 0;
             ASSERT_EQ(marked, bytes[index] == '\r' || bytes[index] == '\n')
@@ -99,7 +93,7 @@ TEST_P(VectorForms, MapAgreesWithThePlainFormAndLeavesTheRestAlone)
 {
     std::mt19937 generator(7);
     for (std::size_t length = 0; length <= MaxLineLength; ++length) {
-        std::array<unsigned char, MaxLineLength + ChunkSize> storage{};
+        std::array<unsigned char, MaxLineLength + platform::ChunkSize> storage{};
         for (unsigned char& byte : storage) {
             byte = static_cast<unsigned char>(generator() & 0xFF);
         }
@@ -109,7 +103,7 @@ TEST_P(VectorForms, MapAgreesWithThePlainFormAndLeavesTheRestAlone)
                 expected[index] = static_cast<unsigned char>(expected[index] - 64);
             }
         }
-        GetParam().map(storage.data(), length);
+        MapToStandardAlphabetForms.in(GetParam().form)(storage.data(), length);
         ASSERT_EQ(hex(Bytes(storage.begin(), storage.end())), hex(expected)) << "length " << length;
     }
 }
@@ -121,7 +115,7 @@ TEST_P(VectorForms, RecodeMapsExactlyTheLinesInTheAlphabet)
     std::mt19937 generator(13);
     for (std::size_t length = 0; length <= MaxLineLength; ++length) {
         for (const bool spoil : {false, true}) {
-            std::array<unsigned char, MaxLineLength + ChunkSize> storage{};
+            std::array<unsigned char, MaxLineLength + platform::ChunkSize> storage{};
             for (unsigned char& byte : storage) {
                 byte = static_cast<unsigned char>(generator() & 0xFF);
             }
@@ -138,19 +132,17 @@ TEST_P(VectorForms, RecodeMapsExactlyTheLinesInTheAlphabet)
                 }
             }
             const bool in_alphabet = !spoil || length == 0;
-            ASSERT_EQ(GetParam().recode(storage.data(), length), in_alphabet) << "length " << length;
+            ASSERT_EQ(RecodeIfInAlphabetForms.in(GetParam().form)(storage.data(), length), in_alphabet)
+                << "length " << length;
             ASSERT_EQ(hex(Bytes(storage.begin(), storage.end())), hex(expected)) << "length " << length;
         }
     }
 }
 
 const Forms AllForms[] = {
-    {"Chunk32", platform::VectorForm::Chunk32, mark_line_ends_chunk32, in_uutool_alphabet_chunk32,
-     map_to_standard_alphabet_chunk32, recode_if_in_alphabet_chunk32},
-    {"Chunk16", platform::VectorForm::Chunk16, mark_line_ends_chunk16, in_uutool_alphabet_chunk16,
-     map_to_standard_alphabet_chunk16, recode_if_in_alphabet_chunk16},
-    {"Portable", platform::VectorForm::Plain, mark_line_ends_portable, in_uutool_alphabet_portable,
-     map_to_standard_alphabet_portable, recode_if_in_alphabet_portable},
+    {"Chunk32", platform::VectorForm::Chunk32},
+    {"Chunk16", platform::VectorForm::Chunk16},
+    {"Portable", platform::VectorForm::Plain},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, VectorForms, ::testing::ValuesIn(AllForms), CaseName());
