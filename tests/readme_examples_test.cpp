@@ -57,11 +57,15 @@ const std::map<std::string, ExampleCase>& cases()
         {"quorvel .profile", {{".profile"}, 0, {".profile.uue"}, ""}},
         {"quorvel PIC.HQX OUT", {{"PIC.HQX"}, 0, {"OUT"}, ""}},
         {"quorvel PIC.uue", {{"PIC.uue"}, 5, {}, banner_then(WouldOverwriteInput)}},
+        {"quorvel --each *.TXT", {{"A.TXT", "B.TXT"}, 0, {"A.uue", "B.uue"}, ""}},
+        {"quorvel --each report.v1.TXT report.v2.TXT", {{"report.v1.TXT", "report.v2.TXT"}, 5, {}, Banner}},
+        {"quorvel s.txt t.txt u.txt", {{"s.txt", "t.txt", "u.txt"}, 87, {}, Usage + Banner}},
         {"quorvel '/?'", {{}, 0, {}, Usage + Banner}},
         {"quorvel --version", {{}, 0, {}, Banner + Licence}},
         {"quorvel ./--help", {{"--help"}, 0, {"--help.uue"}, ""}},
         {"cat PIC.HQX | quorvel /dev/stdin pic.uue", {{"PIC.HQX"}, 0, {"pic.uue"}, ""}},
-        {"for f in *.TXT; do quorvel \"$f\" || break; done", {{"A.TXT", "B.TXT"}, 0, {"A.uue", "B.uue"}, ""}},
+        // B.uue is a folder: B.TXT fails with 5, and so does the loop.
+        {"(for f in *.TXT; do quorvel \"$f\" || exit; done)", {{"A.TXT", "B.TXT", "B.uue/kept"}, 5, {"A.uue"}, ""}},
         {"find . -name '*.TXT' -print0 | xargs -0 -n 1 -P \"$(nproc)\" quorvel",
          {{"A.TXT", "sub/B.TXT"}, 0, {"A.uue", "sub/B.uue"}, ""}},
     };
