@@ -1,5 +1,6 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
+#include "support/end_to_end_cases.h"
 #include "support/program_run.h"
 #include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
@@ -25,12 +26,6 @@ namespace {
 
 const fs::path Examples = QUORVEL_EXAMPLES;
 
-// Where each operation's failure is reported.
-constexpr const char* OpenInput = "0001:0001";
-constexpr const char* CreateOutput = "0001:0002";
-constexpr const char* WriteOutput = "0001:0003";
-constexpr const char* ReadInput = "0002:0001";
-
 // The full device, checked to be the real one (character device 1, 7) before a
 // test writes to it: were it a plain file, writing would fill the disk.
 bool full_device_present()
@@ -42,16 +37,6 @@ bool full_device_present()
     return ::stat("/dev/full", &status) == 0 && S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 &&
            minor(status.st_rdev) == 7;
 #endif
-}
-
-Bytes text(std::string_view part)
-{
-    return bytes_of(part);
-}
-
-Bytes banner_and(const std::string& rest)
-{
-    return bytes_of(banner_then(rest));
 }
 
 // A UUTool text of many full data lines, large enough to need several blocks.
@@ -146,18 +131,6 @@ TEST_F(EndToEnd, OldLongerOutputIsReplacedWhole)
     EXPECT_EQ(hex(read_file(at("in.uue"))), hex(text("K!:\r\n`\r\n")));
 }
 
-struct NamingCase {
-    const char* name;
-    std::string input;
-    std::vector<std::string> arguments;
-    std::string output;
-};
-
-void PrintTo(const NamingCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class OutputNaming : public EndToEnd, public ::testing::WithParamInterface<NamingCase> {};
 
 TEST_P(OutputNaming, WritesWhereTheNameSays)
@@ -165,7 +138,7 @@ TEST_P(OutputNaming, WritesWhereTheNameSays)
     const NamingCase& c = GetParam();
     fs::create_directories(at(c.input).parent_path());
     write_file(at(c.input), text("line\r"));
-    EXPECT_EQ(run(c.arguments).status, 0);
+    EXPECT_EQ(run(c.arguments.in(directory_.u8string())).status, 0);
     EXPECT_EQ(hex(read_file(at(c.output))), hex(text("line\r\n")));
     EXPECT_EQ(entries().size(), std::set<std::string>({c.input, c.output}).size() +
                                     static_cast<std::size_t>(std::distance(fs::path(c.input).parent_path().begin(),
@@ -312,20 +285,6 @@ TEST_F(EndToEnd, FileSizeLimitKeepsWhatWasWritten)
 }
 #endif
 
-struct SameFileCase {
-    const char* name;
-    std::function<void(const fs::path&)> prepare;
-    std::vector<std::string> arguments;
-    // A read-only input, run as a user who may not write it: the refusal must
-    // still come from the check of the name, before any open for writing.
-    bool read_only = false;
-};
-
-void PrintTo(const SameFileCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class OverwritingInput : public EndToEnd, public ::testing::WithParamInterface<SameFileCase> {};
 
 TEST_P(OverwritingInput, IsRefusedAndChangesNothing)
@@ -342,7 +301,7 @@ TEST_P(OverwritingInput, IsRefusedAndChangesNothing)
         options.as_unprivileged_user = true;
     }
     const std::set<std::string> before = entries();
-    const RunResult result = run(GetParam().arguments, options);
+    const RunResult result = run(GetParam().arguments.in(directory_.u8string()), options);
     if (result.status == ExecFailedStatus) {
         GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";
     }
@@ -410,9 +369,7 @@ TEST_F(EndToEnd, ClosedStandardStreamsKeepTheConsoleOutOfTheOutput)
 TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
 {
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
-    RunOptions here;
-    here.directory = directory_.string();
-    const StartedRun started = start_program({"fifo", "out"}, here);
+    const StartedRun started = start({"fifo", "out"});
     // The program blocks opening the FIFO until this end is open.
     const int writer = ::open(at("fifo").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
@@ -420,13 +377,8 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
     // The banner comes out before the first read: once it is there the program
     // is past its start-up and reading, or waiting for more.
     const Bytes expected = banner_and("");
-    Bytes shown(expected.size());
-    std::size_t got = 0;
-    while (got < shown.size()) {
-        const ssize_t count = ::read(started.console_descriptor, shown.data() + got, shown.size() - got);
-        ASSERT_GT(count, 0) << "the console closed after " << got << " bytes";
-        got += static_cast<std::size_t>(count);
-    }
+    const Bytes shown = read_console_until(started, banner_then(""));
+    ASSERT_EQ(shown.size(), expected.size()) << "the console closed after " << shown.size() << " bytes";
     ::kill(started.pid, SIGINT);
     const RunResult result = finish_program(started);
     ::close(writer);

@@ -2,8 +2,10 @@
 // another run or by the shell's redirection, and Ctrl-C.
 #include "support/bytes.h"
 #include "support/console_bytes.h"
+#include "support/end_to_end_cases.h"
 #include "support/program_run.h"
 #include "support/scratch_directory.h"
+#include "support/shell_run.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -22,9 +24,6 @@ namespace {
 
 const fs::path Examples = QUORVEL_EXAMPLES;
 
-constexpr const char* OpenInput = "0001:0001";
-constexpr const char* CreateOutput = "0001:0002";
-
 // Names in UTF-8, as the program's own tables and the tests write them.
 fs::path path_of(const std::string& utf8)
 {
@@ -34,16 +33,6 @@ fs::path path_of(const std::string& utf8)
 std::string utf8_of(const fs::path& path)
 {
     return path.u8string();
-}
-
-Bytes text(std::string_view part)
-{
-    return bytes_of(part);
-}
-
-Bytes banner_and(const std::string& rest)
-{
-    return bytes_of(banner_then(rest));
 }
 
 // The input of a run that the test feeds itself: a named pipe, which the
@@ -89,7 +78,6 @@ private:
     HANDLE pipe_ = INVALID_HANDLE_VALUE;
 };
 
-// The scratch folder with names in UTF-8 both ways, not in the local code page.
 class WindowsEndToEnd : public ScratchDirectory {
 protected:
     void TearDown() override
@@ -100,30 +88,6 @@ protected:
         }
         ScratchDirectory::TearDown();
     }
-
-    RunResult run(const std::vector<std::string>& arguments, RunOptions options = {})
-    {
-        options.directory = utf8_of(directory_);
-        return run_program(arguments, options);
-    }
-
-    [[nodiscard]] std::set<std::string> entries() const
-    {
-        std::set<std::string> names;
-        for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
-            names.insert(utf8_of(fs::relative(entry.path(), directory_)));
-        }
-        return names;
-    }
-
-    RunOptions in_folder() const
-    {
-        RunOptions options;
-        options.directory = utf8_of(directory_);
-        return options;
-    }
-
-    [[nodiscard]] fs::path at(const std::string& name) const { return directory_ / path_of(name); }
 
     // The folder as a full name with its drive letter, such as C:\users\...
     std::string full(const std::string& name) const { return utf8_of(at(name).make_preferred()); }
@@ -141,19 +105,6 @@ protected:
 
 // --- names ------------------------------------------------------------------
 
-struct NamingCase {
-    const char* name;
-    std::string input;
-    // The arguments, given the test's folder as a full name.
-    std::function<std::vector<std::string>(const std::string&)> arguments;
-    std::string output;
-};
-
-void PrintTo(const NamingCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class WindowsNaming : public WindowsEndToEnd, public ::testing::WithParamInterface<NamingCase> {};
 
 TEST_P(WindowsNaming, WritesWhereTheNameSays)
@@ -161,7 +112,7 @@ TEST_P(WindowsNaming, WritesWhereTheNameSays)
     const NamingCase& c = GetParam();
     fs::create_directories(at(c.input).parent_path());
     write_file(at(c.input), text("line\r"));
-    const RunResult result = run(c.arguments(full("")));
+    const RunResult result = run(c.arguments.in(full("")));
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(result.console), hex(banner_and("\r\n")));
     EXPECT_EQ(hex(read_file(at(c.output))), hex(text("line\r\n")));
@@ -173,12 +124,7 @@ const std::string LongFile(150, 'f');
 // "café", "日本" and "€" in UTF-8.
 const std::string NonAscii = "caf\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac-\xe2\x82\xac";
 
-std::function<std::vector<std::string>(const std::string&)> given(std::vector<std::string> arguments)
-{
-    return [arguments](const std::string&) { return arguments; };
-}
-
-std::function<std::vector<std::string>(const std::string&)> in_full(std::string input, std::string output = "")
+Arguments::Maker in_full(std::string input, std::string output = "")
 {
     return [input, output](const std::string& folder) {
         std::vector<std::string> arguments{folder + input};
@@ -192,21 +138,22 @@ std::function<std::vector<std::string>(const std::string&)> in_full(std::string 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowsNaming,
     ::testing::Values(
-        NamingCase{"BackslashDirectory", "a.b/pic.hqx", given({"a.b\\pic.hqx"}), "a.b/pic.uue"},
-        NamingCase{"BackslashOutput", "pic.hqx", given({"pic.hqx", ".\\sub\\..\\out.uue"}), "out.uue"},
+        NamingCase{"BackslashDirectory", "a.b/pic.hqx", {"a.b\\pic.hqx"}, "a.b/pic.uue"},
+        NamingCase{"BackslashOutput", "pic.hqx", {"pic.hqx", ".\\sub\\..\\out.uue"}, "out.uue"},
         NamingCase{"DriveLetterAndFullPath", "dir.x/PIC.HQX", in_full("dir.x\\PIC.HQX"), "dir.x/PIC.uue"},
         NamingCase{"DriveLetterWithoutDirectory", "PIC.HQX",
                    [](const std::string& folder) { return std::vector<std::string>{folder.substr(0, 2) + "PIC.HQX"}; },
                    "PIC.uue"},
-        NamingCase{"NonAsciiName", NonAscii + ".hqx", given({NonAscii + ".hqx"}), NonAscii + ".uue"},
-        NamingCase{"NonAsciiOutput", "pic.hqx", given({"pic.hqx", NonAscii}), NonAscii},
+        NamingCase{"NonAsciiName", NonAscii + ".hqx", {NonAscii + ".hqx"}, NonAscii + ".uue"},
+        NamingCase{"NonAsciiOutput", "pic.hqx", {"pic.hqx", NonAscii}, NonAscii},
         // Past the 260 characters that the ordinary form of a name allows.
         NamingCase{"LongFullPath", LongDirectory + "/" + LongFile + ".hqx",
                    in_full(LongDirectory + "\\" + LongFile + ".hqx"), LongDirectory + "/" + LongFile + ".uue"},
-        NamingCase{"LongNonAsciiPath", LongDirectory + "/" + NonAscii + "/" + LongFile + ".hqx",
-                   given({LongDirectory + "\\" + NonAscii + "\\" + LongFile + ".hqx",
-                          LongDirectory + "\\" + NonAscii + "\\out"}),
-                   LongDirectory + "/" + NonAscii + "/out"}),
+        NamingCase{
+            "LongNonAsciiPath",
+            LongDirectory + "/" + NonAscii + "/" + LongFile + ".hqx",
+            {LongDirectory + "\\" + NonAscii + "\\" + LongFile + ".hqx", LongDirectory + "\\" + NonAscii + "\\out"},
+            LongDirectory + "/" + NonAscii + "/out"}),
     CaseName());
 
 // Characters that no Windows name may hold ("/?x" is no usage request): the
@@ -254,17 +201,6 @@ TEST_F(WindowsEndToEnd, NullDeviceTakesTheOutput)
 
 // --- the input under another name -----------------------------------------------
 
-struct SameFileCase {
-    const char* name;
-    std::function<void(const fs::path&)> prepare;
-    std::function<std::vector<std::string>(const std::string&)> arguments;
-};
-
-void PrintTo(const SameFileCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class WindowsOverwritingInput : public WindowsEndToEnd, public ::testing::WithParamInterface<SameFileCase> {};
 
 TEST_P(WindowsOverwritingInput, IsRefusedAndChangesNothing)
@@ -275,28 +211,29 @@ TEST_P(WindowsOverwritingInput, IsRefusedAndChangesNothing)
         GetParam().prepare(directory_);
     }
     const std::set<std::string> before = entries();
-    const RunResult result = run(GetParam().arguments(full("")));
+    const RunResult result = run(GetParam().arguments.in(full("")));
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(hex(result.console), hex(banner_and(WouldOverwriteInput)));
     EXPECT_EQ(hex(read_file(at("pic.uue"))), hex(original));
     EXPECT_EQ(entries(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowsOverwritingInput,
-    ::testing::Values(
-        // Windows' file systems ignore letter case.
-        SameFileCase{"OutputInOtherCase", nullptr, given({"pic.uue", "PIC.UUE"})},
-        SameFileCase{"DerivedNameInOtherCase", nullptr, given({"PIC.UUE"})},
-        SameFileCase{"BackslashPath", nullptr, given({"pic.uue", ".\\pic.uue"})},
-        SameFileCase{"DriveLetterAndFullPath", nullptr, in_full("pic.uue", "PIC.uue")},
-        SameFileCase{"LongFormOfTheName", nullptr,
-                     [](const std::string& folder) {
-                         return std::vector<std::string>{"pic.uue", "\\\\?\\" + folder + "pic.uue"};
-                     }},
-        SameFileCase{"HardLinkInOtherCase", [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
-                     given({"pic.uue", "LINK"})}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsOverwritingInput,
+                         ::testing::Values(
+                             // Windows' file systems ignore letter case.
+                             SameFileCase{"OutputInOtherCase", nullptr, {"pic.uue", "PIC.UUE"}},
+                             SameFileCase{"DerivedNameInOtherCase", nullptr, {"PIC.UUE"}},
+                             SameFileCase{"BackslashPath", nullptr, {"pic.uue", ".\\pic.uue"}},
+                             SameFileCase{"DriveLetterAndFullPath", nullptr, in_full("pic.uue", "PIC.uue")},
+                             SameFileCase{
+                                 "LongFormOfTheName", nullptr,
+                                 [](const std::string& folder) {
+                                     return std::vector<std::string>{"pic.uue", "\\\\?\\" + folder + "pic.uue"};
+                                 }},
+                             SameFileCase{"HardLinkInOtherCase",
+                                          [](const fs::path& d) { fs::create_hard_link(d / "pic.uue", d / "link"); },
+                                          {"pic.uue", "LINK"}}),
+                         CaseName());
 
 // Windows lets only some users make symbolic links: where the test cannot, it
 // says so.
@@ -321,7 +258,7 @@ TEST_F(WindowsEndToEnd, OutputHeldByAnotherRunIsASharingViolation)
 {
     FedInput input;
     ASSERT_TRUE(input.made());
-    const StartedRun first = start_program({input.name(), "out"}, in_folder());
+    const StartedRun first = start({input.name(), "out"});
     ASSERT_TRUE(input.feed("Kaz\r`\r"));
     ASSERT_TRUE(wait_for(at("out")));
 
@@ -367,85 +304,13 @@ void PrintTo(const RedirectionCase& c, std::ostream* out)
     *out << c.name;
 }
 
-// What cmd ran gave on its own standard output and error.
-struct CmdResult {
-    int status = -1;
-    Bytes console;
-    Bytes errors;
-};
-
-Bytes read_to_end(HANDLE handle)
-{
-    Bytes all;
-    unsigned char block[4096];
-    DWORD got = 0;
-    while (ReadFile(handle, block, sizeof block, &got, nullptr) != 0 && got > 0) {
-        all.insert(all.end(), block, block + got);
-    }
-    CloseHandle(handle);
-    return all;
-}
-
-// Runs "cmd /c COMMAND" in the folder, its standard output and error collected.
-CmdResult run_cmd(const std::wstring& command, const fs::path& folder)
-{
-    // Room for all that is written to standard error, read only at the end.
-    constexpr DWORD ErrorsRoom = 1 << 20;
-    SECURITY_ATTRIBUTES inherited{};
-    inherited.nLength = sizeof inherited;
-    inherited.bInheritHandle = TRUE;
-    HANDLE console_read = nullptr;
-    HANDLE console_write = nullptr;
-    HANDLE errors_read = nullptr;
-    HANDLE errors_write = nullptr;
-    CmdResult result;
-    if (CreatePipe(&console_read, &console_write, &inherited, 0) == 0) {
-        return result;
-    }
-    if (CreatePipe(&errors_read, &errors_write, &inherited, ErrorsRoom) == 0) {
-        CloseHandle(console_read);
-        CloseHandle(console_write);
-        return result;
-    }
-    SetHandleInformation(console_read, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(errors_read, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = console_write;
-    startup.hStdError = errors_write;
-    std::wstring command_line = L"cmd /c \"" + command + L"\"";
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        folder.c_str(), &startup, &process);
-    CloseHandle(console_write);
-    CloseHandle(errors_write);
-    if (started == 0) {
-        CloseHandle(console_read);
-        CloseHandle(errors_read);
-        return result;
-    }
-    CloseHandle(process.hThread);
-    result.console = read_to_end(console_read);
-    result.errors = read_to_end(errors_read);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD status = 0;
-    if (GetExitCodeProcess(process.hProcess, &status) != 0) {
-        result.status = static_cast<int>(status);
-    }
-    CloseHandle(process.hProcess);
-    return result;
-}
-
-std::wstring command_of(const std::vector<std::string>& arguments, const std::string& redirection)
+std::string command_of(const std::vector<std::string>& arguments, const std::string& redirection)
 {
     std::string command = "quorvel.exe";
     for (const std::string& argument : arguments) {
         command += " " + argument;
     }
-    command += " " + redirection;
-    return path_of(command).wstring();
+    return command + " " + redirection;
 }
 
 class StandardOutputIntoAFile : public WindowsEndToEnd, public ::testing::WithParamInterface<RedirectionCase> {};
@@ -473,7 +338,7 @@ TEST_P(StandardOutputIntoAFile, KeepsTheConsoleOutOfIt)
         // cmd finds the program in the folder it runs in.
         fs::copy_file(fs::u8path(QUORVEL_BINARY), at("quorvel.exe"));
         const std::string redirection = (c.how == Redirection::CmdReplacing ? "> " : ">> ") + c.into;
-        const CmdResult result = run_cmd(command_of(c.arguments, redirection), directory_);
+        const ShellResult result = shell(directory_, command_of(c.arguments, redirection));
         status = result.status;
         console = result.console;
         errors = result.errors;
@@ -696,21 +561,13 @@ TEST_P(Interrupt, EndsAtOnceWithStatus255AndNoMessage)
     }
     FedInput input;
     ASSERT_TRUE(input.made());
-    const StartedRun started = start_program({input.name(), "out"}, in_folder());
+    const StartedRun started = start({input.name(), "out"});
     ASSERT_TRUE(input.feed("line\r"));
     // The banner comes out before the first read: once it is there the program
     // is past its start-up and reading, or waiting for more.
     const Bytes expected = banner_and("");
-    Bytes shown(expected.size());
-    std::size_t got = 0;
-    while (got < shown.size()) {
-        DWORD count = 0;
-        ASSERT_NE(ReadFile(reinterpret_cast<HANDLE>(started.console), shown.data() + got,
-                           static_cast<DWORD>(shown.size() - got), &count, nullptr),
-                  0)
-            << "the console closed after " << got << " bytes";
-        got += count;
-    }
+    const Bytes shown = read_console_until(started, banner_then(""));
+    ASSERT_EQ(shown.size(), expected.size()) << "the console closed after " << shown.size() << " bytes";
     const bool sent = send_to_console(GetParam().event);
     const DWORD error = GetLastError();
     input.close();

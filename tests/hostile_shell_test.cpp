@@ -14,14 +14,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quorvel::testing {
 namespace {
 
 const fs::path Examples = QUORVEL_EXAMPLES;
-constexpr uid_t NobodyId = 65534;
 
 class HostileShell : public ScratchDirectory {
 protected:
@@ -115,17 +113,13 @@ TEST_F(HostileShell, LinkToAnExistingFileIsFollowed)
     EXPECT_TRUE(fs::is_symlink(at("in.uue")));
 }
 
-// Runs a step as the unprivileged user, in a child of its own.
-bool as_nobody(const std::function<bool()>& step)
+// Runs a command as the unprivileged user.
+bool as_nobody(const std::vector<std::string>& command)
 {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const bool done = ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0 && step();
-        ::_exit(done ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    RunOptions unprivileged;
+    unprivileged.as_unprivileged_user = true;
+    const RunResult result = finish_program(start_process(command, unprivileged));
+    return result.exited && result.status == 0;
 }
 
 // In a folder everyone may write to, another user's link must not turn the
@@ -144,7 +138,7 @@ TEST_F(HostileShell, ForeignLinkInASharedStickyFolderIsRefused)
     fs::copy_file(at("in.txt"), at("shared/report.txt"));
     const std::string link = at("shared/report.uue").string();
     const std::string target = at("precious").string();
-    ASSERT_TRUE(as_nobody([&] { return ::symlink(target.c_str(), link.c_str()) == 0; }));
+    ASSERT_TRUE(as_nobody({"/bin/ln", "-s", target, link}));
 
     const ShellResult refused = shell(directory_, "\"$Q\" shared/report.txt");
     EXPECT_EQ(refused.status, 5);
@@ -327,18 +321,9 @@ TEST_F(HostileShell, TerminalIsNotSilenced)
     ASSERT_GE(terminal, 0);
     ASSERT_EQ(::grantpt(terminal), 0);
     ASSERT_EQ(::unlockpt(terminal), 0);
-    const std::string side = ::ptsname(terminal);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();
-        const int slave = ::open(side.c_str(), O_RDWR);
-        if (slave < 0 || ::dup2(slave, STDIN_FILENO) < 0 || ::dup2(slave, STDOUT_FILENO) < 0 ||
-            ::chdir(directory_.c_str()) != 0) {
-            ::_exit(127);
-        }
-        ::execl(QUORVEL_BINARY, QUORVEL_BINARY, "/dev/stdin", "out.uue", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    RunOptions at_the_terminal;
+    at_the_terminal.terminal = ::ptsname(terminal);
+    const StartedRun started = start({"/dev/stdin", "out.uue"}, at_the_terminal);
     // A line, then the end of the input as a terminal gives it.
     const std::string typed = "line\n\x04";
     ASSERT_EQ(::write(terminal, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
@@ -351,10 +336,9 @@ TEST_F(HostileShell, TerminalIsNotSilenced)
         }
         shown.append(block, static_cast<std::size_t>(got));
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const RunResult result = finish_program(started);
     ::close(terminal);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(result.exited && result.status == 0) << result.status;
     EXPECT_NE(shown.find("Quorvel 0.3  --  UUTool to uucode converter"), std::string::npos) << shown;
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(bytes_of("line\r\n")));
 }
@@ -418,24 +402,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputMode,
                                            ModeCase{"ExistingOutputKeepsItsMode", 0600, 0664, 0664}),
                          CaseName());
 
-// The first count bytes of a running program's console, as they come: the
-// banner comes out just before the first read, so once it is there the
-// program is past its start-up, the output created and locked.
-Bytes console_start(const StartedShell& run, std::size_t count)
-{
-    Bytes shown(count);
-    std::size_t got = 0;
-    while (got < count) {
-        const ssize_t read = ::read(run.console_descriptor, shown.data() + got, count - got);
-        if (read <= 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(read);
-    }
-    shown.resize(got);
-    return shown;
-}
-
 // Whether a lock of the kind the program takes (one that belongs to the open
 // file) is held on the file by someone else.
 bool locked_by_another(const fs::path& path)
@@ -457,10 +423,12 @@ bool locked_by_another(const fs::path& path)
 TEST_F(HostileShell, SecondRunOnTheSameOutputLeavesItToTheFirst)
 {
     ASSERT_EQ(::mkfifo(at("slow.txt").c_str(), 0600), 0);
-    const StartedShell first = start_shell(directory_, "exec \"$Q\" slow.txt out.uue");
+    const StartedRun first = start_shell(directory_, "exec \"$Q\" slow.txt out.uue");
     const int writer = ::open(at("slow.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    const Bytes started = console_start(first, bytes_of(banner_then("")).size());
+    // The banner comes out just before the first read: once it is there the
+    // program is past its start-up, the output created and locked.
+    const Bytes started = read_console_until(first, banner_then(""));
     ASSERT_EQ(hex(started), hex(bytes_of(banner_then(""))));
     ASSERT_TRUE(locked_by_another(at("out.uue"))) << "the first run does not hold the output";
 
@@ -491,11 +459,11 @@ TEST_F(HostileShell, UsersFlockWrapperIsNoOtherRun)
 TEST_F(HostileShell, IgnoredInterruptStaysIgnored)
 {
     ASSERT_EQ(::mkfifo(at("slow.txt").c_str(), 0600), 0);
-    const StartedShell run = start_shell(directory_, "trap '' INT; exec \"$Q\" slow.txt out.uue");
+    const StartedRun run = start_shell(directory_, "trap '' INT; exec \"$Q\" slow.txt out.uue");
     const int writer = ::open(at("slow.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     // The banner shows the program is past its start-up, signal set-up included.
-    const Bytes shown = console_start(run, bytes_of(banner_then("")).size());
+    const Bytes shown = read_console_until(run, banner_then(""));
     ASSERT_EQ(hex(shown), hex(bytes_of(banner_then(""))));
     ::kill(run.pid, SIGINT);
     ASSERT_EQ(::write(writer, sample_.data(), sample_.size()), static_cast<ssize_t>(sample_.size()));
@@ -510,23 +478,11 @@ TEST_F(HostileShell, IgnoredInterruptStaysIgnored)
 // SIGPIPE must not end the run, and the output must be whole.
 TEST_F(HostileShell, ConsolePipeClosedEarlyDoesNotCutTheOutput)
 {
-    int console[2];
-    ASSERT_EQ(::pipe(console), 0);
-    ::close(console[0]);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(console[1], STDOUT_FILENO);
-        std::signal(SIGPIPE, SIG_DFL);
-        if (::chdir(directory_.c_str()) == 0) {
-            ::execl(QUORVEL_BINARY, QUORVEL_BINARY, "in.txt", "out.uue", static_cast<char*>(nullptr));
-        }
-        ::_exit(127);
-    }
-    ::close(console[1]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    RunOptions unread;
+    unread.console_reader_closed = true;
+    const RunResult result = run({"in.txt", "out.uue"}, unread);
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
+    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
 }
 

@@ -11,8 +11,9 @@
 #include <sys/types.h>
 #endif
 
-// Starting the real program and collecting its console and status, one
-// implementation per system: program_run_posix.cpp, program_run_windows.cpp.
+// Starting the real program, and any other command, and collecting its console
+// and status: one launcher per system, program_run_posix.cpp and
+// program_run_windows.cpp, for the program and the shells (shell_run.h).
 
 namespace quorvel::testing {
 
@@ -20,10 +21,14 @@ namespace quorvel::testing {
 using ResourceLimit = std::uint64_t;
 #else
 using ResourceLimit = rlim_t;
+
+// The unprivileged user, for runs and entries that must not be root's.
+inline constexpr uid_t NobodyId = 65534;
 #endif
 
 // How to start the real program: where, and under which limits.
 struct RunOptions {
+    // In UTF-8.
     std::string directory;
     // Limits and another user exist on POSIX only.
     std::optional<ResourceLimit> file_size_limit;
@@ -38,6 +43,12 @@ struct RunOptions {
     // Standard output appended to this file, as the shell's ">> file" does,
     // instead of collected; a full path.
     std::string console_file;
+    // POSIX only: standard input and output this terminal (a full name), in a
+    // session of its own, as a user's terminal gives them; nothing is collected.
+    std::string terminal;
+    // POSIX only: the console a pipe whose reader is gone before the run
+    // starts; nothing is collected.
+    bool console_reader_closed = false;
 };
 
 struct RunResult {
@@ -52,6 +63,7 @@ struct RunResult {
 struct StartedRun {
     std::intptr_t process = 0;  // a HANDLE; 0 when the program could not be started
     std::intptr_t console = 0;  // the reading end of the console's pipe
+    std::intptr_t errors = 0;   // the reading end of standard error's pipe
 };
 #else
 struct StartedRun {
@@ -59,15 +71,24 @@ struct StartedRun {
     int console_descriptor = -1;
     int errors_descriptor = -1;
 };
-
-// Everything a descriptor gives until its end; the descriptor is closed.
-Bytes read_all(int descriptor);
 #endif
 
+// The status of a POSIX run whose set-up or start failed in the child.
 inline constexpr int ExecFailedStatus = 127;
 
-StartedRun start_program(const std::vector<std::string>& arguments, const RunOptions& options = {});
+// Starts a command: its first word the program's full name, the others its
+// arguments, each passed on as it is.
+StartedRun start_process(const std::vector<std::string>& command, const RunOptions& options = {});
+
+// Waits for the end, having read all of the console and then standard error.
 RunResult finish_program(const StartedRun& run);
+
+// The console's first bytes as they come, as many as the text has, or fewer
+// when the console ends first; the rest is left for finish_program.
+Bytes read_console_until(const StartedRun& run, const std::string& text);
+
+// The real program, QUORVEL_BINARY, with these arguments (program_run.cpp).
+StartedRun start_program(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
 inline RunResult run_program(const std::vector<std::string>& arguments, const RunOptions& options = {})
 {

@@ -10,10 +10,24 @@ namespace quorvel::testing {
 
 namespace {
 
-constexpr uid_t NobodyId = 65534;
 constexpr int HighestDescriptorToClose = 1024;
 
-[[noreturn]] void exec_in_child(const std::vector<std::string>& arguments, const RunOptions& options,
+// Makes the terminal the standard input and output, in a session of its own
+// whose controlling terminal it becomes.
+bool take_terminal(const std::string& terminal)
+{
+    if (::setsid() < 0) {
+        return false;
+    }
+    const int side = ::open(terminal.c_str(), O_RDWR);
+    if (side < 0 || ::dup2(side, STDIN_FILENO) < 0 || ::dup2(side, STDOUT_FILENO) < 0) {
+        return false;
+    }
+    ::close(side);
+    return true;
+}
+
+[[noreturn]] void exec_in_child(const std::vector<std::string>& command, const RunOptions& options,
                                 int console_descriptor, int errors_descriptor)
 {
     ::dup2(console_descriptor, STDOUT_FILENO);
@@ -25,9 +39,10 @@ constexpr int HighestDescriptorToClose = 1024;
         ::close(STDIN_FILENO);
         ::close(STDOUT_FILENO);
     }
-    // The test runner may have SIGINT blocked or ignored; the program must start
-    // with the ordinary disposition.
+    // The test runner may have SIGINT or SIGPIPE blocked or ignored; the
+    // program must start with the ordinary dispositions.
     std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -40,6 +55,9 @@ constexpr int HighestDescriptorToClose = 1024;
             ::_exit(ExecFailedStatus);
         }
         ::close(file);
+    }
+    if (!options.terminal.empty() && !take_terminal(options.terminal)) {
+        ::_exit(ExecFailedStatus);
     }
     if (options.as_unprivileged_user && ::geteuid() == 0) {
         if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0) {
@@ -58,20 +76,21 @@ constexpr int HighestDescriptorToClose = 1024;
         ::putenv(const_cast<char*>(setting.c_str()));
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(QUORVEL_BINARY));
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& word : command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
-    ::execv(QUORVEL_BINARY, argv.data());
+    ::execv(argv[0], argv.data());
     ::_exit(ExecFailedStatus);
 }
 
-}  // namespace
-
+// Everything a descriptor gives until its end; the descriptor is closed.
 Bytes read_all(int descriptor)
 {
     Bytes all;
+    if (descriptor < 0) {
+        return all;
+    }
     unsigned char block[4096];
     for (;;) {
         const ssize_t got = ::read(descriptor, block, sizeof block);
@@ -87,7 +106,9 @@ Bytes read_all(int descriptor)
     return all;
 }
 
-StartedRun start_program(const std::vector<std::string>& arguments, const RunOptions& options)
+}  // namespace
+
+StartedRun start_process(const std::vector<std::string>& command, const RunOptions& options)
 {
     int console[2];
     int errors[2];
@@ -99,15 +120,41 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
         ::close(console[1]);
         return {};
     }
+    // Closed before the start, so that not even the program's first write
+    // finds a reader.
+    if (options.console_reader_closed) {
+        ::close(console[0]);
+        console[0] = -1;
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::close(console[0]);
+        if (console[0] >= 0) {
+            ::close(console[0]);
+        }
         ::close(errors[0]);
-        exec_in_child(arguments, options, console[1], errors[1]);
+        exec_in_child(command, options, console[1], errors[1]);
     }
     ::close(console[1]);
     ::close(errors[1]);
     return {pid, console[0], errors[0]};
+}
+
+Bytes read_console_until(const StartedRun& run, const std::string& text)
+{
+    Bytes shown(text.size());
+    std::size_t got = 0;
+    while (got < shown.size()) {
+        const ssize_t count = ::read(run.console_descriptor, shown.data() + got, shown.size() - got);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(count);
+    }
+    shown.resize(got);
+    return shown;
 }
 
 RunResult finish_program(const StartedRun& run)

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <map>
 #include <string>
 
 namespace quorvel::testing {
@@ -83,10 +82,6 @@ HANDLE handle_of(std::intptr_t value)
 // once the console has ended, so the program must never wait for it.
 constexpr DWORD ErrorsPipeRoom = 1 << 20;
 
-// The reading end of each started run's standard-error pipe, by its process:
-// StartedRun on Windows holds the console's end only.
-std::map<std::intptr_t, HANDLE> errors_of_run;
-
 Bytes read_to_end(HANDLE handle)
 {
     Bytes all;
@@ -101,7 +96,7 @@ Bytes read_to_end(HANDLE handle)
 
 }  // namespace
 
-StartedRun start_program(const std::vector<std::string>& arguments, const RunOptions& options)
+StartedRun start_process(const std::vector<std::string>& command, const RunOptions& options)
 {
     SECURITY_ATTRIBUTES inherited{};
     inherited.nLength = sizeof inherited;
@@ -121,11 +116,11 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
     }
     SetHandleInformation(errors_read, HANDLE_FLAG_INHERIT, 0);
 
-    const std::wstring program = wide_of(QUORVEL_BINARY);
+    const std::wstring program = wide_of(command.front());
     std::wstring command_line = quoted(program);
-    for (const std::string& argument : arguments) {
+    for (auto word = command.begin() + 1; word != command.end(); ++word) {
         command_line += L' ';
-        command_line += quoted(wide_of(argument));
+        command_line += quoted(wide_of(*word));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -159,8 +154,22 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
         return {};
     }
     CloseHandle(process.hThread);
-    errors_of_run[value_of(process.hProcess)] = errors_read;
-    return {value_of(process.hProcess), value_of(console_read)};
+    return {value_of(process.hProcess), value_of(console_read), value_of(errors_read)};
+}
+
+Bytes read_console_until(const StartedRun& run, const std::string& text)
+{
+    Bytes shown(text.size());
+    std::size_t got = 0;
+    DWORD count = 0;
+    while (got < shown.size() &&
+           ReadFile(handle_of(run.console), shown.data() + got, static_cast<DWORD>(shown.size() - got), &count,
+                    nullptr) != 0 &&
+           count > 0) {
+        got += count;
+    }
+    shown.resize(got);
+    return shown;
 }
 
 RunResult finish_program(const StartedRun& run)
@@ -170,11 +179,7 @@ RunResult finish_program(const StartedRun& run)
         return result;
     }
     result.console = read_to_end(handle_of(run.console));
-    const auto errors = errors_of_run.find(run.process);
-    if (errors != errors_of_run.end()) {
-        result.errors = read_to_end(errors->second);
-        errors_of_run.erase(errors);
-    }
+    result.errors = read_to_end(handle_of(run.errors));
     WaitForSingleObject(handle_of(run.process), INFINITE);
     DWORD status = 0;
     if (GetExitCodeProcess(handle_of(run.process), &status) != 0) {

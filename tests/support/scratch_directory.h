@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel::testing {
@@ -29,7 +30,9 @@ inline void write_file(const fs::path& path, const Bytes& bytes)
 }
 
 // Each test runs the real program in a folder of its own, made fresh and
-// removed afterwards; nothing outside it is touched.
+// removed afterwards; nothing outside it is touched.  Names go in and come out
+// in UTF-8, as the program's own tables and the tests write them, on every
+// system: on Windows a name's plain string would be in the local code page.
 class ScratchDirectory : public ::testing::Test {
 protected:
     void SetUp() override
@@ -51,22 +54,28 @@ protected:
         fs::remove_all(directory_, error);
     }
 
+    // The real program, started in the folder.
+    StartedRun start(const std::vector<std::string>& arguments, RunOptions options = {})
+    {
+        options.directory = directory_.u8string();
+        return start_program(arguments, options);
+    }
+
     RunResult run(const std::vector<std::string>& arguments, RunOptions options = {})
     {
-        options.directory = directory_.string();
-        return run_program(arguments, options);
+        return finish_program(start(arguments, std::move(options)));
     }
 
     [[nodiscard]] std::set<std::string> entries() const
     {
         std::set<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(directory_)) {
-            names.insert(fs::relative(entry.path(), directory_).string());
+            names.insert(fs::relative(entry.path(), directory_).u8string());
         }
         return names;
     }
 
-    [[nodiscard]] fs::path at(const std::string& name) const { return directory_ / name; }
+    [[nodiscard]] fs::path at(const std::string& name) const { return directory_ / fs::u8path(name); }
 
     fs::path directory_;
 };

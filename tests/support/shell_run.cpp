@@ -1,11 +1,6 @@
 #include "support/shell_run.h"
 
-#include "support/program_run.h"
-
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace quorvel::testing {
 
@@ -14,35 +9,28 @@ namespace {
 constexpr int SignalStatusBase = 128;
 }  // namespace
 
-StartedShell start_shell(const std::filesystem::path& directory, const std::string& script)
+StartedRun start_shell(const std::filesystem::path& directory, const std::string& script)
 {
-    int console[2];
-    if (::pipe(console) != 0) {
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(console[1], STDOUT_FILENO);
-        ::close(console[0]);
-        ::close(console[1]);
-        std::signal(SIGINT, SIG_DFL);
-        const std::string path = std::filesystem::path(QUORVEL_BINARY).parent_path().string() + ":" +
-                                 (std::getenv("PATH") == nullptr ? "/usr/bin:/bin" : std::getenv("PATH"));
-        if (::chdir(directory.c_str()) != 0 || ::setenv("Q", QUORVEL_BINARY, 1) != 0 ||
-            ::setenv("PATH", path.c_str(), 1) != 0) {
-            ::_exit(127);
-        }
-        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(console[1]);
-    return {pid, console[0]};
+    RunOptions options;
+    options.directory = directory.u8string();
+#if defined(_WIN32)
+    // The shell the system names, as the C library's system() takes it.
+    const char* const named = std::getenv("ComSpec");
+    const std::string cmd = named == nullptr ? "C:\\Windows\\System32\\cmd.exe" : named;
+    return start_process({cmd, "/c", script}, options);
+#else
+    const char* const path = std::getenv("PATH");
+    options.environment = {std::string("Q=") + QUORVEL_BINARY,
+                           "PATH=" + std::filesystem::path(QUORVEL_BINARY).parent_path().string() + ":" +
+                               (path == nullptr ? "/usr/bin:/bin" : path)};
+    return start_process({"/bin/sh", "-c", script}, options);
+#endif
 }
 
-ShellResult finish_shell(const StartedShell& started)
+ShellResult finish_shell(const StartedRun& started)
 {
-    const RunResult run = finish_program(StartedRun{started.pid, started.console_descriptor});
-    return {run.exited ? run.status : SignalStatusBase + run.status, run.console};
+    const RunResult run = finish_program(started);
+    return {run.exited ? run.status : SignalStatusBase + run.status, run.console, run.errors};
 }
 
 ShellResult shell(const std::filesystem::path& directory, const std::string& script)

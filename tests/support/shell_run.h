@@ -1,10 +1,10 @@
 #pragma once
 
 #include "support/bytes.h"
+#include "support/program_run.h"
 
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 
 namespace quorvel::testing {
 
@@ -12,18 +12,17 @@ struct ShellResult {
     // The exit status, or 128 plus the signal that ended the shell.
     int status = -1;
     Bytes console;
+    Bytes errors;
 };
 
-struct StartedShell {
-    pid_t pid = -1;
-    int console_descriptor = -1;
-};
-
-// Runs a line of sh in the folder as a user would type it, with $Q naming the
-// program and the program's folder first on PATH, so that "quorvel" is it.
-// What the line writes to standard output is the console.
-StartedShell start_shell(const std::filesystem::path& directory, const std::string& script);
-ShellResult finish_shell(const StartedShell& started);
+// Runs a line in the folder as a user would type it, started by the same
+// launcher as the program.  On POSIX sh runs it, with $Q naming the program
+// and the program's folder first on PATH, so that "quorvel" is it.  On
+// Windows "cmd /c" runs it, which finds the program only where cmd looks and
+// takes the line as it is, so the line must hold no double quote.  What the
+// line writes to standard output is the console.
+StartedRun start_shell(const std::filesystem::path& directory, const std::string& script);
+ShellResult finish_shell(const StartedRun& started);
 ShellResult shell(const std::filesystem::path& directory, const std::string& script);
 
 }  // namespace quorvel::testing
