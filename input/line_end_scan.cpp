@@ -59,12 +59,12 @@ QUORVEL_CHUNK32_CODE void mark_line_ends_chunk32(const unsigned char* bytes, std
 
 }  // namespace
 
-const platform::FormTable<MarkLineEnds> MarkLineEndsForms = {mark_line_ends_portable, mark_line_ends_chunk16,
-                                                             mark_line_ends_chunk32};
+const platform::FormTable<MarkLineEnds> mark_line_ends_forms = {mark_line_ends_portable, mark_line_ends_chunk16,
+                                                                mark_line_ends_chunk32};
 
 void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
 {
-    MarkLineEndsForms.fastest()(bytes, count, words);
+    mark_line_ends_forms.fastest()(bytes, count, words);
 }
 
 }  // namespace quorvel

@@ -27,7 +27,7 @@ static_assert(BlockSize % BitsPerWord == 0);
 using MarkLineEnds = void (*)(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
 
 // Byte by byte, and in chunks of 16 and of 32 bytes.
-extern const platform::FormTable<MarkLineEnds> MarkLineEndsForms;
+extern const platform::FormTable<MarkLineEnds> mark_line_ends_forms;
 
 // In the fastest form this processor runs.
 void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words);

@@ -166,11 +166,11 @@ QUORVEL_CHUNK32_CODE bool recode_if_in_alphabet_chunk32(unsigned char* bytes, st
 
 }  // namespace
 
-const platform::FormTable<AlphabetTest> InUutoolAlphabetForms = {
+const platform::FormTable<AlphabetTest> in_uutool_alphabet_forms = {
     in_uutool_alphabet_portable, in_uutool_alphabet_chunk16, in_uutool_alphabet_chunk32};
-const platform::FormTable<AlphabetMap> MapToStandardAlphabetForms = {
+const platform::FormTable<AlphabetMap> map_to_standard_alphabet_forms = {
     map_to_standard_alphabet_portable, map_to_standard_alphabet_chunk16, map_to_standard_alphabet_chunk32};
-const platform::FormTable<RecodeForm> RecodeIfInAlphabetForms = {
+const platform::FormTable<RecodeForm> recode_if_in_alphabet_forms = {
     recode_if_in_alphabet_portable, recode_if_in_alphabet_chunk16, recode_if_in_alphabet_chunk32};
 
 }  // namespace quorvel

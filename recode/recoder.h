@@ -50,15 +50,16 @@ using AlphabetMap = void (*)(unsigned char* bytes, std::size_t size);
 // Both at once: maps the line if it is in the alphabet, and tells whether it was.
 using RecodeForm = bool (*)(unsigned char* bytes, std::size_t size);
 
-extern const platform::FormTable<AlphabetTest> InUutoolAlphabetForms;
-extern const platform::FormTable<AlphabetMap> MapToStandardAlphabetForms;
-extern const platform::FormTable<RecodeForm> RecodeIfInAlphabetForms;
+extern const platform::FormTable<AlphabetTest> in_uutool_alphabet_forms;
+extern const platform::FormTable<AlphabetMap> map_to_standard_alphabet_forms;
+extern const platform::FormTable<RecodeForm> recode_if_in_alphabet_forms;
 
 // Recognises UUTool data lines and turns them into standard uuencode in place,
 // showing a dot on the console for every DotInterval lines it recodes.
 class Recoder {
 public:
-    explicit Recoder(Console& progress) : progress_(progress), recode_if_in_alphabet_(RecodeIfInAlphabetForms.fastest())
+    explicit Recoder(Console& progress)
+        : progress_(progress), recode_if_in_alphabet_(recode_if_in_alphabet_forms.fastest())
     {
     }
 

@@ -51,7 +51,7 @@ class InUutoolAlphabet : public ::testing::TestWithParam<AlphabetCase> {};
 TEST_P(InUutoolAlphabet, TestsEveryByte)
 {
     const LineText line = line_of(GetParam().line);
-    EXPECT_EQ(InUutoolAlphabetForms.fastest()(line.data(), line.size()), GetParam().in_alphabet)
+    EXPECT_EQ(in_uutool_alphabet_forms.fastest()(line.data(), line.size()), GetParam().in_alphabet)
         << hex(GetParam().line);
 }
 
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InUutoolAlphabet,
 TEST(MapToStandardAlphabet, LowersLettersAndKeepsTheRest)
 {
     LineText line = line_of(bytes_of("az;_`M"));
-    MapToStandardAlphabetForms.fastest()(line.data(), line.size());
+    map_to_standard_alphabet_forms.fastest()(line.data(), line.size());
     EXPECT_EQ(hex(bytes_of(line)), hex(bytes_of("!:;_`M")));
 }
 

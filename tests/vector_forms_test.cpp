@@ -33,7 +33,7 @@ protected:
 
     static bool in_alphabet(const LineText& line)
     {
-        return InUutoolAlphabetForms.in(GetParam().form)(line.data(), line.size());
+        return in_uutool_alphabet_forms.in(GetParam().form)(line.data(), line.size());
     }
 };
 
@@ -51,7 +51,7 @@ TEST_P(VectorForms, MarksExactlyTheLineEnds)
         }
         std::array<std::uint64_t, 3> words{};
         words.fill(0x5555555555555555U);
-        MarkLineEndsForms.in(GetParam().form)(bytes.data(), count, words.data());
+        mark_line_ends_forms.in(GetParam().form)(bytes.data(), count, words.data());
         for (std::size_t index = 0; index < count; ++index) {
             const bool marked = ((words[index / 64] >> (index % 64)) & 1U) != 0;
             ASSERT_EQ(marked, bytes[index] == '\r' || bytes[index] == '\n')
@@ -103,7 +103,7 @@ TEST_P(VectorForms, MapAgreesWithThePlainFormAndLeavesTheRestAlone)
                 expected[index] = static_cast<unsigned char>(expected[index] - 64);
             }
         }
-        MapToStandardAlphabetForms.in(GetParam().form)(storage.data(), length);
+        map_to_standard_alphabet_forms.in(GetParam().form)(storage.data(), length);
         ASSERT_EQ(hex(Bytes(storage.begin(), storage.end())), hex(expected)) << "length " << length;
     }
 }
@@ -132,7 +132,7 @@ TEST_P(VectorForms, RecodeMapsExactlyTheLinesInTheAlphabet)
                 }
             }
             const bool in_alphabet = !spoil || length == 0;
-            ASSERT_EQ(RecodeIfInAlphabetForms.in(GetParam().form)(storage.data(), length), in_alphabet)
+            ASSERT_EQ(recode_if_in_alphabet_forms.in(GetParam().form)(storage.data(), length), in_alphabet)
                 << "length " << length;
             ASSERT_EQ(hex(Bytes(storage.begin(), storage.end())), hex(expected)) << "length " << length;
         }
