@@ -341,11 +341,6 @@ int convert_each(platform::System& system, UserStreams& streams, int count, cons
         return dos_error::NotEnoughMemory;
     }
     const std::size_t entries = collector.entries;
-    if (entries == 0) {
-        console.write_out();
-        streams.tell_error(BatchName, "no FILE to convert");
-        return dos_error::InvalidParameter;
-    }
     collector.keep_in(store);
     collect(system, collector, count, names, store.entries_);
     if (!derive_outputs(store, entries, collector.name_bytes)) {

@@ -48,6 +48,7 @@ inline constexpr std::string_view HelpText =
     "The manual: man quorvel.\n";
 
 // On standard error, when more than two arguments come without --each.
+inline constexpr std::string_view NoFileWords = "--each needs at least one FILE";
 inline constexpr std::string_view TooManyArgumentsWords =
     "more than two arguments: to convert many files in one run, use quorvel --each FILE...";
 

@@ -28,14 +28,28 @@ bool asks_for_usage(const platform::Arguments& arguments)
     return arguments.count <= InputArgument || first_argument_is(arguments, UsageRequest);
 }
 
-// A shell expands a pattern into names, so "quorvel *.txt" would take the
-// second file as the output and replace it: more than two are refused.
-int refuse_many_arguments(UserStreams& streams)
+// Standard output sent into a file the user named is no place for the usage
+// text either, although nothing else is touched.
+void silence_if_named(platform::System& system, UserStreams& streams, const platform::Arguments& arguments)
 {
+    for (int index = InputArgument; index < arguments.count; ++index) {
+        platform::FileFacts facts;
+        if (!system.look_at_name(arguments.values[index], facts).failed()) {
+            streams.silence_if_one_of(facts);
+        }
+    }
+}
+
+// A command line the program will not act on: the usage text, and on
+// standard error what was wrong with it.
+int refuse_arguments(platform::System& system, UserStreams& streams, const platform::Arguments& arguments,
+                     std::string_view words)
+{
+    silence_if_named(system, streams, arguments);
     streams.console().show(UsageText);
     streams.console().show(BannerText);
     streams.console().write_out();
-    streams.tell_error(ArgumentsName, TooManyArgumentsWords);
+    streams.tell_error(ArgumentsName, words);
     return platform::dos_error::InvalidParameter;
 }
 
@@ -74,10 +88,15 @@ int run_program(platform::System& system, UserStreams& streams, const platform::
         return 0;
     }
     if (first_argument_is(arguments, EachRequest)) {
+        if (arguments.count <= OutputArgument) {
+            return refuse_arguments(system, streams, arguments, NoFileWords);
+        }
         return convert_each(system, streams, arguments.count - OutputArgument, arguments.values + OutputArgument);
     }
+    // A shell expands a pattern into names, so "quorvel *.txt" would take the
+    // second file as the output and replace it: more than two are refused.
     if (arguments.count > MostArgumentsOfOneRun) {
-        return refuse_many_arguments(streams);
+        return refuse_arguments(system, streams, arguments, TooManyArgumentsWords);
     }
     return convert_one_file(system, streams, arguments);
 }

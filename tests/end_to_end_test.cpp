@@ -459,26 +459,28 @@ TEST_P(EachFile, IsConvertedOrTheBatchRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EachFile,
-    ::testing::Values(
-        EachCase{"InTheOrderGiven", Names{"b.txt", "a.txt"}, Names{"b.txt", "a.txt"}, 0,
-                 Banner + "b.txt: \r\na.txt: \r\n", "", Names{"b.uue", "a.uue"}},
-        EachCase{"FailureIsToldAndTheBatchGoesOn", Names{"a.txt", "c.txt"}, Names{"a.txt", "missing.txt", "c.txt"}, 2,
-                 Banner + "a.txt: \r\nmissing.txt: " + failure_report(2, OpenInput) + "c.txt: \r\n",
-                 "quorvel: missing.txt: {system}\n", Names{"a.uue", "c.uue"}},
-        EachCase{"FirstFailureIsTheStatus", Names{"p.uue", "q.txt"}, Names{"missing/x.txt", "p.uue", "q.txt"}, 3,
-                 Banner + "missing/x.txt: " + failure_report(3, OpenInput) + "p.uue: " + WouldOverwriteInput +
-                     "q.txt: \r\n",
-                 "quorvel: missing/x.txt: {system}\n"
-                 "quorvel: p.uue: the output would overwrite the input\n",
-                 Names{"q.uue"}},
-        EachCase{"TwoInputsMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"},
-                 Names{"report.v1.TXT", "report.v2.TXT"}, 5, Banner,
-                 "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}},
-        EachCase{"OutputIsAnotherInput", Names{"p.uue", "p.txt"}, Names{"p.uue", "p.txt"}, 5, Banner,
-                 "quorvel: p.txt: its output would replace p.uue, another input\n", Names{}},
-        EachCase{"InputNamedTwice", Names{"a.txt"}, Names{"a.txt", "./a.txt"}, 5, Banner,
-                 "quorvel: ./a.txt: is named twice\n", Names{}},
-        EachCase{"NoFile", Names{}, Names{}, 87, Banner, "quorvel: --each: no FILE to convert\n", Names{}}),
+    ::testing::Values(EachCase{"InTheOrderGiven", Names{"b.txt", "a.txt"}, Names{"b.txt", "a.txt"}, 0,
+                               Banner + "b.txt: \r\na.txt: \r\n", "", Names{"b.uue", "a.uue"}},
+                      EachCase{"FailureIsToldAndTheBatchGoesOn", Names{"a.txt", "c.txt"},
+                               Names{"a.txt", "missing.txt", "c.txt"}, 2,
+                               Banner + "a.txt: \r\nmissing.txt: " + failure_report(2, OpenInput) + "c.txt: \r\n",
+                               "quorvel: missing.txt: {system}\n", Names{"a.uue", "c.uue"}},
+                      EachCase{"FirstFailureIsTheStatus", Names{"p.uue", "q.txt"},
+                               Names{"missing/x.txt", "p.uue", "q.txt"}, 3,
+                               Banner + "missing/x.txt: " + failure_report(3, OpenInput) +
+                                   "p.uue: " + WouldOverwriteInput + "q.txt: \r\n",
+                               "quorvel: missing/x.txt: {system}\n"
+                               "quorvel: p.uue: the output would overwrite the input\n",
+                               Names{"q.uue"}},
+                      EachCase{"TwoInputsMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"},
+                               Names{"report.v1.TXT", "report.v2.TXT"}, 5, Banner,
+                               "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}},
+                      EachCase{"OutputIsAnotherInput", Names{"p.uue", "p.txt"}, Names{"p.uue", "p.txt"}, 5, Banner,
+                               "quorvel: p.txt: its output would replace p.uue, another input\n", Names{}},
+                      EachCase{"InputNamedTwice", Names{"a.txt"}, Names{"a.txt", "./a.txt"}, 5, Banner,
+                               "quorvel: ./a.txt: is named twice\n", Names{}},
+                      EachCase{"NoFile", Names{}, Names{}, 87, Usage + Banner,
+                               "quorvel: arguments: --each needs at least one FILE\n", Names{}}),
     CaseName());
 
 #if !defined(_WIN32)

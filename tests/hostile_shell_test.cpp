@@ -80,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"ClosedInputReachedThroughProc", "\"$Q\" /proc/self/fd/0 prev.uue <&-", 6, "", "prev.uue"},
         StreamCase{"ClosedOutputReachedByName", "\"$Q\" in.txt /dev/stdout >&-", 6, "", ""},
         // A refusal told on standard error must not land in the input either.
-        StreamCase{"StandardErrorAppendsToTheInput", "\"$Q\" in.txt in.txt 2>> in.txt", 5, "", ""}),
+        StreamCase{"StandardErrorAppendsToTheInput", "\"$Q\" in.txt in.txt 2>> in.txt", 5, "", ""},
+        // Refused arguments touch no file, and their usage text is no exception.
+        StreamCase{"UsageTextAppendsToANamedFile", "\"$Q\" in.txt b c >> in.txt", 87, "", ""}),
     CaseName());
 
 // The console of a refused closed stream shows where it failed, like any report.
