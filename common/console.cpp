@@ -1,5 +1,7 @@
 #include "common/console.h"
 
+#include <cstring>
+
 namespace quorvel {
 
 void Console::show(std::string_view text)
@@ -9,17 +11,50 @@ void Console::show(std::string_view text)
     }
 }
 
+void Console::make_room()
+{
+    if (keeper_ != nullptr) {
+        keeper_->make_room(*this);
+    } else {
+        write_out();
+    }
+}
+
 void Console::write_out()
 {
-    if (used_ > 0 && !silenced_) {
-        output_.write(held_.data(), used_);
+    write_out_before(keeper_ != nullptr ? keeper_->may_show() : made());
+}
+
+void Console::write_out_before(std::uint64_t mark)
+{
+    if (mark <= gone_) {
+        return;
     }
-    used_ = 0;
+    const std::size_t count = mark - gone_ < used_ ? static_cast<std::size_t>(mark - gone_) : used_;
+    if (count > 0 && !silenced_) {
+        output_.write(held_.data(), count);
+    }
+    std::memmove(held_.data(), held_.data() + count, used_ - count);
+    used_ -= count;
+    gone_ += count;
+}
+
+void Console::take_back(std::uint64_t mark)
+{
+    if (mark >= gone_ && mark - gone_ < used_) {
+        used_ = static_cast<std::size_t>(mark - gone_);
+    }
+}
+
+void Console::write_out_all()
+{
+    write_out_before(made());
 }
 
 void Console::silence()
 {
     silenced_ = true;
+    gone_ += used_;
     used_ = 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace quorvel {
@@ -21,6 +22,28 @@ protected:
     ConsoleOutput& operator=(ConsoleOutput&&) = default;
 };
 
+class Console;
+
+// Who keeps some of the held bytes back: a conversion that writes its blocks
+// on another thread may show the dots made after a block it handed over only
+// once that block is stored, since a failed write is reported after exactly
+// the dots made before it.
+class HeldBytesKeeper {
+public:
+    // How many bytes, counted from the console's first, may have gone out.
+    [[nodiscard]] virtual std::uint64_t may_show() = 0;
+    // The console is full: write some out or take some back, waiting if need be.
+    virtual void make_room(Console& console) = 0;
+
+protected:
+    HeldBytesKeeper() = default;
+    ~HeldBytesKeeper() = default;
+    HeldBytesKeeper(const HeldBytesKeeper&) = default;
+    HeldBytesKeeper& operator=(const HeldBytesKeeper&) = default;
+    HeldBytesKeeper(HeldBytesKeeper&&) = default;
+    HeldBytesKeeper& operator=(HeldBytesKeeper&&) = default;
+};
+
 // The user-facing texts and dots, held until the program is about to wait or
 // end: a dot costs a store instead of a system call, and the user still sees
 // every byte before any read, write, close, report or exit that could keep
@@ -29,7 +52,7 @@ class Console {
 public:
     // Enough for the banner to wait in until the program knows whether
     // standard output is one of its files.
-    static constexpr std::size_t HeldBytes = 512;
+    static constexpr std::size_t HeldBytes = 4096;
 
     constexpr explicit Console(ConsoleOutput& output) : output_(output) {}
 
@@ -37,13 +60,31 @@ public:
     void show_byte(unsigned char byte)
     {
         if (used_ == held_.size()) {
-            write_out();
+            make_room();
         }
         held_[used_++] = byte;
     }
 
-    // Writes out what is held, in the order it was shown.
+    // Writes out what is held, in the order it was shown, as far as a keeper
+    // lets it.
     void write_out();
+
+    // Writes out the held bytes made before mark (a count of made()).
+    void write_out_before(std::uint64_t mark);
+
+    // Forgets the held bytes made from mark on: they are never shown.
+    void take_back(std::uint64_t mark);
+
+    // Every held byte out, whatever a keeper says: the run ends now.
+    void write_out_all();
+
+    // How many bytes were ever shown to the console.
+    [[nodiscard]] std::uint64_t made() const { return gone_ + used_; }
+    // How many of them are no longer held: written out, or silenced.
+    [[nodiscard]] std::uint64_t gone() const { return gone_; }
+
+    // From now on the keeper decides how much may go out; null: all of it.
+    void keep_by(HeldBytesKeeper* keeper) { keeper_ = keeper; }
 
     // From now on nothing reaches the output: standard output has turned out to
     // be one of the files converted, and the console's bytes would corrupt it.
@@ -52,9 +93,14 @@ public:
     [[nodiscard]] std::size_t held() const { return used_; }
 
 private:
+    void make_room();
+
     ConsoleOutput& output_;
+    HeldBytesKeeper* keeper_ = nullptr;
     std::array<unsigned char, HeldBytes> held_{};
     std::size_t used_ = 0;
+    // Bytes no longer held: written out, or dropped by the silence.
+    std::uint64_t gone_ = 0;
     bool silenced_ = false;
 };
 

@@ -4,19 +4,25 @@ namespace quorvel {
 
 std::size_t ConsoleFirstSource::read_block(unsigned char* into, std::size_t capacity)
 {
-    console_.write_out();
+    if (timing_ == ConsoleTiming::BeforeEveryCall) {
+        console_.write_out();
+    }
     return source_.read_block(into, capacity);
 }
 
 void ConsoleFirstSink::write_block(const unsigned char* bytes, std::size_t count)
 {
-    console_.write_out();
+    if (timing_ == ConsoleTiming::BeforeEveryCall) {
+        console_.write_out();
+    }
     sink_.write_block(bytes, count);
 }
 
 void ConsoleFirstSink::close()
 {
-    console_.write_out();
+    if (timing_ == ConsoleTiming::BeforeEveryCall) {
+        console_.write_out();
+    }
     sink_.close();
 }
 

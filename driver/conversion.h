@@ -14,11 +14,19 @@ namespace quorvel {
 // stops it before the next line is recoded, so no dot follows the failure.
 void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer, const RunFailure& failure);
 
+// When the console's held bytes go out while a conversion runs: before every
+// read and write, or as the caller arranges (a conversion that writes on a
+// second thread shows them at its own pace).
+enum class ConsoleTiming { BeforeEveryCall, CallersOwn };
+
 // The console's held bytes go out before every read of the input: the read may
 // wait, and the user must see the dots made so far while it does.
 class ConsoleFirstSource final : public ByteSource {
 public:
-    ConsoleFirstSource(ByteSource& source, Console& console) : source_(source), console_(console) {}
+    ConsoleFirstSource(ByteSource& source, Console& console, ConsoleTiming timing)
+        : source_(source), console_(console), timing_(timing)
+    {
+    }
     // Defined in conversion.cpp, so that the class has one virtual table
     // whichever code, built with or without run-time type information, uses it.
     std::size_t read_block(unsigned char* into, std::size_t capacity) override;
@@ -26,28 +34,34 @@ public:
 private:
     ByteSource& source_;
     Console& console_;
+    ConsoleTiming timing_;
 };
 
 // The same before every write and the close of the output, which may wait too,
 // or fail and be reported after the dots.
 class ConsoleFirstSink final : public ByteSink {
 public:
-    ConsoleFirstSink(ByteSink& sink, Console& console) : sink_(sink), console_(console) {}
+    ConsoleFirstSink(ByteSink& sink, Console& console, ConsoleTiming timing)
+        : sink_(sink), console_(console), timing_(timing)
+    {
+    }
     void write_block(const unsigned char* bytes, std::size_t count) override;
     void close() override;
 
 private:
     ByteSink& sink_;
     Console& console_;
+    ConsoleTiming timing_;
 };
 
 // Everything one conversion needs, wired together: the input's reader, the
 // recoder showing its dots on the console, and the writer to the output.
 class Conversion {
 public:
-    Conversion(ByteSource& input, Console& progress, ByteSink& output, const RunFailure& failure)
-        : source_(input, progress), sink_(output, progress), reader_(source_), recoder_(progress), writer_(sink_),
-          failure_(failure)
+    Conversion(ByteSource& input, Console& progress, ByteSink& output, const RunFailure& failure,
+               ConsoleTiming timing = ConsoleTiming::BeforeEveryCall)
+        : source_(input, progress, timing), sink_(output, progress, timing), reader_(source_), recoder_(progress),
+          writer_(sink_), failure_(failure)
     {
     }
     // With files that cannot fail.

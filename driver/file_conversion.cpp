@@ -4,9 +4,13 @@
 #include "driver/file_streams.h"
 #include "driver/output_file.h"
 #include "driver/output_name.h"
+#include "driver/output_thread.h"
 #include "platform/dos_error.h"
+#include "platform/threads.h"
 
 namespace quorvel {
+
+std::uint64_t second_thread_above = 4 * BlockSize;
 
 namespace {
 
@@ -41,14 +45,36 @@ bool concerns_output(const RunFailure& failure)
            failure.site == FailureSite::CloseOutput;
 }
 
+// Whether the output is written on a second thread: only between two files
+// (a pipe or a device may wait, and the console must be out before that), and
+// only for an input that is worth the thread's start.
+bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output)
+{
+    return input.kind == platform::FileKind::Regular && output.kind == platform::FileKind::Regular &&
+           input.size > second_thread_above;
+}
+
+void show_all_held(void* console)
+{
+    static_cast<Console*>(console)->write_out_all();
+}
+
+// Whatever the console holds goes out if Ctrl-C ends the run meanwhile.
+class ShownOnInterrupt {
+public:
+    explicit ShownOnInterrupt(Console& console) { platform::set_interrupt_hook(show_all_held, &console); }
+    ShownOnInterrupt(const ShownOnInterrupt&) = delete;
+    ShownOnInterrupt& operator=(const ShownOnInterrupt&) = delete;
+    ShownOnInterrupt(ShownOnInterrupt&&) = delete;
+    ShownOnInterrupt& operator=(ShownOnInterrupt&&) = delete;
+    ~ShownOnInterrupt() { platform::set_interrupt_hook(nullptr, nullptr); }
+};
+
 // Everything read and written, in the order of a run: the input closed before
 // the output's last block is written.
-void run_conversion(platform::System& system, Console& console, platform::File input, platform::File output,
-                    RunFailure& failure)
+void convert_and_close(platform::System& system, Conversion& conversion, Console& console, platform::File input,
+                       RunFailure& failure)
 {
-    FileSource source(system, input, failure);
-    FileSink sink(system, output, failure);
-    Conversion conversion(source, console, sink, failure);
     conversion.run();
     console.write_out();
     if (failure.failed()) {
@@ -57,10 +83,58 @@ void run_conversion(platform::System& system, Console& console, platform::File i
         failure.record(system.close(input, platform::Direction::Reading), FailureSite::CloseInput);
     }
     conversion.finish();
+}
+
+void close_output_after_failure(platform::System& system, platform::File output, const RunFailure& failure)
+{
     if (failure.failed() && failure.site != FailureSite::CloseOutput) {
         // Its last blocks are lost, as the report says; closing it loses nothing more.
         (void)system.close(output, platform::Direction::Writing);
     }
+}
+
+// One thread reads, recodes and writes, the console out before every call.
+void run_on_one_thread(platform::System& system, Console& console, platform::File input, platform::File output,
+                       RunFailure& failure)
+{
+    if (!empty_output_file(system, output, failure)) {
+        (void)system.close(output, platform::Direction::Writing);
+        (void)system.close(input, platform::Direction::Reading);
+        return;
+    }
+    FileSource source(system, input, failure);
+    FileSink sink(system, output, failure);
+    Conversion conversion(source, console, sink, failure);
+    convert_and_close(system, conversion, console, input, failure);
+    close_output_after_failure(system, output, failure);
+}
+
+// The output emptied and written on a second thread; the console out at its pace.
+void run_on_two_threads(platform::System& system, Console& console, platform::File input, OutputThread& thread,
+                        platform::File output, RunFailure& failure)
+{
+    FileSource file_source(system, input, failure);
+    PacedSource source(file_source, thread);
+    Conversion conversion(source, console, thread, failure, ConsoleTiming::CallersOwn);
+    convert_and_close(system, conversion, console, input, failure);
+    // Ended early: what was handed over is still stored, or its failure told.
+    thread.stop();
+    close_output_after_failure(system, output, failure);
+}
+
+void run_conversion(platform::System& system, Console& console, platform::File input,
+                    const platform::FileFacts& input_facts, platform::File output,
+                    const platform::FileFacts& output_facts, RunFailure& failure)
+{
+    const ShownOnInterrupt shown(console);
+    if (on_second_thread(input_facts, output_facts)) {
+        OutputThread thread(system, output, console, failure);
+        if (thread.start()) {
+            run_on_two_threads(system, console, input, thread, output, failure);
+            return;
+        }
+    }
+    run_on_one_thread(system, console, input, output, failure);
 }
 
 }  // namespace
@@ -86,8 +160,8 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const ch
             (void)system.close(input, platform::Direction::Reading);
         } else {
             streams.silence_if_one_of(output_facts);
-            if (claim_output_file(system, output, failure)) {
-                run_conversion(system, streams.console(), input, output, failure);
+            if (lock_output_file(system, output, failure)) {
+                run_conversion(system, streams.console(), input, input_facts, output, output_facts, failure);
             } else {
                 (void)system.close(output, platform::Direction::Writing);
                 (void)system.close(input, platform::Direction::Reading);

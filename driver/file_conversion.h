@@ -4,7 +4,15 @@
 #include "driver/user_streams.h"
 #include "platform/platform.h"
 
+#include <cstdint>
+
 namespace quorvel {
+
+// An input of more bytes than this, converted from a file into a file, has
+// its output written on a second thread; a smaller one is done in less time
+// than the thread's start would take.  The tests move it to take one input
+// both ways.
+extern std::uint64_t second_thread_above;
 
 // Converts the input into the output, named or, when output_name is null,
 // derived from the input's name, with every rule of a run: the input only

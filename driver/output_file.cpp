@@ -108,16 +108,19 @@ bool open_output_file(platform::System& system, const char* name, platform::File
     return true;
 }
 
-bool claim_output_file(platform::System& system, platform::File output, RunFailure& failure)
+bool lock_output_file(platform::System& system, platform::File output, RunFailure& failure)
 {
     const platform::Outcome locked = system.lock(output);
     if (locked.error == dos_error::SharingViolation) {
         return refuse(failure, dos_error::SharingViolation, Reason::AnotherRunWritingIt);
     }
     failure.record(locked, FailureSite::CreateOutput);
-    if (!failure.failed()) {
-        failure.record(system.empty(output), FailureSite::CreateOutput);
-    }
+    return !failure.failed();
+}
+
+bool empty_output_file(platform::System& system, platform::File output, RunFailure& failure)
+{
+    failure.record(system.empty(output), FailureSite::CreateOutput);
     return !failure.failed();
 }
 

@@ -17,7 +17,10 @@ bool open_output_file(platform::System& system, const char* name, platform::File
                       const platform::FileFacts& input_facts, platform::File& output, platform::FileFacts& facts,
                       RunFailure& failure);
 
-// Takes the opened output for this run alone and empties it.
-bool claim_output_file(platform::System& system, platform::File output, RunFailure& failure);
+// Takes the opened output for this run alone.
+bool lock_output_file(platform::System& system, platform::File output, RunFailure& failure);
+
+// Empties the locked output, unless it is empty already.
+bool empty_output_file(platform::System& system, platform::File output, RunFailure& failure);
 
 }  // namespace quorvel

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-// What the two POSIX files of the platform layer share.
+// What the POSIX files of the platform layer share.
 
 namespace quorvel::platform {
 
@@ -17,5 +17,8 @@ bool is_placeholder(const FileIdentity& identity);
 
 // Walks an output's name part by part (posix_names.cpp).
 Outcome find_output_place(const char* name, OutputPlace& place);
+
+// The last word before an interrupt ends the process (posix_threads.cpp).
+void run_interrupt_hook();
 
 }  // namespace quorvel::platform

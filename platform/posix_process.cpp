@@ -43,6 +43,7 @@ FileIdentity identity_from(const struct stat& status)
 
 extern "C" void end_on_interrupt(int /*signal*/)
 {
+    run_interrupt_hook();
     ::_exit(status_on_interrupt);
 }
 

@@ -14,7 +14,7 @@ TEST(Console, ManyBytesComeOutWholeAndInOrder)
     RecordingOutput output;
     Console console(output);
     Bytes shown;
-    for (int index = 0; index < 1500; ++index) {
+    for (std::size_t index = 0; index < 3 * Console::HeldBytes; ++index) {
         const auto byte = static_cast<unsigned char>('a' + index % 26);
         console.show_byte(byte);
         shown.push_back(byte);

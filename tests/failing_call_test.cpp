@@ -2,6 +2,7 @@
 // system: what the user is left with (the status, the console, standard error,
 // the output file, the input) when one call fails, and what the console had
 // shown when each call was made.
+#include "driver/file_conversion.h"
 #include "driver/program.h"
 #include "driver/user_streams.h"
 #include "support/bytes.h"
@@ -9,8 +10,10 @@
 #include "support/doubles.h"
 #include "support/fake_system.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 
 namespace quorvel::testing {
 namespace {
@@ -52,11 +55,32 @@ struct RunOfFake {
     Bytes console;
 };
 
-// The program as main runs it, against the stand-in.
-RunOfFake run_against(FakeSystem& system, std::vector<const char*> arguments)
+// Whether the output is written on the first thread or on a second one; the
+// same run must end the same either way.
+enum class Threads { One, Two };
+
+// Sets which, for one test.
+class ThreadsForTheOutput {
+public:
+    explicit ThreadsForTheOutput(Threads threads) { second_thread_above = threads == Threads::Two ? 0 : UINT64_MAX; }
+    ThreadsForTheOutput(const ThreadsForTheOutput&) = delete;
+    ThreadsForTheOutput& operator=(const ThreadsForTheOutput&) = delete;
+    ThreadsForTheOutput(ThreadsForTheOutput&&) = delete;
+    ThreadsForTheOutput& operator=(ThreadsForTheOutput&&) = delete;
+    ~ThreadsForTheOutput() { second_thread_above = before_; }
+
+private:
+    std::uint64_t before_ = second_thread_above;
+};
+
+// The program as main runs it, against the stand-in.  What the console had
+// written out at each call is noted only on one thread: on two, the moments
+// of the console's writes are the pace's.
+RunOfFake run_against(FakeSystem& system, std::vector<const char*> arguments, Threads threads = Threads::One)
 {
+    const ThreadsForTheOutput chosen(threads);
     RecordingConsole console;
-    system.console_to_watch = &console;
+    system.console_to_watch = threads == Threads::One ? &console : nullptr;
     UserStreams streams(system, console);
     arguments.insert(arguments.begin(), "quorvel");
     const int status = run_program(system, streams, {static_cast<int>(arguments.size()), arguments.data()});
@@ -77,16 +101,20 @@ void PrintTo(const FailureCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class FailingCall : public ::testing::TestWithParam<FailureCase> {};
+class FailingCall : public ::testing::TestWithParam<std::tuple<FailureCase, Threads>> {};
 
 TEST_P(FailingCall, EndsAsTheUserExpects)
 {
-    const FailureCase& c = GetParam();
+    const FailureCase& c = std::get<0>(GetParam());
+    const Threads threads = std::get<1>(GetParam());
     FakeSystem system;
     system.add_file("in.txt", bytes_of(uutool_input()));
     system.add_file("out", bytes_of(OldOutput));
     system.failures = {c.failure};
-    const RunOfFake result = run_against(system, {"in.txt", "out"});
+    const RunOfFake result = run_against(system, {"in.txt", "out"}, threads);
+    // The emptying is the second thread's first call, when there is one.
+    EXPECT_EQ(system.calls_off_the_first_thread() > 0, threads == Threads::Two && system.calls_of(FakeCall::Empty) > 0)
+        << "the output was not written where this run asked";
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
     const Bytes expected =
@@ -114,83 +142,92 @@ platform::Outcome failing(int error, int system_code)
 // 391st has been recoded: 24 dots are out before that write.  The second block
 // fills at the 780th line (48 dots), and the whole run makes 2,000 recodings,
 // 125 dots.  By the second read the first 396 lines are recoded (24 dots).
+const FailureCase FailureCases[] = {FailureCase{"InputRefused",
+                                                {FakeCall::OpenInput, 1, failing(5, 13)},
+                                                5,
+                                                banner_then(failure_report("005", "0001:0001")),
+                                                TheOldFile},
+                                    FailureCase{"NoDescriptorForInput",
+                                                {FakeCall::OpenInput, 1, failing(4, 24)},
+                                                4,
+                                                banner_then(failure_report("004", "0001:0001")),
+                                                TheOldFile},
+                                    FailureCase{"LookingAtInputFails",
+                                                {FakeCall::LookAt, 1, failing(161, EIO_)},
+                                                161,
+                                                banner_then(failure_report("161", "0001:0001")),
+                                                TheOldFile},
+                                    FailureCase{"OutputNotFound",
+                                                {FakeCall::FindOutput, 1, failing(3, 20)},
+                                                3,
+                                                banner_then(failure_report("003", "0001:0002")),
+                                                TheOldFile},
+                                    FailureCase{"OutputOnReadOnlyDisk",
+                                                {FakeCall::OpenExisting, 1, failing(150, 30)},
+                                                150,
+                                                banner_then(failure_report("150", "0001:0002")),
+                                                TheOldFile},
+                                    FailureCase{"LookingAtOutputFails",
+                                                {FakeCall::LookAt, 2, failing(160, EIO_)},
+                                                160,
+                                                banner_then(failure_report("160", "0001:0002")),
+                                                TheOldFile},
+                                    FailureCase{"LockingFails",
+                                                {FakeCall::Lock, 1, failing(160, EIO_)},
+                                                160,
+                                                banner_then(failure_report("160", "0001:0002")),
+                                                TheOldFile},
+                                    FailureCase{"EmptyingFails",
+                                                {FakeCall::Empty, 1, failing(160, EIO_)},
+                                                160,
+                                                banner_then(failure_report("160", "0001:0002")),
+                                                TheOldFile},
+                                    FailureCase{"FirstReadFails",
+                                                {FakeCall::Read, 1, failing(161, EIO_)},
+                                                161,
+                                                banner_then(failure_report("161", "0002:0001")),
+                                                0},
+                                    FailureCase{"SecondReadFails",
+                                                {FakeCall::Read, 2, failing(161, EIO_)},
+                                                161,
+                                                banner_then(dots(24) + failure_report("161", "0002:0001")),
+                                                24576},
+                                    FailureCase{"DiskFullAtFirstWrite",
+                                                {FakeCall::Write, 1, failing(101, 28)},
+                                                101,
+                                                banner_then(dots(24) + failure_report("101", "0001:0003")),
+                                                0},
+                                    FailureCase{"DeviceFailsSecondWrite",
+                                                {FakeCall::Write, 2, failing(160, EIO_)},
+                                                160,
+                                                banner_then(dots(48) + failure_report("160", "0001:0003")),
+                                                24576},
+                                    FailureCase{"LastBlockAtCloseFails",
+                                                {FakeCall::Write, 6, failing(101, 28)},
+                                                101,
+                                                banner_then(dots(125) + failure_report("101", "0001:0003")),
+                                                122880},
+                                    FailureCase{"ClosingInputFails",
+                                                {FakeCall::CloseInput, 1, failing(161, EIO_)},
+                                                161,
+                                                banner_then(dots(125) + failure_report("161", "0001:0004")),
+                                                122880},
+                                    FailureCase{"ClosingOutputFails",
+                                                {FakeCall::CloseOutput, 1, failing(160, EIO_)},
+                                                160,
+                                                banner_then(dots(125) + failure_report("160", "0001:0005")),
+                                                Whole}};
+
+std::string case_and_threads(const ::testing::TestParamInfo<std::tuple<FailureCase, Threads>>& info)
+{
+    return std::string(std::get<0>(info.param).name) +
+           (std::get<1>(info.param) == Threads::One ? "OnOneThread" : "OnTwoThreads");
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, FailingCall,
-                         ::testing::Values(FailureCase{"InputRefused",
-                                                       {FakeCall::OpenInput, 1, failing(5, 13)},
-                                                       5,
-                                                       banner_then(failure_report("005", "0001:0001")),
-                                                       TheOldFile},
-                                           FailureCase{"NoDescriptorForInput",
-                                                       {FakeCall::OpenInput, 1, failing(4, 24)},
-                                                       4,
-                                                       banner_then(failure_report("004", "0001:0001")),
-                                                       TheOldFile},
-                                           FailureCase{"LookingAtInputFails",
-                                                       {FakeCall::LookAt, 1, failing(161, EIO_)},
-                                                       161,
-                                                       banner_then(failure_report("161", "0001:0001")),
-                                                       TheOldFile},
-                                           FailureCase{"OutputNotFound",
-                                                       {FakeCall::FindOutput, 1, failing(3, 20)},
-                                                       3,
-                                                       banner_then(failure_report("003", "0001:0002")),
-                                                       TheOldFile},
-                                           FailureCase{"OutputOnReadOnlyDisk",
-                                                       {FakeCall::OpenExisting, 1, failing(150, 30)},
-                                                       150,
-                                                       banner_then(failure_report("150", "0001:0002")),
-                                                       TheOldFile},
-                                           FailureCase{"LookingAtOutputFails",
-                                                       {FakeCall::LookAt, 2, failing(160, EIO_)},
-                                                       160,
-                                                       banner_then(failure_report("160", "0001:0002")),
-                                                       TheOldFile},
-                                           FailureCase{"LockingFails",
-                                                       {FakeCall::Lock, 1, failing(160, EIO_)},
-                                                       160,
-                                                       banner_then(failure_report("160", "0001:0002")),
-                                                       TheOldFile},
-                                           FailureCase{"EmptyingFails",
-                                                       {FakeCall::Empty, 1, failing(160, EIO_)},
-                                                       160,
-                                                       banner_then(failure_report("160", "0001:0002")),
-                                                       TheOldFile},
-                                           FailureCase{"FirstReadFails",
-                                                       {FakeCall::Read, 1, failing(161, EIO_)},
-                                                       161,
-                                                       banner_then(failure_report("161", "0002:0001")),
-                                                       0},
-                                           FailureCase{"SecondReadFails",
-                                                       {FakeCall::Read, 2, failing(161, EIO_)},
-                                                       161,
-                                                       banner_then(dots(24) + failure_report("161", "0002:0001")),
-                                                       24576},
-                                           FailureCase{"DiskFullAtFirstWrite",
-                                                       {FakeCall::Write, 1, failing(101, 28)},
-                                                       101,
-                                                       banner_then(dots(24) + failure_report("101", "0001:0003")),
-                                                       0},
-                                           FailureCase{"DeviceFailsSecondWrite",
-                                                       {FakeCall::Write, 2, failing(160, EIO_)},
-                                                       160,
-                                                       banner_then(dots(48) + failure_report("160", "0001:0003")),
-                                                       24576},
-                                           FailureCase{"LastBlockAtCloseFails",
-                                                       {FakeCall::Write, 6, failing(101, 28)},
-                                                       101,
-                                                       banner_then(dots(125) + failure_report("101", "0001:0003")),
-                                                       122880},
-                                           FailureCase{"ClosingInputFails",
-                                                       {FakeCall::CloseInput, 1, failing(161, EIO_)},
-                                                       161,
-                                                       banner_then(dots(125) + failure_report("161", "0001:0004")),
-                                                       122880},
-                                           FailureCase{"ClosingOutputFails",
-                                                       {FakeCall::CloseOutput, 1, failing(160, EIO_)},
-                                                       160,
-                                                       banner_then(dots(125) + failure_report("160", "0001:0005")),
-                                                       Whole}),
-                         CaseName());
+                         ::testing::Combine(::testing::ValuesIn(FailureCases),
+                                            ::testing::Values(Threads::One, Threads::Two)),
+                         case_and_threads);
 
 // Another run holding the output: the file is left to it, and the user is
 // told in words what happened, not the system's.

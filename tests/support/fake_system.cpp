@@ -18,17 +18,25 @@ constexpr std::uint64_t FakeVolume = 7;
 
 void FakeSystem::add_file(const std::string& name, const Bytes& bytes)
 {
+    const std::lock_guard<std::mutex> held(lock_);
+    add_file_held(name, bytes);
+}
+
+void FakeSystem::add_file_held(const std::string& name, const Bytes& bytes)
+{
     files_[name] = {bytes, platform::FileKind::Regular, next_index_++};
     names_[name] = name;
 }
 
 void FakeSystem::add_link(const std::string& name, const std::string& existing)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     names_[name] = names_.at(existing);
 }
 
 std::optional<Bytes> FakeSystem::file(const std::string& name) const
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const auto found = names_.find(name);
     if (found == names_.end()) {
         return std::nullopt;
@@ -36,9 +44,19 @@ std::optional<Bytes> FakeSystem::file(const std::string& name) const
     return files_.at(found->second).bytes;
 }
 
+int FakeSystem::calls_of(FakeCall call) const
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    const auto found = calls_.find(call);
+    return found == calls_.end() ? 0 : found->second;
+}
+
 platform::Outcome FakeSystem::planned(FakeCall call)
 {
     const int which = ++calls_[call];
+    if (std::this_thread::get_id() != first_thread_) {
+        ++calls_elsewhere_;
+    }
     if (console_to_watch != nullptr) {
         console_at_call[call].push_back(console_to_watch->output().written.size());
     }
@@ -70,6 +88,7 @@ platform::File FakeSystem::opened(const std::string& name, bool writing)
 
 void FakeSystem::write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     if (stream == platform::Stream::Error) {
         standard_error.insert(standard_error.end(), bytes, bytes + count);
         return;
@@ -82,6 +101,7 @@ void FakeSystem::write_stream(platform::Stream stream, const unsigned char* byte
 
 bool FakeSystem::stream_facts(platform::Stream stream, platform::FileFacts& facts)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     if (stream != platform::Stream::Output || standard_output_file.empty() || names_.count(standard_output_file) == 0) {
         return false;
     }
@@ -91,6 +111,7 @@ bool FakeSystem::stream_facts(platform::Stream stream, platform::FileFacts& fact
 
 platform::Outcome FakeSystem::open_input(const char* name, platform::File& file)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::OpenInput);
     if (outcome.failed()) {
         return outcome;
@@ -104,6 +125,7 @@ platform::Outcome FakeSystem::open_input(const char* name, platform::File& file)
 
 platform::Outcome FakeSystem::look_at(platform::File file, platform::FileFacts& facts)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::LookAt);
     if (outcome.failed()) {
         return outcome;
@@ -118,6 +140,7 @@ platform::Outcome FakeSystem::look_at(platform::File file, platform::FileFacts& 
 
 platform::Outcome FakeSystem::look_at_name(const char* name, platform::FileFacts& facts)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::LookAtName);
     if (outcome.failed()) {
         return outcome;
@@ -131,6 +154,7 @@ platform::Outcome FakeSystem::look_at_name(const char* name, platform::FileFacts
 
 platform::Outcome FakeSystem::find_output(const char* name, platform::OutputPlace& place)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::FindOutput);
     if (outcome.failed()) {
         return outcome;
@@ -148,6 +172,7 @@ void FakeSystem::leave(platform::OutputPlace& /*place*/) {}
 
 platform::Outcome FakeSystem::open_existing(const platform::OutputPlace& place, platform::File& file)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::OpenExisting);
     if (outcome.failed()) {
         return outcome;
@@ -162,6 +187,7 @@ platform::Outcome FakeSystem::open_existing(const platform::OutputPlace& place, 
 platform::Outcome FakeSystem::create_new(const platform::OutputPlace& place, platform::File /*model*/,
                                          platform::File& file)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::CreateNew);
     if (outcome.failed()) {
         return outcome;
@@ -169,18 +195,20 @@ platform::Outcome FakeSystem::create_new(const platform::OutputPlace& place, pla
     if (names_.count(place.entry) != 0) {
         return {AccessDenied, ExistsCode, true};
     }
-    add_file(place.entry, {});
+    add_file_held(place.entry, {});
     file = opened(place.entry, true);
     return platform::Succeeded;
 }
 
 platform::Outcome FakeSystem::lock(platform::File /*file*/)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     return planned(FakeCall::Lock);
 }
 
 platform::Outcome FakeSystem::empty(platform::File file)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::Empty);
     if (!outcome.failed()) {
         files_.at(open_.at(file.handle).name).bytes.clear();
@@ -191,6 +219,7 @@ platform::Outcome FakeSystem::empty(platform::File file)
 platform::Outcome FakeSystem::read_some(platform::File file, unsigned char* into, std::size_t capacity,
                                         std::size_t& delivered)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::Read);
     if (outcome.failed()) {
         return outcome;
@@ -205,6 +234,7 @@ platform::Outcome FakeSystem::read_some(platform::File file, unsigned char* into
 
 platform::Outcome FakeSystem::write_all(platform::File file, const unsigned char* bytes, std::size_t count)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::Write);
     if (outcome.failed()) {
         return outcome;
@@ -222,6 +252,7 @@ platform::Outcome FakeSystem::write_all(platform::File file, const unsigned char
 
 platform::Outcome FakeSystem::close(platform::File file, platform::Direction direction)
 {
+    const std::lock_guard<std::mutex> held(lock_);
     const auto found = open_.find(file.handle);
     if (found == open_.end()) {
         return {InvalidHandle, 0, false};

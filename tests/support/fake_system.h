@@ -3,15 +3,18 @@
 // A stand-in for the operating system: files in memory, any call failed on
 // demand, and a note of what the console had written out at each call.  The
 // driver runs against it in-process, the same on every system and under the
-// sanitizers.
+// sanitizers.  The output may be written on a second thread: every call takes
+// the double's lock.
 
 #include "platform/platform.h"
 #include "support/doubles.h"
 
 #include <cstddef>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvel::testing {
@@ -86,6 +89,10 @@ public:
     Bytes standard_error;
     // Files still open at the end are a leak.
     [[nodiscard]] std::size_t open_files() const { return open_.size(); }
+    // How many calls of a kind were made, and how many calls of any kind came
+    // from a thread other than the one that made the double.
+    [[nodiscard]] int calls_of(FakeCall call) const;
+    [[nodiscard]] std::size_t calls_off_the_first_thread() const { return calls_elsewhere_; }
 
 private:
     struct OpenFile {
@@ -94,6 +101,8 @@ private:
         bool writing = false;
     };
 
+    // With the lock held.
+    void add_file_held(const std::string& name, const Bytes& bytes);
     platform::Outcome planned(FakeCall call);
     platform::FileFacts facts_of(const std::string& name) const;
     platform::File opened(const std::string& name, bool writing);
@@ -103,6 +112,9 @@ private:
     std::map<std::intptr_t, OpenFile> open_;
     std::map<FakeCall, int> calls_;
     std::string place_name_;
+    mutable std::mutex lock_;
+    std::thread::id first_thread_ = std::this_thread::get_id();
+    std::size_t calls_elsewhere_ = 0;
     std::intptr_t next_handle_ = 3;
     std::uint64_t next_index_ = 1;
 };

@@ -1,0 +1,238 @@
+#include "driver/output_thread.h"
+
+#include "common/block_size.h"
+#include "platform/threads.h"
+
+#include <array>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+struct Slot {
+    std::array<unsigned char, BlockSize> bytes;
+    std::size_t count;
+    // The console bytes made before the block was handed over.
+    std::uint64_t mark;
+};
+
+// In static storage: one conversion at a time has a helper.
+std::array<Slot, OutputThread::RingBlocks> ring;
+
+// Each thread wakes the other only when half the ring has changed hands, so
+// that the two meet about once every eight blocks rather than at each one.
+constexpr std::uint64_t HalfRing = OutputThread::RingBlocks / 2;
+// The helper waits for a signal; the bound only keeps a wait from being endless.
+constexpr unsigned HelperWaitMilliseconds = 1000;
+constexpr std::uint64_t Everything = UINT64_MAX;
+
+Slot& slot_for(std::uint64_t block)
+{
+    return ring[block % OutputThread::RingBlocks];
+}
+
+}  // namespace
+
+bool OutputThread::start()
+{
+    // The banner out first: the emptying, like the first read, may take long.
+    console_.write_out();
+    empty_mark_ = console_.made();
+    last_shown_ = platform::milliseconds_now();
+    running_ = platform::start_helper(run_helper, this);
+    if (running_) {
+        console_.keep_by(this);
+    }
+    return running_;
+}
+
+void OutputThread::run_helper(void* self)
+{
+    static_cast<OutputThread*>(self)->run();
+}
+
+void OutputThread::run()
+{
+    const platform::Outcome emptied = system_.empty(output_);
+    platform::lock_shared();
+    if (emptied.failed()) {
+        fail(emptied, FailureSite::CreateOutput, empty_mark_);
+        platform::unlock_shared();
+        return;
+    }
+    emptied_ = true;
+    for (;;) {
+        if (first_waiting_ && stored_ >= first_wants_) {
+            platform::signal_shared();
+        }
+        while (!wakes_helper()) {
+            helper_waiting_ = true;
+            platform::wait_shared(HelperWaitMilliseconds);
+            helper_waiting_ = false;
+        }
+        if (stored_ == handed_) {
+            break;
+        }
+        const Slot& slot = slot_for(stored_);
+        platform::unlock_shared();
+        const platform::Outcome written = system_.write_all(output_, slot.bytes.data(), slot.count);
+        platform::lock_shared();
+        if (written.failed()) {
+            fail(written, FailureSite::WriteOutput, slot.mark);
+            break;
+        }
+        ++stored_;
+        hurry_ = hurry_ && stored_ < handed_;
+    }
+    platform::unlock_shared();
+}
+
+void OutputThread::fail(const platform::Outcome& outcome, FailureSite site, std::uint64_t mark)
+{
+    helper_failure_.record(outcome, site);
+    failure_mark_ = mark;
+    platform::signal_shared();
+}
+
+bool OutputThread::wakes_helper() const
+{
+    if (stored_ < handed_) {
+        return closing_ || hurry_ || handed_ - stored_ >= HalfRing;
+    }
+    return closing_;
+}
+
+std::uint64_t OutputThread::limit() const
+{
+    if (helper_failure_.failed()) {
+        return failure_mark_;
+    }
+    if (!emptied_) {
+        return empty_mark_;
+    }
+    return stored_ < handed_ ? slot_for(stored_).mark : Everything;
+}
+
+void OutputThread::write_block(const unsigned char* bytes, std::size_t count)
+{
+    if (failure_.failed()) {
+        return;
+    }
+    std::memcpy(free_block(), bytes, count);
+    platform::lock_shared();
+    if (helper_failure_.failed()) {
+        failure_ = helper_failure_;
+    } else {
+        Slot& slot = slot_for(handed_);
+        slot.count = count;
+        slot.mark = console_.made();
+        ++handed_;
+        if (helper_waiting_ && wakes_helper()) {
+            platform::signal_shared();
+        }
+    }
+    platform::unlock_shared();
+}
+
+void OutputThread::wait_for_stored(std::uint64_t blocks)
+{
+    first_waiting_ = true;
+    first_wants_ = blocks;
+    if (helper_waiting_ && wakes_helper()) {
+        platform::signal_shared();
+    }
+    platform::wait_shared(PaceMilliseconds);
+    first_waiting_ = false;
+}
+
+unsigned char* OutputThread::free_block()
+{
+    platform::lock_shared();
+    while (handed_ - stored_ >= RingBlocks && !helper_failure_.failed()) {
+        wait_for_stored(handed_ - HalfRing);
+        platform::unlock_shared();
+        keep_console_moving();
+        platform::lock_shared();
+    }
+    // After a failure nothing more is handed over, and the helper has stopped:
+    // the block is never written.
+    unsigned char* room = slot_for(handed_).bytes.data();
+    platform::unlock_shared();
+    return room;
+}
+
+std::uint64_t OutputThread::may_show()
+{
+    platform::lock_shared();
+    const std::uint64_t mark = limit();
+    platform::unlock_shared();
+    return mark;
+}
+
+void OutputThread::make_room(Console& console)
+{
+    platform::lock_shared();
+    for (;;) {
+        const std::uint64_t mark = limit();
+        if (helper_failure_.failed() || mark > console.gone()) {
+            platform::unlock_shared();
+            console.write_out_before(mark);
+            // After a failure, what was made since its call is never shown.
+            console.take_back(mark);
+            return;
+        }
+        hurry_ = true;
+        wait_for_stored(emptied_ ? stored_ + 1 : stored_);
+    }
+}
+
+void OutputThread::keep_console_moving()
+{
+    const std::uint64_t now = platform::milliseconds_now();
+    if (now - last_shown_ < PaceMilliseconds) {
+        return;
+    }
+    last_shown_ = now;
+    platform::lock_shared();
+    hurry_ = true;
+    if (helper_waiting_ && wakes_helper()) {
+        platform::signal_shared();
+    }
+    platform::unlock_shared();
+    console_.write_out();
+}
+
+void OutputThread::stop()
+{
+    if (!running_) {
+        return;
+    }
+    platform::lock_shared();
+    closing_ = true;
+    platform::signal_shared();
+    platform::unlock_shared();
+    platform::join_helper();
+    running_ = false;
+    console_.keep_by(nullptr);
+    if (helper_failure_.failed()) {
+        failure_ = helper_failure_;
+        console_.take_back(failure_mark_);
+    }
+}
+
+void OutputThread::close()
+{
+    stop();
+    if (!failure_.failed()) {
+        failure_.record(system_.close(output_, platform::Direction::Writing), FailureSite::CloseOutput);
+    }
+}
+
+std::size_t PacedSource::read_block(unsigned char* into, std::size_t capacity)
+{
+    output_.keep_console_moving();
+    return source_.read_block(into, capacity);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,127 @@
+// The helper thread on POSIX systems: the C library's threads, on a stack of
+// the program's own, so that starting one takes nothing from the heap.
+#include "platform/posix_parts.h"
+#include "platform/threads.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
+
+namespace quorvel::platform {
+
+namespace {
+
+// The helper only moves blocks between the lock and the system's calls.
+constexpr std::size_t HelperStackBytes = std::size_t{64} * 1024;
+constexpr long NanosecondsPerMillisecond = 1000L * 1000;
+constexpr long NanosecondsPerSecond = 1000 * NanosecondsPerMillisecond;
+constexpr std::uint64_t MillisecondsPerSecond = 1000;
+
+alignas(64) std::array<unsigned char, HelperStackBytes> helper_stack;
+pthread_t helper{};
+pthread_mutex_t shared_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t shared_signal = PTHREAD_COND_INITIALIZER;
+
+struct Started {
+    Task task = nullptr;
+    void* context = nullptr;
+};
+Started started;
+
+// Written by the first thread only; read by the handler that interrupts it.
+volatile Task interrupt_hook = nullptr;
+void* volatile interrupt_context = nullptr;
+
+extern "C" void* run_helper(void* /*unused*/)
+{
+    started.task(started.context);
+    return nullptr;
+}
+
+// The deadline of a wait, on the clock that a condition waits by.
+timespec deadline_after(unsigned milliseconds)
+{
+    timespec now{};
+    (void)::clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_nsec += static_cast<long>(milliseconds) * NanosecondsPerMillisecond;
+    now.tv_sec += now.tv_nsec / NanosecondsPerSecond;
+    now.tv_nsec %= NanosecondsPerSecond;
+    return now;
+}
+
+}  // namespace
+
+bool start_helper(Task task, void* context)
+{
+    started = {task, context};
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    bool made = ::pthread_attr_setstack(&attributes, helper_stack.data(), helper_stack.size()) == 0;
+    // Every signal blocked while it starts, so the helper inherits them all
+    // blocked; the first thread's own mask comes back at once.
+    sigset_t all{};
+    sigset_t before{};
+    (void)sigfillset(&all);
+    made = made && ::pthread_sigmask(SIG_SETMASK, &all, &before) == 0;
+    if (made) {
+        made = ::pthread_create(&helper, &attributes, run_helper, nullptr) == 0;
+        (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    (void)::pthread_attr_destroy(&attributes);
+    return made;
+}
+
+void join_helper()
+{
+    (void)::pthread_join(helper, nullptr);
+}
+
+void lock_shared()
+{
+    (void)::pthread_mutex_lock(&shared_lock);
+}
+
+void unlock_shared()
+{
+    (void)::pthread_mutex_unlock(&shared_lock);
+}
+
+void wait_shared(unsigned milliseconds)
+{
+    const timespec deadline = deadline_after(milliseconds);
+    (void)::pthread_cond_timedwait(&shared_signal, &shared_lock, &deadline);
+}
+
+void signal_shared()
+{
+    (void)::pthread_cond_broadcast(&shared_signal);
+}
+
+std::uint64_t milliseconds_now()
+{
+    timespec now{};
+    (void)::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * MillisecondsPerSecond +
+           static_cast<std::uint64_t>(now.tv_nsec / NanosecondsPerMillisecond);
+}
+
+void set_interrupt_hook(Task hook, void* context)
+{
+    interrupt_hook = nullptr;
+    interrupt_context = context;
+    interrupt_hook = hook;
+}
+
+void run_interrupt_hook()
+{
+    const Task hook = interrupt_hook;
+    if (hook != nullptr) {
+        hook(interrupt_context);
+    }
+}
+
+}  // namespace quorvel::platform

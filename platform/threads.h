@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+// A second thread beside the first, and what the two need to take turns: one
+// lock, one signal, a clock, and a last word before an interrupt ends the
+// process.  The program runs at most one helper at a time, so each of these is
+// one object of the layer's own, and nothing is allocated for them.
+
+namespace quorvel::platform {
+
+using Task = void (*)(void* context);
+
+// Starts the helper thread on task(context).  It takes no interrupts: they
+// reach the first thread, whose state the last word shows.  False when the
+// system gives no thread; the caller then does the work itself.
+[[nodiscard]] bool start_helper(Task task, void* context);
+
+// Waits until the helper's task has returned.
+void join_helper();
+
+// The lock that the two threads share.
+void lock_shared();
+void unlock_shared();
+
+// Holding the lock: gives it up until the other thread signals or about
+// milliseconds have passed, then takes it again.  The caller looks again at
+// what it waits for, as a wait may also end for no reason.
+void wait_shared(unsigned milliseconds);
+
+// Wakes the other thread if it waits.
+void signal_shared();
+
+// A clock that only goes forward, in milliseconds from some start.
+[[nodiscard]] std::uint64_t milliseconds_now();
+
+// Called by the interrupt's handler, just before the process ends with the
+// interrupted status: the console's held bytes go out then.  Null: nothing.
+void set_interrupt_hook(Task hook, void* context);
+
+}  // namespace quorvel::platform
