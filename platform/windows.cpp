@@ -5,6 +5,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/wide_text.h"
+#include "platform/windows_looks.h"
 #include "platform/windows_names.h"
 #include "platform/windows_process.h"
 
@@ -19,9 +20,6 @@ namespace quorvel::platform {
 
 namespace {
 
-constexpr unsigned HighHalfShift = 32;
-
-constexpr DWORD ShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // The input may be read by others while it is read here, never written; the
 // output may be read by others, never written by a second run meanwhile:
 // that sharing is the lock.
@@ -34,7 +32,8 @@ constexpr DWORD ShareWithStandardOutput = FILE_SHARE_READ | FILE_SHARE_WRITE;
 // which its place holds from the look until the open.
 std::array<wchar_t, SystemNameRoom> named;
 std::array<wchar_t, SystemNameRoom> output_name;
-// A pattern's match as the batch is given it.
+// A pattern's last part, in UTF-16; its match as the batch is given it.
+std::array<wchar_t, SystemNameRoom> pattern_part;
 std::array<char, LongestName> match_name;
 
 Outcome failure(DWORD code, Direction direction)
@@ -52,6 +51,8 @@ constexpr Outcome PathNotFound{dos_error::PathNotFound, 0, false};
 
 HANDLE handle_of(File file)
 {
+    // A handle is a number the system gives; the pointer type only spells it.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return reinterpret_cast<HANDLE>(file.handle);
 }
 
@@ -74,68 +75,6 @@ HANDLE standard_output_handle()
 HANDLE open_named(const wchar_t* name, DWORD access, DWORD sharing, DWORD disposition, DWORD flags)
 {
     return CreateFileW(name, access, sharing, nullptr, disposition, flags, nullptr);
-}
-
-// --- looks ----------------------------------------------------------------
-
-std::uint64_t joined_halves(DWORD high, DWORD low)
-{
-    return (std::uint64_t{high} << HighHalfShift) | low;
-}
-
-// Only files on a volume have an identity: a volume serial number and an index.
-Outcome facts_of(HANDLE handle, FileFacts& facts)
-{
-    facts = {};
-    SetLastError(NO_ERROR);
-    switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK: {
-        BY_HANDLE_FILE_INFORMATION information{};
-        if (GetFileInformationByHandle(handle, &information) == 0) {
-            return last_failure(Direction::Reading);
-        }
-        const bool directory = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        facts.kind = directory ? FileKind::Directory : FileKind::Regular;
-        facts.has_identity = true;
-        facts.identity = {information.dwVolumeSerialNumber,
-                          joined_halves(information.nFileIndexHigh, information.nFileIndexLow)};
-        facts.size = joined_halves(information.nFileSizeHigh, information.nFileSizeLow);
-        return Succeeded;
-    }
-    case FILE_TYPE_PIPE:
-        facts.kind = FileKind::Pipe;
-        return Succeeded;
-    case FILE_TYPE_CHAR:
-        facts.kind = FileKind::CharacterDevice;
-        return Succeeded;
-    default:
-        return GetLastError() == NO_ERROR ? Succeeded : last_failure(Direction::Reading);
-    }
-}
-
-// No access asked, every kind of sharing given: the look never stands in the
-// way of anyone, nor anyone in its way.  Folders are looked at too.
-Outcome facts_of_name(const wchar_t* name, FileFacts& facts)
-{
-    const HANDLE handle = open_named(name, 0, ShareEverything, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return last_failure(Direction::Reading);
-    }
-    const Outcome outcome = facts_of(handle, facts);
-    // A handle that was only looked through: nothing to lose in closing it.
-    (void)CloseHandle(handle);
-    return outcome;
-}
-
-// Whether the name reaches the file that standard output writes to, found out
-// without asking to write it.
-bool is_standard_output(const wchar_t* name)
-{
-    FileFacts standard_output;
-    FileFacts file;
-    return standard_output_handle() != INVALID_HANDLE_VALUE &&
-           !facts_of(standard_output_handle(), standard_output).failed() && standard_output.has_identity &&
-           !facts_of_name(name, file).failed() && file.has_identity && file.identity == standard_output.identity;
 }
 
 // A name refused because another handle writes to it, when that handle is the
@@ -210,8 +149,8 @@ public:
 
     bool stream_facts(Stream stream, FileFacts& facts) override
     {
-        const HANDLE handle = handle_of(File{standard_handle(stream)});
-        return handle != INVALID_HANDLE_VALUE && !facts_of(handle, facts).failed();
+        const File file{standard_handle(stream)};
+        return handle_of(file) != INVALID_HANDLE_VALUE && !facts_of(file, facts).failed();
     }
 
     Outcome open_input(const char* name, File& file) override
@@ -224,7 +163,7 @@ public:
         return open_existing_named(named.data(), GENERIC_READ, Flags, Direction::Reading, file);
     }
 
-    Outcome look_at(File file, FileFacts& facts) override { return facts_of(handle_of(file), facts); }
+    Outcome look_at(File file, FileFacts& facts) override { return facts_of(file, facts); }
 
     Outcome look_at_name(const char* name, FileFacts& facts) override
     {
@@ -339,7 +278,9 @@ public:
             visit.visit(pattern);
             return Succeeded;
         }
-        if (!system_name(pattern, named.data(), named.size())) {
+        auto* const part_units = reinterpret_cast<char16_t*>(pattern_part.data());
+        if (!system_name(pattern, named.data(), named.size()) ||
+            utf16_from_utf8(pattern + folder_length, part_units, pattern_part.size()) == pattern_part.size()) {
             return PathNotFound;
         }
         WIN32_FIND_DATAW found{};
@@ -351,7 +292,8 @@ public:
         }
         Outcome outcome = Succeeded;
         do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || is_dot_entry(found.cFileName)) {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || is_dot_entry(found.cFileName) ||
+                !matches_pattern(pattern_part.data(), found.cFileName)) {
                 continue;
             }
             if (match_name_of(pattern, folder_length, found.cFileName, match_name.data(), match_name.size())) {

@@ -57,6 +57,44 @@ bool has_overlong_component(const wchar_t* name)
     return false;
 }
 
+constexpr wchar_t AnyRun = L'*';
+constexpr wchar_t AnyOne = L'?';
+constexpr wchar_t Dot = L'.';
+constexpr wchar_t LastAsciiUnit = 0x7f;
+constexpr wchar_t AsciiCaseBit = 0x20;
+
+bool is_ascii_letter(wchar_t unit)
+{
+    const auto lower = static_cast<wchar_t>(unit | AsciiCaseBit);
+    return lower >= L'a' && lower <= L'z';
+}
+
+// Letter case as the file system ignores it: ASCII by the case bit, every
+// other unit by the system's own ordinal rule.
+bool same_unit(wchar_t left, wchar_t right)
+{
+    if (left == right) {
+        return true;
+    }
+    if (left <= LastAsciiUnit && right <= LastAsciiUnit) {
+        return is_ascii_letter(left) && (left | AsciiCaseBit) == (right | AsciiCaseBit);
+    }
+    return CompareStringOrdinal(&left, 1, &right, 1, TRUE) == CSTR_EQUAL;
+}
+
+// What is left of a pattern once the name is used up matches nothing only
+// when it is "*"s, or a "." and then only "*"s.
+bool matches_nothing(const wchar_t* pattern)
+{
+    if (*pattern == Dot && pattern[1] == AnyRun) {
+        ++pattern;
+    }
+    while (*pattern == AnyRun) {
+        ++pattern;
+    }
+    return *pattern == L'\0';
+}
+
 // prefix, then text from skip on, and a NUL.
 std::size_t joined(const wchar_t* prefix, std::size_t prefix_length, const wchar_t* text, std::size_t skip,
                    wchar_t* into, std::size_t capacity)
@@ -100,6 +138,29 @@ bool match_name_of(const char* pattern, std::size_t folder_length, const wchar_t
     const std::size_t room = capacity - folder_length;
     return utf8_from_utf16(reinterpret_cast<const char16_t*>(found), std::wcslen(found), into + folder_length, room) !=
            room;
+}
+
+bool matches_pattern(const wchar_t* pattern, const wchar_t* name)
+{
+    // Each "*" takes as little as it can; on a mismatch the last "*" takes
+    // one unit more and the rest is tried again from there.
+    const wchar_t* after_star = nullptr;
+    const wchar_t* star_taken_to = nullptr;
+    while (*name != L'\0') {
+        if (*pattern == AnyRun) {
+            after_star = ++pattern;
+            star_taken_to = name;
+        } else if (*pattern != L'\0' && (*pattern == AnyOne || same_unit(*pattern, *name))) {
+            ++pattern;
+            ++name;
+        } else if (after_star != nullptr) {
+            pattern = after_star;
+            name = ++star_taken_to;
+        } else {
+            return false;
+        }
+    }
+    return matches_nothing(pattern);
 }
 
 std::size_t whole_name_form(const wchar_t* full, wchar_t* into, std::size_t capacity)

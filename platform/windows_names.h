@@ -31,6 +31,14 @@ std::size_t folder_part_length(const char* pattern);
 
 bool has_wildcard(const char* part);
 
+// Whether a name that the system found matches the pattern's last part, the
+// name itself and not only its short 8.3 form, which the system matches too
+// ("*.TXT" finds "a.txtx" through "A~1.TXT"), though the user never sees it.
+// "*" stands for any run of characters and "?" for one; letters match in
+// either case; a "." followed only by "*" also matches the end of a name, so
+// that "*.*" stands for every name, as it does in cmd.
+bool matches_pattern(const wchar_t* pattern, const wchar_t* name);
+
 // A match as the batch is given it: the pattern's folder part as the user
 // typed it, then the name found there, in UTF-8, and a NUL, into into.  False
 // when it does not fit.

@@ -32,7 +32,7 @@ constexpr DWORD DefaultLanguage = 0;
 
 constexpr Outcome PathNotFound{dos_error::PathNotFound, 0, false};
 
-UINT interrupted_status = 0;
+UINT status_when_interrupted = 0;
 HANDLE output_handle = INVALID_HANDLE_VALUE;
 HANDLE error_handle = INVALID_HANDLE_VALUE;
 
@@ -47,7 +47,7 @@ std::array<wchar_t, MostDescriptionUnits> description;
 BOOL WINAPI end_on_interrupt(DWORD event)
 {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        ExitProcess(interrupted_status);
+        ExitProcess(status_when_interrupted);
     }
     return FALSE;
 }
@@ -106,9 +106,9 @@ std::intptr_t standard_handle(Stream stream)
     return reinterpret_cast<std::intptr_t>(stream == Stream::Output ? output_handle : error_handle);
 }
 
-Outcome prepare_process(int /*argc*/, char** /*argv*/, int status_on_interrupt, Arguments& arguments)
+Outcome prepare_process(int /*argc*/, char** /*argv*/, int interrupted_status, Arguments& arguments)
 {
-    interrupted_status = static_cast<UINT>(status_on_interrupt);
+    status_when_interrupted = static_cast<UINT>(interrupted_status);
     // A run started with Ctrl-C ignored (a new process group, or a parent that
     // turned it off) keeps ignoring it: the system does not call this handler
     // then.  Adding a handler cannot fail.

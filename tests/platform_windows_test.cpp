@@ -437,7 +437,55 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"InAFolderKeepsItAsTyped", {"sub/x.txt", "y.txt"}, "sub\\*.txt", {"sub\\x.txt"}},
         PatternCase{"NoMatchVisitsNothing", {"a.txt"}, "*.none", {}},
         PatternCase{"PlainNameIsItselfEvenMissing", {}, "missing.txt", {"missing.txt"}},
-        PatternCase{"NonAsciiNameComesBackInUtf8", {"caf\xc3\xa9.txt"}, "*.txt", {"caf\xc3\xa9.txt"}}),
+        PatternCase{"NonAsciiNameComesBackInUtf8", {"caf\xc3\xa9.txt"}, "*.txt", {"caf\xc3\xa9.txt"}},
+        // The system matches the short name A~1.TXT too; the user sees a.txtx.
+        PatternCase{"ShortNameMatchIsLeftOut", {"a.txtx", "b.txt"}, "*.TXT", {"b.txt"}},
+        PatternCase{"StarDotStarIsEveryName", {"README", "a.txt"}, "*.*", {"README", "a.txt"}}),
+    CaseName());
+
+struct WildcardCase {
+    const char* name;
+    std::wstring pattern;
+    std::wstring found;
+    bool matches;
+};
+
+void PrintTo(const WildcardCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class MatchesPattern : public ::testing::TestWithParam<WildcardCase> {};
+
+TEST_P(MatchesPattern, TellsWhetherTheLongNameMatches)
+{
+    EXPECT_EQ(platform::matches_pattern(GetParam().pattern.c_str(), GetParam().found.c_str()), GetParam().matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MatchesPattern,
+    ::testing::Values(WildcardCase{"StarAndExtension", L"*.TXT", L"a.txt", true},
+                      WildcardCase{"LongerExtension", L"*.TXT", L"a.txtx", false},
+                      WildcardCase{"ShorterExtension", L"*.TXT", L"a.tx", false},
+                      WildcardCase{"StarTakesDots", L"*.txt", L"a.b.txt", true},
+                      WildcardCase{"StarTakesNothing", L"*a.txt", L"a.txt", true},
+                      WildcardCase{"StarRetriedFurtherOn", L"*ab", L"aabab", true},
+                      WildcardCase{"TwoStars", L"a*b*c", L"axxbyyc", true},
+                      WildcardCase{"TwoStarsOneMissing", L"a*b*c", L"axxcyyb", false},
+                      WildcardCase{"StarAlone", L"*", L"anything.at.all", true},
+                      WildcardCase{"QuestionMarkIsOne", L"?.txt", L"a.txt", true},
+                      WildcardCase{"QuestionMarkIsNotTwo", L"?.txt", L"ab.txt", false},
+                      WildcardCase{"QuestionMarkIsNotNone", L"?.txt", L".txt", false},
+                      WildcardCase{"QuestionMarkTakesNonAscii", L"caf?.txt", L"caf\u00e9.txt", true},
+                      WildcardCase{"UpperAsciiMatchesLower", L"PIC.HQX", L"pic.hqx", true},
+                      WildcardCase{"NonAsciiInEitherCase", L"CAF\u00c9.*", L"caf\u00e9.txt", true},
+                      WildcardCase{"CaseBitIsNoLetter", L"[.txt", L"{.txt", false},
+                      WildcardCase{"OtherLetter", L"b.txt", L"a.txt", false},
+                      WildcardCase{"NameLonger", L"a", L"ab", false}, WildcardCase{"PatternLonger", L"ab", L"a", false},
+                      WildcardCase{"StarDotStarWithoutDot", L"*.*", L"README", true},
+                      WildcardCase{"DotStarWithoutExtension", L"pic.*", L"pic", true},
+                      WildcardCase{"DotWithoutStar", L"pic.", L"pic", false},
+                      WildcardCase{"DotStarThenMore", L"pic.*x", L"pic", false}),
     CaseName());
 
 // --- the system's words ----------------------------------------------------

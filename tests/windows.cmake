@@ -32,4 +32,10 @@ function(add_windows_tests)
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_package_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
             ${PROJECT_VERSION}
             ${CMAKE_CROSSCOMPILING_EMULATOR})
+
+    # A Unix shell under Wine sending standard output or error into the run's
+    # own files: Wine's handles made from Unix descriptors.
+    add_test(NAME WineShell.StreamsSentIntoTheRunsFilesLeaveThemWhole
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_shell_test.sh ${PROJECT_SOURCE_DIR}/examples ${PROJECT_VERSION}
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quorvel>)
 endfunction()
