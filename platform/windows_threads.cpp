@@ -10,7 +10,7 @@ namespace quorvel::platform {
 namespace {
 
 // The helper only moves blocks between the lock and the system's calls.
-constexpr SIZE_T HelperStackBytes = 64 * 1024;
+constexpr SIZE_T HelperStackBytes = SIZE_T{64} * 1024;
 
 HANDLE helper = nullptr;
 SRWLOCK shared_lock = SRWLOCK_INIT;

@@ -124,7 +124,7 @@ const std::string LongFile(150, 'f');
 // "café", "日本" and "€" in UTF-8.
 const std::string NonAscii = "caf\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac-\xe2\x82\xac";
 
-Arguments::Maker in_full(std::string input, std::string output = "")
+Arguments::Maker in_full(const std::string& input, const std::string& output = "")
 {
     return [input, output](const std::string& folder) {
         std::vector<std::string> arguments{folder + input};

@@ -75,6 +75,8 @@ std::intptr_t value_of(HANDLE handle)
 
 HANDLE handle_of(std::intptr_t value)
 {
+    // A handle is a number the system gives; the pointer type only spells it.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     return reinterpret_cast<HANDLE>(value);
 }
 
