@@ -1,5 +1,7 @@
 #include "common/console.h"
 
+#include "platform/threads.h"
+
 #include <cstring>
 
 namespace quorvel {
@@ -31,12 +33,16 @@ void Console::write_out_before(std::uint64_t mark)
         return;
     }
     const std::size_t count = mark - gone_ < used_ ? static_cast<std::size_t>(mark - gone_) : used_;
+    // An interrupt's last word shows what is held: it must not come between
+    // the write and the note of what went out.
+    platform::begin_console_write();
     if (count > 0 && !silenced_) {
         output_.write(held_.data(), count);
     }
     std::memmove(held_.data(), held_.data() + count, used_ - count);
     used_ -= count;
     gone_ += count;
+    platform::end_console_write();
 }
 
 void Console::take_back(std::uint64_t mark)

@@ -4,6 +4,7 @@
 #include "platform/posix_parts.h"
 
 #include "platform/dos_error.h"
+#include "platform/threads.h"
 
 #include <array>
 #include <cerrno>
@@ -128,7 +129,7 @@ public:
         const int descriptor = stream == Stream::Output ? StandardOutput : StandardError;
         while (count > 0) {
             const ssize_t written = ::write(descriptor, bytes, count);
-            if (written < 0 && errno == EINTR) {
+            if (written < 0 && errno == EINTR && !interrupt_waiting()) {
                 continue;
             }
             if (written <= 0) {

@@ -21,4 +21,11 @@ Outcome find_output_place(const char* name, OutputPlace& place);
 // The last word before an interrupt ends the process (posix_threads.cpp).
 void run_interrupt_hook();
 
+// Whether the handler may end the process now; false when the console is
+// being written, whose end then ends it (posix_threads.cpp).
+[[nodiscard]] bool claim_interrupt();
+
+// The last word, then the end with the interrupted status (posix_process.cpp).
+[[noreturn]] void end_as_interrupted();
+
 }  // namespace quorvel::platform

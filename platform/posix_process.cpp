@@ -43,8 +43,9 @@ FileIdentity identity_from(const struct stat& status)
 
 extern "C" void end_on_interrupt(int /*signal*/)
 {
-    run_interrupt_hook();
-    ::_exit(status_on_interrupt);
+    if (claim_interrupt()) {
+        end_as_interrupted();
+    }
 }
 
 void set_signal_action(int signal_number, void (*handler)(int))
@@ -138,6 +139,12 @@ Outcome reserve_standard_streams()
     return outcome;
 }
 }  // namespace
+
+void end_as_interrupted()
+{
+    run_interrupt_hook();
+    ::_exit(status_on_interrupt);
+}
 
 bool is_placeholder(const FileIdentity& identity)
 {

@@ -4,6 +4,7 @@
 #include "platform/threads.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -33,6 +34,12 @@ Started started;
 // Written by the first thread only; read by the handler that interrupts it.
 volatile Task interrupt_hook = nullptr;
 void* volatile interrupt_context = nullptr;
+
+// Where the console's write stands, for the handler that interrupts it: the
+// first thread writes the console, and the handler runs on that thread.
+enum ConsoleWriteState : int { Idle, Writing, InterruptWaiting, Ending };
+std::atomic<int> console_write{Idle};
+static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
 
 extern "C" void* run_helper(void* /*unused*/)
 {
@@ -122,6 +129,39 @@ void run_interrupt_hook()
     if (hook != nullptr) {
         hook(interrupt_context);
     }
+}
+
+bool claim_interrupt()
+{
+    if (interrupt_hook == nullptr) {
+        return true;
+    }
+    int seen = Idle;
+    if (console_write.compare_exchange_strong(seen, Ending) || seen != Writing) {
+        return true;
+    }
+    return !console_write.compare_exchange_strong(seen, InterruptWaiting);
+}
+
+void begin_console_write()
+{
+    // Ending: the interrupt's own last word is writing, and goes on.
+    int idle = Idle;
+    (void)console_write.compare_exchange_strong(idle, Writing);
+}
+
+void end_console_write()
+{
+    int writing = Writing;
+    if (!console_write.compare_exchange_strong(writing, Idle) && writing == InterruptWaiting) {
+        console_write.store(Ending);
+        end_as_interrupted();
+    }
+}
+
+bool interrupt_waiting()
+{
+    return console_write.load() == InterruptWaiting;
 }
 
 }  // namespace quorvel::platform

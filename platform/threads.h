@@ -38,4 +38,15 @@ void signal_shared();
 // interrupted status: the console's held bytes go out then.  Null: nothing.
 void set_interrupt_hook(Task hook, void* context);
 
+// Around a write of the console's held bytes and the note of what went out.
+// An interrupt that comes meanwhile waits for the end of it, which then ends
+// the process as the interrupt would have: its last word never shows a byte
+// twice, nor misses one.
+void begin_console_write();
+void end_console_write();
+
+// An interrupt waits for the console's write to end: a write that it broke off
+// is not tried again.
+[[nodiscard]] bool interrupt_waiting();
+
 }  // namespace quorvel::platform

@@ -47,7 +47,7 @@ std::array<wchar_t, MostDescriptionUnits> description;
 BOOL WINAPI end_on_interrupt(DWORD event)
 {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
-        ExitProcess(status_when_interrupted);
+        end_as_interrupted();
     }
     return FALSE;
 }
@@ -175,6 +175,11 @@ int dos_error_from_system(int code, Direction /*direction*/)
         return dos_error::CriticalErrorBase + static_cast<int>(error - FirstCriticalError);
     }
     return dos_error::GeneralFailure;
+}
+
+void end_as_interrupted()
+{
+    ExitProcess(status_when_interrupted);
 }
 
 }  // namespace quorvel::platform

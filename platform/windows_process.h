@@ -18,4 +18,7 @@ std::intptr_t standard_handle(Stream stream);
 // text; empty when it has none.
 void describe_system_code(int system_code, char* text, std::size_t capacity);
 
+// Ends the process with the interrupted status.
+[[noreturn]] void end_as_interrupted();
+
 }  // namespace quorvel::platform

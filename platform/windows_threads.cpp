@@ -2,6 +2,10 @@
 // with nothing from the C++ library.
 #include "platform/threads.h"
 
+#include "platform/windows_process.h"
+
+#include <atomic>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -33,14 +37,29 @@ DWORD WINAPI run_helper(LPVOID /*unused*/)
     return 0;
 }
 
+// Where the console's write stands, for the handler, which runs on a thread
+// of its own beside the one that writes the console.
+enum ConsoleWriteState : int { Idle, Writing, InterruptWaiting, Ending };
+std::atomic<int> console_write{Idle};
+std::atomic<DWORD> ending_thread{0};
+
 // Added after the handler that ends the process, so called before it: it says
-// its last word and lets that handler go on.
+// its last word and lets that handler go on.  While the console is being
+// written, the end of that write ends the process instead, and this thread
+// waits for it.
 BOOL WINAPI say_last_word(DWORD event)
 {
     const Task hook = interrupt_hook;
-    if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && hook != nullptr) {
-        hook(interrupt_context);
+    if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || hook == nullptr) {
+        return FALSE;
     }
+    ending_thread.store(GetCurrentThreadId());
+    int seen = Idle;
+    if (!console_write.compare_exchange_strong(seen, Ending) && seen == Writing &&
+        console_write.compare_exchange_strong(seen, InterruptWaiting)) {
+        Sleep(INFINITE);
+    }
+    hook(interrupt_context);
     return FALSE;
 }
 
@@ -93,6 +112,38 @@ void set_interrupt_hook(Task hook, void* context)
     if (hook != nullptr && !hook_handler_added) {
         hook_handler_added = SetConsoleCtrlHandler(say_last_word, TRUE) != FALSE;
     }
+}
+
+void begin_console_write()
+{
+    int seen = Idle;
+    if (console_write.compare_exchange_strong(seen, Writing) || seen != Ending) {
+        return;
+    }
+    // The run is ending on the handler's thread, which is writing its last
+    // word: this thread writes nothing more.
+    if (ending_thread.load() != GetCurrentThreadId()) {
+        Sleep(INFINITE);
+    }
+}
+
+void end_console_write()
+{
+    int writing = Writing;
+    if (!console_write.compare_exchange_strong(writing, Idle) && writing == InterruptWaiting) {
+        ending_thread.store(GetCurrentThreadId());
+        console_write.store(Ending);
+        const Task hook = interrupt_hook;
+        if (hook != nullptr) {
+            hook(interrupt_context);
+        }
+        end_as_interrupted();
+    }
+}
+
+bool interrupt_waiting()
+{
+    return console_write.load() == InterruptWaiting;
 }
 
 }  // namespace quorvel::platform
