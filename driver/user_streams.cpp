@@ -37,7 +37,7 @@ std::string_view own_words(Reason reason, int error)
     case Reason::WouldOverwriteInput:
         return "the output would overwrite the input";
     case Reason::AnotherRunWritingIt:
-        return "another run is writing it (the file is locked)";
+        return "the file is locked by another run or program";
     case Reason::ForeignEntry:
         return "another user's link or file in a shared folder";
     case Reason::DanglingLink:

@@ -1,6 +1,7 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/end_to_end_cases.h"
+#include "support/large_texts.h"
 #include "support/program_run.h"
 #include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
@@ -37,17 +38,6 @@ bool full_device_present()
     return ::stat("/dev/full", &status) == 0 && S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 &&
            minor(status.st_rdev) == 7;
 #endif
-}
-
-// A UUTool text of many full data lines, large enough to need several blocks.
-[[maybe_unused]] Bytes large_uutool_text()
-{
-    const std::string line = "M" + std::string(60, 'a') + "\r";
-    std::string all = "begin 644 big\r";
-    for (int count = 0; count < 2000; ++count) {
-        all += line;
-    }
-    return bytes_of(all + "`\rend\r");
 }
 
 using EndToEnd = ScratchDirectory;
@@ -273,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
 // blocks written so far stay in the file, and the rest is lost.
 TEST_F(EndToEnd, FileSizeLimitKeepsWhatWasWritten)
 {
-    write_file(at("in.txt"), large_uutool_text());
+    write_file(at("in.txt"), bytes_of(large_uutool_input()));
     const RunResult result = run({"in.txt", "out"}, file_size_limit(1000));
     EXPECT_EQ(result.status, 101);
     // The first block of 24,576 bytes is full when the 391st data line has been

@@ -9,6 +9,7 @@
 #include "support/console_bytes.h"
 #include "support/doubles.h"
 #include "support/fake_system.h"
+#include "support/large_texts.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -18,29 +19,6 @@
 namespace quorvel::testing {
 namespace {
 
-// A UUTool text of 2,000 full data lines with CR line ends: 124,020 bytes, read
-// in five full blocks of 24,576 bytes and a last one of 1,140.
-std::string uutool_input()
-{
-    std::string text = "begin 644 big\r";
-    for (int line = 0; line < 2000; ++line) {
-        text += "M" + std::string(60, 'a') + "\r";
-    }
-    return text + "`\rend\r";
-}
-
-// What it becomes: 126,023 bytes, written as five blocks of 24,576 bytes and a
-// last one of 3,143 at the close.
-std::string standard_output()
-{
-    std::string text = "begin 644 big\r\n";
-    for (int line = 0; line < 2000; ++line) {
-        text += "M" + std::string(60, '!') + "\r\n";
-    }
-    return text + "`\r\nend\r\n";
-}
-
-const std::string OldOutput = "an older file of this name\r\n";
 constexpr std::size_t Whole = 126023;
 // The old file, untouched.
 constexpr std::size_t TheOldFile = SIZE_MAX;
@@ -108,7 +86,7 @@ TEST_P(FailingCall, EndsAsTheUserExpects)
     const FailureCase& c = std::get<0>(GetParam());
     const Threads threads = std::get<1>(GetParam());
     FakeSystem system;
-    system.add_file("in.txt", bytes_of(uutool_input()));
+    system.add_file("in.txt", bytes_of(large_uutool_input()));
     system.add_file("out", bytes_of(OldOutput));
     system.failures = {c.failure};
     const RunOfFake result = run_against(system, {"in.txt", "out"}, threads);
@@ -117,10 +95,10 @@ TEST_P(FailingCall, EndsAsTheUserExpects)
         << "the output was not written where this run asked";
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
-    const Bytes expected =
-        c.output_bytes == TheOldFile ? bytes_of(OldOutput) : bytes_of(standard_output().substr(0, c.output_bytes));
+    const Bytes expected = c.output_bytes == TheOldFile ? bytes_of(OldOutput)
+                                                        : bytes_of(large_standard_output().substr(0, c.output_bytes));
     EXPECT_EQ(hex(*system.file("out")), hex(expected));
-    EXPECT_EQ(hex(*system.file("in.txt")), hex(bytes_of(uutool_input()))) << "the input changed";
+    EXPECT_EQ(hex(*system.file("in.txt")), hex(bytes_of(large_uutool_input()))) << "the input changed";
     EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
     const std::string told(system.standard_error.begin(), system.standard_error.end());
     const std::string named = c.failure.call == FakeCall::OpenInput || c.failure.call == FakeCall::Read ||
@@ -234,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingCall,
 TEST(FailingCall, LockedOutputIsLeftToItsHolder)
 {
     FakeSystem system;
-    system.add_file("in.txt", bytes_of(uutool_input()));
+    system.add_file("in.txt", bytes_of(large_uutool_input()));
     system.add_file("out", bytes_of(OldOutput));
     system.failures = {{FakeCall::Lock, 1, failing(32, 11)}};
     const RunOfFake result = run_against(system, {"in.txt", "out"});
@@ -242,7 +220,7 @@ TEST(FailingCall, LockedOutputIsLeftToItsHolder)
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("032", "0001:0002")))));
     EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(OldOutput)));
     EXPECT_EQ(std::string(system.standard_error.begin(), system.standard_error.end()),
-              "quorvel: out: another run is writing it (the file is locked)\n");
+              "quorvel: out: the file is locked by another run or program\n");
 }
 
 // How many console bytes were out when a call was made: every byte made before
@@ -265,7 +243,7 @@ class ConsoleAtCall : public ::testing::TestWithParam<NoteCase> {};
 TEST_P(ConsoleAtCall, EverythingMadeIsOut)
 {
     FakeSystem system;
-    system.add_file("in.txt", bytes_of(uutool_input()));
+    system.add_file("in.txt", bytes_of(large_uutool_input()));
     system.add_file("out", bytes_of(OldOutput));
     EXPECT_EQ(run_against(system, {"in.txt", "out"}).status, 0);
     std::vector<std::size_t> seen = system.console_at_call[GetParam().call];
@@ -326,12 +304,12 @@ TEST(FailingCall, NameThatKeepsChangingIsRefused)
 TEST(FailingCall, InputUnderAnotherNameIsRefused)
 {
     FakeSystem system;
-    system.add_file("in.txt", bytes_of(uutool_input()));
+    system.add_file("in.txt", bytes_of(large_uutool_input()));
     system.add_link("out", "in.txt");
     const RunOfFake result = run_against(system, {"in.txt", "out"});
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(WouldOverwriteInput))));
-    EXPECT_EQ(hex(*system.file("in.txt")), hex(bytes_of(uutool_input())));
+    EXPECT_EQ(hex(*system.file("in.txt")), hex(bytes_of(large_uutool_input())));
     EXPECT_EQ(std::string(system.standard_error.begin(), system.standard_error.end()),
               "quorvel: out: the output would overwrite the input\n");
     EXPECT_EQ(system.open_files(), 0U);

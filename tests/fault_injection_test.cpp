@@ -5,6 +5,7 @@
 // failure's own path is tested in-process, in failing_call_test.cpp.
 #include "support/bytes.h"
 #include "support/console_bytes.h"
+#include "support/large_texts.h"
 #include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
 
@@ -37,30 +38,6 @@ protected:
         return options;
     }
 };
-
-// A UUTool text of 2,000 full data lines with CR line ends: 124,020 bytes, read
-// in five full blocks of 24,576 bytes and a last one of 1,140.
-std::string uutool_input()
-{
-    std::string text = "begin 644 big\r";
-    for (int line = 0; line < 2000; ++line) {
-        text += "M" + std::string(60, 'a') + "\r";
-    }
-    return text + "`\rend\r";
-}
-
-// What it becomes: 126,023 bytes, written as five blocks of 24,576 bytes and a
-// last one of 3,143 at the close.
-std::string standard_output()
-{
-    std::string text = "begin 644 big\r\n";
-    for (int line = 0; line < 2000; ++line) {
-        text += "M" + std::string(60, '!') + "\r\n";
-    }
-    return text + "`\r\nend\r\n";
-}
-
-const std::string OldOutput = "an older file of this name\r\n";
 
 // What the output file holds afterwards: the old file untouched, or the first
 // so many bytes of the conversion.
@@ -100,7 +77,7 @@ class FailingCall : public WithFaults, public ::testing::WithParamInterface<Faul
 TEST_P(FailingCall, EndsAsTheUserExpects)
 {
     const FaultCase& c = GetParam();
-    write_file(at("in.txt"), bytes_of(uutool_input()));
+    write_file(at("in.txt"), bytes_of(large_uutool_input()));
     write_file(at("out"), bytes_of(OldOutput));
     RunOptions options = planning(c.fault);
     options.standard_streams_closed = c.streams_closed;
@@ -109,9 +86,9 @@ TEST_P(FailingCall, EndsAsTheUserExpects)
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
     const Bytes expected =
-        c.output.old ? bytes_of(OldOutput) : bytes_of(standard_output().substr(0, c.output.converted_bytes));
+        c.output.old ? bytes_of(OldOutput) : bytes_of(large_standard_output().substr(0, c.output.converted_bytes));
     EXPECT_EQ(hex(read_file(at("out"))), hex(expected));
-    EXPECT_EQ(hex(read_file(at("in.txt"))), hex(bytes_of(uutool_input()))) << "the input changed";
+    EXPECT_EQ(hex(read_file(at("in.txt"))), hex(bytes_of(large_uutool_input()))) << "the input changed";
 }
 
 // Another process changes the output's name between the program's look at it
@@ -136,17 +113,17 @@ class NameChangesMeanwhile : public WithFaults, public ::testing::WithParamInter
 TEST_P(NameChangesMeanwhile, NeverHurtsAFile)
 {
     const RaceCase& c = GetParam();
-    write_file(at("in.txt"), bytes_of(uutool_input()));
+    write_file(at("in.txt"), bytes_of(large_uutool_input()));
     fs::create_directory(at("elsewhere"));
     const RunResult result = run({"in.txt", "out"}, planning(c.fault));
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
-    EXPECT_EQ(hex(read_file(at("in.txt"))), hex(bytes_of(uutool_input()))) << "the input changed";
+    EXPECT_EQ(hex(read_file(at("in.txt"))), hex(bytes_of(large_uutool_input()))) << "the input changed";
     EXPECT_FALSE(fs::exists(at("elsewhere/new"))) << "a link planted meanwhile was followed";
     if (std::string(c.converted).empty()) {
         return;
     }
-    EXPECT_EQ(hex(read_file(at(c.converted))), hex(bytes_of(standard_output())));
+    EXPECT_EQ(hex(read_file(at(c.converted))), hex(bytes_of(large_standard_output())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NameChangesMeanwhile,
@@ -166,7 +143,7 @@ TEST_F(NameChangesMeanwhile, ForeignLinkSwappedInIsNotFollowed)
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root, to be the victim of another user's link";
     }
-    write_file(at("in.txt"), bytes_of(uutool_input()));
+    write_file(at("in.txt"), bytes_of(large_uutool_input()));
     fs::create_directory(at("shared"));
     fs::permissions(at("shared"), fs::perms::all | fs::perms::sticky_bit);
     write_file(at("shared/out"), bytes_of(OldOutput));

@@ -1,0 +1,35 @@
+#pragma once
+
+// A text large enough for several blocks, and what it becomes, shared by the
+// tables that fail one call of a whole run: written out here once.
+
+#include <string>
+
+namespace quorvel::testing {
+
+// A UUTool text of 2,000 full data lines with CR line ends: 124,020 bytes, read
+// in five full blocks of 24,576 bytes and a last one of 1,140.
+inline std::string large_uutool_input()
+{
+    std::string text = "begin 644 big\r";
+    for (int line = 0; line < 2000; ++line) {
+        text += "M" + std::string(60, 'a') + "\r";
+    }
+    return text + "`\rend\r";
+}
+
+// What it becomes: 126,023 bytes, written as five blocks of 24,576 bytes and a
+// last one of 3,143 at the close.
+inline std::string large_standard_output()
+{
+    std::string text = "begin 644 big\r\n";
+    for (int line = 0; line < 2000; ++line) {
+        text += "M" + std::string(60, '!') + "\r\n";
+    }
+    return text + "`\r\nend\r\n";
+}
+
+// What was in the output before a run, to tell it from what the run wrote.
+inline const std::string OldOutput = "an older file of this name\r\n";
+
+}  // namespace quorvel::testing
