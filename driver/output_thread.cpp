@@ -175,11 +175,17 @@ void OutputThread::make_room(Console& console)
     platform::lock_shared();
     for (;;) {
         const std::uint64_t mark = limit();
-        if (helper_failure_.failed() || mark > console.gone()) {
+        if (helper_failure_.failed()) {
             platform::unlock_shared();
             console.write_out_before(mark);
             // After a failure, what was made since its call is never shown.
             console.take_back(mark);
+            return;
+        }
+        if (mark > console.gone()) {
+            platform::unlock_shared();
+            // What may not go out yet stays held: it goes once its block is stored.
+            console.write_out_before(mark);
             return;
         }
         hurry_ = true;

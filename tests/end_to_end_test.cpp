@@ -6,6 +6,7 @@
 #include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -377,6 +378,31 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
     EXPECT_EQ(hex(joined({shown, result.console})), hex(expected));
 }
 #endif
+
+// More dots than the console holds at once, while a second thread writes the
+// blocks to disk: none is lost or shown twice while the console waits for
+// blocks to be stored.  Each of the 2,200,000 lines of one grave accent
+// recodes the one before it (the first, the empty line before it): 137,500
+// dots.
+TEST_F(EndToEnd, EveryDotIsShownOnce)
+{
+    constexpr std::size_t Lines = 2200000;
+    std::string input;
+    input.reserve(2 * Lines);
+    for (std::size_t line = 0; line < Lines; ++line) {
+        input += "`\n";
+    }
+    write_file(at("dots.txt"), bytes_of(input));
+    const RunResult result = run({"dots.txt", "dots.uue"});
+    EXPECT_EQ(result.status, 0);
+    const Bytes expected = bytes_of(banner_then(std::string(137500, '.') + "\r\n"));
+    // Too long to show whole: its length, and where it first differs.
+    EXPECT_EQ(result.console.size(), expected.size());
+    const auto differs = std::mismatch(result.console.begin(), result.console.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(differs.first == result.console.end())
+        << "differs from byte " << (differs.first - result.console.begin());
+    EXPECT_EQ(fs::file_size(at("dots.uue")), 3 * Lines) << "each line and its CR LF";
+}
 
 using Names = std::vector<std::string>;
 

@@ -446,6 +446,24 @@ TEST_F(HostileShell, SecondRunOnTheSameOutputLeavesItToTheFirst)
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
 }
 
+// With standard output closed at start the console's texts go to a pipe of
+// the program's own that no one reads: more of them than a pipe holds
+// (137,500 dots here, each line recoding the one before it) must not stop the
+// run once the pipe is full.
+TEST_F(HostileShell, ClosedConsoleNeverFillsUp)
+{
+    constexpr std::size_t Lines = 2200000;
+    std::string input;
+    input.reserve(2 * Lines);
+    for (std::size_t line = 0; line < Lines; ++line) {
+        input += "`\n";
+    }
+    write_file(at("dots.txt"), bytes_of(input));
+    const ShellResult result = shell(directory_, "\"$Q\" dots.txt dots.uue >&-");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(fs::file_size(at("dots.uue")), 3 * Lines) << "each line and its CR LF";
+}
+
 // A user's own flock(1) around the run takes another kind of lock than the
 // program's: the two do not stand in each other's way.
 TEST_F(HostileShell, UsersFlockWrapperIsNoOtherRun)
