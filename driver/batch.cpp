@@ -164,9 +164,17 @@ FileKey key_of_file(platform::System& system, const char* name)
     return {true, facts.identity, nullptr};
 }
 
+// The folder of the output looked at last: the files of a batch mostly share
+// one, which is then looked at once.
+struct LastFolder {
+    FileName name;
+    FileKey key;
+    bool looked = false;
+};
+
 // An output that is there is known by its identity; one yet to be made by its
 // folder's and its own name.
-FileKey key_of_output(platform::System& system, const char* name, FileName& folder)
+FileKey key_of_output(platform::System& system, const char* name, LastFolder& folder)
 {
     FileKey key = key_of_file(system, name);
     if (key.known) {
@@ -175,10 +183,15 @@ FileKey key_of_output(platform::System& system, const char* name, FileName& fold
     const std::size_t length = std::strlen(name);
     const std::size_t start = file_name_start(name, length);
     const bool here = start == 0;
-    if (!folder.assign(here ? "." : name, here ? 1 : start)) {
-        return {};
+    const char* folder_name = here ? "." : name;
+    const std::size_t folder_length = here ? 1 : start;
+    const bool same = folder.looked && folder.name.size() == folder_length &&
+                      std::memcmp(folder.name.c_str(), folder_name, folder_length) == 0;
+    if (!same) {
+        folder.looked = folder.name.assign(folder_name, folder_length);
+        folder.key = folder.looked ? key_of_file(system, folder.name.c_str()) : FileKey{};
     }
-    key = key_of_file(system, folder.c_str());
+    key = folder.key;
     key.name = name + start;
     return key;
 }
@@ -348,7 +361,7 @@ int convert_each(platform::System& system, UserStreams& streams, int count, cons
         streams.tell_error(BatchName, "a name is too long");
         return dos_error::PathNotFound;
     }
-    FileName folder;
+    LastFolder folder;
     for (std::size_t index = 0; index < entries; ++index) {
         Entry& entry = store.entries_[index];
         if (!entry.unmatched) {

@@ -156,11 +156,11 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const ch
         if (name == nullptr) {
             failure.record(dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
             (void)system.close(input, platform::Direction::Reading);
-        } else if (!open_output_file(system, name, input, input_facts, output, output_facts, failure)) {
+        } else if (!open_output_file(system, name, input_facts, output, output_facts, failure)) {
             (void)system.close(input, platform::Direction::Reading);
         } else {
             streams.silence_if_one_of(output_facts);
-            if (lock_output_file(system, output, failure)) {
+            if (lock_output_file(system, output, output_facts, failure)) {
                 run_conversion(system, streams.console(), input, input_facts, output, output_facts, failure);
             } else {
                 (void)system.close(output, platform::Direction::Writing);

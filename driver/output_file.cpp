@@ -42,7 +42,7 @@ bool may_open(const platform::OutputPlace& place, const platform::FileFacts& inp
 
 // One look and one open: false with changed set when the name changed between
 // them and may be looked at again.
-bool open_once(platform::System& system, const char* name, platform::File input, const platform::FileFacts& input_facts,
+bool open_once(platform::System& system, const char* name, const platform::FileFacts& input_facts,
                platform::File& output, bool& changed, RunFailure& failure)
 {
     platform::OutputPlace place;
@@ -59,7 +59,7 @@ bool open_once(platform::System& system, const char* name, platform::File input,
         return false;
     }
     const platform::Outcome opened = place.kind == platform::EntryKind::Missing
-                                         ? system.create_new(place, input, output)
+                                         ? system.create_new(place, input_facts, output)
                                          : system.open_existing(place, output);
     system.leave(place);
     changed = opened.name_changed;
@@ -84,14 +84,13 @@ bool check_opened(const platform::FileFacts& facts, const platform::FileFacts& i
 
 }  // namespace
 
-bool open_output_file(platform::System& system, const char* name, platform::File input,
-                      const platform::FileFacts& input_facts, platform::File& output, platform::FileFacts& facts,
-                      RunFailure& failure)
+bool open_output_file(platform::System& system, const char* name, const platform::FileFacts& input_facts,
+                      platform::File& output, platform::FileFacts& facts, RunFailure& failure)
 {
     bool opened = false;
     for (int attempt = 0; attempt < OpenAttempts && !opened && !failure.failed(); ++attempt) {
         bool changed = false;
-        opened = open_once(system, name, input, input_facts, output, changed, failure);
+        opened = open_once(system, name, input_facts, output, changed, failure);
         if (!opened && !changed) {
             return false;
         }
@@ -108,8 +107,13 @@ bool open_output_file(platform::System& system, const char* name, platform::File
     return true;
 }
 
-bool lock_output_file(platform::System& system, platform::File output, RunFailure& failure)
+bool lock_output_file(platform::System& system, platform::File output, const platform::FileFacts& facts,
+                      RunFailure& failure)
 {
+    // A FIFO or a device is written as it is: neither taken nor emptied.
+    if (facts.kind != platform::FileKind::Regular) {
+        return true;
+    }
     const platform::Outcome locked = system.lock(output);
     if (locked.error == dos_error::SharingViolation) {
         return refuse(failure, dos_error::SharingViolation, Reason::AnotherRunWritingIt);

@@ -13,12 +13,12 @@ namespace quorvel {
 // The output is not emptied here: it is opened as it is, and the caller looks
 // at what it turned out to be before it empties it.  On failure nothing is
 // left open.
-bool open_output_file(platform::System& system, const char* name, platform::File input,
-                      const platform::FileFacts& input_facts, platform::File& output, platform::FileFacts& facts,
-                      RunFailure& failure);
+bool open_output_file(platform::System& system, const char* name, const platform::FileFacts& input_facts,
+                      platform::File& output, platform::FileFacts& facts, RunFailure& failure);
 
-// Takes the opened output for this run alone.
-bool lock_output_file(platform::System& system, platform::File output, RunFailure& failure);
+// Takes the opened output, of the given facts, for this run alone.
+bool lock_output_file(platform::System& system, platform::File output, const platform::FileFacts& facts,
+                      RunFailure& failure);
 
 // Empties the locked output, unless it is empty already.
 bool empty_output_file(platform::System& system, platform::File output, RunFailure& failure);

@@ -21,16 +21,6 @@ constexpr std::size_t MostWords = 256;
 std::array<char, LineStart.size() + platform::LongestName + AfterName.size() + MostWords + 1> error_line;
 std::array<char, MostWords> system_words;
 
-// Only a file, pipe or FIFO can be changed by what is written to it; a
-// terminal or another device never can.
-bool shares_file(platform::System& system, platform::Stream stream, const platform::FileFacts& file)
-{
-    platform::FileFacts facts;
-    return system.stream_facts(stream, facts) &&
-           (facts.kind == platform::FileKind::Regular || facts.kind == platform::FileKind::Pipe) &&
-           facts.has_identity && file.has_identity && facts.identity == file.identity;
-}
-
 std::string_view own_words(Reason reason, int error)
 {
     switch (reason) {
@@ -66,12 +56,25 @@ std::string_view own_words(Reason reason, int error)
 
 }  // namespace
 
+// Only a file, pipe or FIFO can be changed by what is written to it; a
+// terminal or another device never can.
+bool UserStreams::shares_file(platform::Stream stream, StreamLook& look, const platform::FileFacts& file)
+{
+    if (!look.looked) {
+        look.looked = true;
+        look.known = system_.stream_facts(stream, look.facts);
+    }
+    const platform::FileFacts& facts = look.facts;
+    return look.known && (facts.kind == platform::FileKind::Regular || facts.kind == platform::FileKind::Pipe) &&
+           facts.has_identity && file.has_identity && facts.identity == file.identity;
+}
+
 void UserStreams::silence_if_one_of(const platform::FileFacts& file)
 {
-    if (shares_file(system_, platform::Stream::Output, file)) {
+    if (shares_file(platform::Stream::Output, output_look_, file)) {
         console_.silence();
     }
-    if (shares_file(system_, platform::Stream::Error, file)) {
+    if (shares_file(platform::Stream::Error, error_look_, file)) {
         errors_silenced_ = true;
     }
 }

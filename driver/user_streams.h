@@ -46,6 +46,16 @@ private:
     platform::System& system_;
     Console& console_;
     bool errors_silenced_ = false;
+
+    // What each stream is, looked at once: a stream stays the file it is.
+    struct StreamLook {
+        bool looked = false;
+        bool known = false;
+        platform::FileFacts facts;
+    };
+    [[nodiscard]] bool shares_file(platform::Stream stream, StreamLook& look, const platform::FileFacts& file);
+    StreamLook output_look_;
+    StreamLook error_look_;
 };
 
 }  // namespace quorvel

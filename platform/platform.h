@@ -88,6 +88,8 @@ struct FileFacts {
     // when it started.
     bool placeholder = false;
     std::uint64_t size = 0;
+    // Who may read, write and run it (POSIX's permission bits; 0 elsewhere).
+    std::uint32_t permissions = 0;
 };
 
 // The arguments as the user typed them, each a NUL-terminated byte string
@@ -168,10 +170,11 @@ public:
 
     // Creates a new file at a place, exclusively, with the permission bits of
     // model narrowed by the user's mask; name_changed when something is there.
-    virtual Outcome create_new(const OutputPlace& place, File model, File& file) = 0;
+    virtual Outcome create_new(const OutputPlace& place, const FileFacts& model, File& file) = 0;
 
-    // Keeps any other run from writing the same file while this one does: a
-    // file already taken gives "sharing violation".  Devices are not taken.
+    // Keeps any other run from writing the same regular file while this one
+    // does: a file already taken gives "sharing violation".  The caller, who
+    // has looked at the file, takes no device or pipe.
     virtual Outcome lock(File file) = 0;
 
     // Empties a file.  Devices such as the null device cannot be emptied and

@@ -63,8 +63,12 @@ FileKind kind_from(mode_t mode)
 FileFacts facts_of_status(const struct stat& status)
 {
     const FileIdentity identity = identity_from(status);
-    return {kind_from(status.st_mode), true, identity, is_placeholder(identity),
-            static_cast<std::uint64_t>(status.st_size)};
+    return {kind_from(status.st_mode),
+            true,
+            identity,
+            is_placeholder(identity),
+            static_cast<std::uint64_t>(status.st_size),
+            static_cast<std::uint32_t>(status.st_mode & PermissionBits)};
 }
 
 namespace {
@@ -209,28 +213,17 @@ public:
         return opened(descriptor, file, ELOOP);
     }
 
-    Outcome create_new(const OutputPlace& place, File model, File& file) override
+    Outcome create_new(const OutputPlace& place, const FileFacts& model, File& file) override
     {
-        struct stat status {};
-        if (::fstat(descriptor_of(model), &status) != 0) {
-            return last_failure(Direction::Reading);
-        }
         // Exclusively: a link put in the name's place meanwhile is not followed
         // but makes this fail, and the name is looked at again.
         const int descriptor = open_at_retrying(descriptor_of(place.folder), place.entry, O_WRONLY | O_CREAT | O_EXCL,
-                                                status.st_mode & PermissionBits);
+                                                static_cast<mode_t>(model.permissions) & PermissionBits);
         return opened(descriptor, file, EEXIST);
     }
 
     Outcome lock(File file) override
     {
-        struct stat status {};
-        if (::fstat(descriptor_of(file), &status) != 0) {
-            return last_failure(Direction::Writing);
-        }
-        if (!S_ISREG(status.st_mode)) {
-            return Succeeded;
-        }
         struct flock whole {};
         whole.l_type = F_WRLCK;
         whole.l_whence = SEEK_SET;

@@ -44,7 +44,11 @@ struct Walk {
     NameStore target{};
     NameStore part{};
     std::size_t at = 0;
-    int folder = Failed;
+    // The folder reached; the working folder itself (which no one can swap,
+    // as it is held by the process) until a part leads elsewhere.
+    int folder = AT_FDCWD;
+    // Looked at only when a rule needs it.
+    bool folder_known = false;
     struct stat folder_status {};
     int links = 0;
     // A link was followed from the last part: a missing name after it is a
@@ -74,11 +78,32 @@ bool is_shared(const struct stat& folder)
     return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
 }
 
+// What the folder reached is: false when it cannot be looked at.
+bool look_at_folder()
+{
+    if (!walk.folder_known) {
+        walk.folder_known = ::fstatat(walk.folder, ".", &walk.folder_status, 0) == 0;
+    }
+    return walk.folder_known;
+}
+
 // The kernel's rule for protected links, files and FIFOs: in a shared folder,
-// only the user's own entries and the folder owner's are trusted.
+// only the user's own entries and the folder owner's are trusted.  A folder
+// that cannot be looked at is taken for a shared one.
 bool trusted(const struct stat& entry)
 {
-    return !is_shared(walk.folder_status) || entry.st_uid == ::geteuid() || entry.st_uid == walk.folder_status.st_uid;
+    if (entry.st_uid == ::geteuid()) {
+        return true;
+    }
+    return look_at_folder() && (!is_shared(walk.folder_status) || entry.st_uid == walk.folder_status.st_uid);
+}
+
+void close_folder()
+{
+    if (walk.folder >= 0) {
+        (void)::close(walk.folder);
+    }
+    walk.folder = AT_FDCWD;
 }
 
 bool copy_name(NameStore& into, const char* name, std::size_t length)
@@ -97,11 +122,10 @@ Outcome hold_folder(int folder)
         const int error = errno;
         return error == ELOOP ? Outcome{dos_error::PathNotFound, error, true} : system_failure(error);
     }
-    if (walk.folder >= 0) {
-        (void)::close(walk.folder);
-    }
+    close_folder();
     walk.folder = folder;
-    return ::fstat(folder, &walk.folder_status) == 0 ? Succeeded : system_failure(errno);
+    walk.folder_known = false;
+    return Succeeded;
 }
 
 Outcome start_at(const char* from)
@@ -164,7 +188,7 @@ Outcome follow_link(bool last)
     walk.at = 0;
     if (last) {
         close_link_folder();
-        walk.link_folder = ::fcntl(walk.folder, F_DUPFD_CLOEXEC, 0);
+        walk.link_folder = walk.folder == AT_FDCWD ? AT_FDCWD : ::fcntl(walk.folder, F_DUPFD_CLOEXEC, 0);
         walk.link_name = walk.part;
         walk.through_last_link = true;
     }
@@ -173,6 +197,7 @@ Outcome follow_link(bool last)
 
 void settle(OutputPlace& place, EntryKind kind, const struct stat* status)
 {
+    // The place takes the folder over.
     place.folder = File{walk.folder};
     place.entry = walk.part.data();
     place.kind = kind;
@@ -180,7 +205,7 @@ void settle(OutputPlace& place, EntryKind kind, const struct stat* status)
     if (status != nullptr) {
         place.facts = facts_of_status(*status);
     }
-    walk.folder = Failed;
+    walk.folder = AT_FDCWD;
 }
 
 // The last link's target is no file by its name: either the link leads
@@ -191,11 +216,11 @@ Outcome settle_at_last_link(OutputPlace& place, bool& done)
 {
     struct stat status {};
     done = true;
-    if (walk.link_folder < 0 || ::fstatat(walk.link_folder, walk.link_name.data(), &status, 0) != 0) {
+    if (walk.link_folder == Failed || ::fstatat(walk.link_folder, walk.link_name.data(), &status, 0) != 0) {
         settle(place, EntryKind::DanglingLink, nullptr);
         return Succeeded;
     }
-    (void)::close(walk.folder);
+    close_folder();
     walk.folder = walk.link_folder;
     walk.link_folder = Failed;
     walk.part = walk.link_name;
@@ -214,7 +239,7 @@ Outcome step(OutputPlace& place, bool& done)
         walk.part[0] = '.';
         walk.part[1] = '\0';
         struct stat status {};
-        (void)::fstat(walk.folder, &status);
+        (void)::fstatat(walk.folder, ".", &status, 0);
         settle(place, EntryKind::Present, &status);
         done = true;
         return Succeeded;
@@ -272,14 +297,15 @@ Outcome find_output_place(const char* name, OutputPlace& place)
     if (!copy_name(walk.rest, name, std::strlen(name))) {
         return system_failure(ENAMETOOLONG);
     }
-    Outcome outcome = start_at(name[0] == Separator ? "/" : ".");
+    close_folder();
+    walk.folder_known = false;
+    Outcome outcome = name[0] == Separator ? start_at("/") : Succeeded;
     bool done = false;
     while (!outcome.failed() && !done) {
         outcome = step(place, done);
     }
-    if (outcome.failed() && walk.folder >= 0) {
-        (void)::close(walk.folder);
-        walk.folder = Failed;
+    if (outcome.failed()) {
+        close_folder();
     }
     close_link_folder();
     return outcome;

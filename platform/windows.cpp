@@ -202,7 +202,7 @@ public:
     }
 
     // Windows' files carry no permission bits to take from the model.
-    Outcome create_new(const OutputPlace& place, File /*model*/, File& file) override
+    Outcome create_new(const OutputPlace& place, const FileFacts& /*model*/, File& file) override
     {
         // Exclusively: a file or link put in the name's place meanwhile makes
         // this fail, and the name is looked at again.

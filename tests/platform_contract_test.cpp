@@ -140,7 +140,7 @@ TEST_F(PlatformContract, CreatingIsExclusive)
     ASSERT_EQ(place.kind, platform::EntryKind::Missing);
     write_file(at("late.uue"), bytes_of("someone else's"));
     platform::File output{};
-    const platform::Outcome created = system.create_new(place, input, output);
+    const platform::Outcome created = system.create_new(place, facts_of(input), output);
     system.leave(place);
     EXPECT_TRUE(created.failed());
     EXPECT_TRUE(created.name_changed);

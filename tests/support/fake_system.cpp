@@ -184,7 +184,7 @@ platform::Outcome FakeSystem::open_existing(const platform::OutputPlace& place, 
     return platform::Succeeded;
 }
 
-platform::Outcome FakeSystem::create_new(const platform::OutputPlace& place, platform::File /*model*/,
+platform::Outcome FakeSystem::create_new(const platform::OutputPlace& place, const platform::FileFacts& /*model*/,
                                          platform::File& file)
 {
     const std::lock_guard<std::mutex> held(lock_);

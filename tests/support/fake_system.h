@@ -69,7 +69,7 @@ public:
     platform::Outcome find_output(const char* name, platform::OutputPlace& place) override;
     void leave(platform::OutputPlace& place) override;
     platform::Outcome open_existing(const platform::OutputPlace& place, platform::File& file) override;
-    platform::Outcome create_new(const platform::OutputPlace& place, platform::File model,
+    platform::Outcome create_new(const platform::OutputPlace& place, const platform::FileFacts& model,
                                  platform::File& file) override;
     platform::Outcome lock(platform::File file) override;
     platform::Outcome empty(platform::File file) override;
