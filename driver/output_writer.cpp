@@ -26,12 +26,6 @@ void copy_line(unsigned char* to, const unsigned char* from, std::size_t size)
 
 }  // namespace
 
-void OutputWriter::write_line(const LineText& line)
-{
-    hold(line.data(), line.size());
-    write_held();
-}
-
 LineBytes OutputWriter::hold(const unsigned char* bytes, std::size_t size)
 {
     unsigned char* at = buffer_.data() + used_;

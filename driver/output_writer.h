@@ -17,8 +17,6 @@ class OutputWriter {
 public:
     explicit OutputWriter(ByteSink& sink) : sink_(sink) {}
 
-    void write_line(const LineText& line);
-
     // Copies the line in after what is written, with its CR LF, and holds it
     // there: it is not written yet, and its bytes, where the result points, may
     // still be changed.  A line already held is dropped.

@@ -7,12 +7,19 @@
 namespace quorvel::testing {
 namespace {
 
+// A line written at once, as the conversion writes the line it held.
+void write_line(OutputWriter& writer, const LineText& line)
+{
+    (void)writer.hold(line.data(), line.size());
+    writer.write_held();
+}
+
 TEST(WriteLine, AddsCrLfAndNothingElse)
 {
     MemorySink sink;
     OutputWriter writer(sink);
-    writer.write_line(line_of(Bytes{'a', 0, '\n', 0xFF}));
-    writer.write_line(line_of({}));
+    write_line(writer, line_of(Bytes{'a', 0, '\n', 0xFF}));
+    write_line(writer, line_of({}));
     EXPECT_TRUE(sink.written.empty()) << "nothing reaches the file before the buffer is full";
     writer.close();
     EXPECT_EQ(hex(sink.written), hex(Bytes{'a', 0, '\n', 0xFF, '\r', '\n', '\r', '\n'}));
@@ -28,7 +35,7 @@ TEST(WriteLine, WritesWholeBlocksAndTheRestOnClose)
     Bytes expected;
     for (unsigned char lines = 0; expected.size() < 3 * 24576 + 1000; ++lines) {
         const Bytes line = repeated(lines, MaxLineLength);
-        writer.write_line(line_of(line));
+        write_line(writer, line_of(line));
         expected.insert(expected.end(), line.begin(), line.end());
         expected.push_back('\r');
         expected.push_back('\n');
@@ -47,9 +54,9 @@ TEST(WriteLine, BlockFilledExactlyIsWrittenAtOnce)
     OutputWriter writer(sink);
     // 390 lines of 63 bytes with their CR LF, and one of 6: 24,576 bytes.
     for (int line = 0; line < 390; ++line) {
-        writer.write_line(line_of(repeated('x', 61)));
+        write_line(writer, line_of(repeated('x', 61)));
     }
-    writer.write_line(line_of(bytes_of("abcd")));
+    write_line(writer, line_of(bytes_of("abcd")));
     EXPECT_EQ(sink.block_sizes, std::vector<std::size_t>{24576});
     writer.close();
     EXPECT_EQ(sink.block_sizes, std::vector<std::size_t>{24576}) << "nothing more to write at the close";
