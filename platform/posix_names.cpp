@@ -46,7 +46,7 @@ struct Walk {
     std::size_t at = 0;
     // The folder reached; the working folder itself (which no one can swap,
     // as it is held by the process) until a part leads elsewhere.
-    int folder = AT_FDCWD;
+    int folder = 0;
     // Looked at only when a rule needs it.
     bool folder_known = false;
     struct stat folder_status {};
@@ -56,9 +56,11 @@ struct Walk {
     bool through_last_link = false;
     // That link, in its folder: one whose target is no name (a process's open
     // file, in /proc) is resolved by the system alone.
-    int link_folder = Failed;
+    int link_folder = 0;
     NameStore link_name{};
 };
+// All zero in the program's file, so it takes no room there; each walk sets
+// the folders it starts from.
 Walk walk;
 
 Outcome system_failure(int code)
@@ -288,6 +290,10 @@ Outcome step(OutputPlace& place, bool& done)
 
 Outcome find_output_place(const char* name, OutputPlace& place)
 {
+    // Nothing of an earlier walk is held: each ends with its folders handed
+    // to the place or closed.
+    walk.folder = AT_FDCWD;
+    walk.link_folder = Failed;
     walk.links = 0;
     walk.at = 0;
     walk.through_last_link = false;
@@ -297,7 +303,6 @@ Outcome find_output_place(const char* name, OutputPlace& place)
     if (!copy_name(walk.rest, name, std::strlen(name))) {
         return system_failure(ENAMETOOLONG);
     }
-    close_folder();
     walk.folder_known = false;
     Outcome outcome = name[0] == Separator ? start_at("/") : Succeeded;
     bool done = false;
