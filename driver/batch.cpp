@@ -327,7 +327,7 @@ int convert_entries(platform::System& system, UserStreams& streams, const BatchS
             failure.record(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
             streams.tell_failure(failure, entry.input);
         } else {
-            failure = convert_file(system, streams, entry.input, entry.output);
+            failure = convert_file(system, streams, entry.input, entry.output, Within::Batch);
         }
         if (!failure.failed()) {
             console.show(AfterProgress);
@@ -374,6 +374,9 @@ int convert_each(platform::System& system, UserStreams& streams, int count, cons
     if (batch_collides(streams, store, entries)) {
         return dos_error::AccessDenied;
     }
+    // Standard output is none of the batch's files: Ctrl-C may show what the
+    // console holds, between files too.
+    const ShownOnInterrupt shown(console);
     return convert_entries(system, streams, store, entries);
 }
 

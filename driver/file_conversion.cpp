@@ -45,13 +45,17 @@ bool concerns_output(const RunFailure& failure)
            failure.site == FailureSite::CloseOutput;
 }
 
+bool between_files(const platform::FileFacts& input, const platform::FileFacts& output)
+{
+    return input.kind == platform::FileKind::Regular && output.kind == platform::FileKind::Regular;
+}
+
 // Whether the output is written on a second thread: only between two files
 // (a pipe or a device may wait, and the console must be out before that), and
 // only for an input that is worth the thread's start.
 bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output)
 {
-    return input.kind == platform::FileKind::Regular && output.kind == platform::FileKind::Regular &&
-           input.size > second_thread_above;
+    return between_files(input, output) && input.size > second_thread_above;
 }
 
 void show_all_held(void* console)
@@ -59,16 +63,6 @@ void show_all_held(void* console)
     static_cast<Console*>(console)->write_out_all();
 }
 
-// Whatever the console holds goes out if Ctrl-C ends the run meanwhile.
-class ShownOnInterrupt {
-public:
-    explicit ShownOnInterrupt(Console& console) { platform::set_interrupt_hook(show_all_held, &console); }
-    ShownOnInterrupt(const ShownOnInterrupt&) = delete;
-    ShownOnInterrupt& operator=(const ShownOnInterrupt&) = delete;
-    ShownOnInterrupt(ShownOnInterrupt&&) = delete;
-    ShownOnInterrupt& operator=(ShownOnInterrupt&&) = delete;
-    ~ShownOnInterrupt() { platform::set_interrupt_hook(nullptr, nullptr); }
-};
 
 // Everything read and written, in the order of a run: the input closed before
 // the output's last block is written.
@@ -93,9 +87,10 @@ void close_output_after_failure(platform::System& system, platform::File output,
     }
 }
 
-// One thread reads, recodes and writes, the console out before every call.
+// One thread reads, recodes and writes, the console out before every call,
+// or at the end, as the caller says.
 void run_on_one_thread(platform::System& system, Console& console, platform::File input, platform::File output,
-                       RunFailure& failure)
+                       ConsoleTiming timing, RunFailure& failure)
 {
     if (!empty_output_file(system, output, failure)) {
         (void)system.close(output, platform::Direction::Writing);
@@ -104,7 +99,7 @@ void run_on_one_thread(platform::System& system, Console& console, platform::Fil
     }
     FileSource source(system, input, failure);
     FileSink sink(system, output, failure);
-    Conversion conversion(source, console, sink, failure);
+    Conversion conversion(source, console, sink, failure, timing);
     convert_and_close(system, conversion, console, input, failure);
     close_output_after_failure(system, output, failure);
 }
@@ -122,11 +117,10 @@ void run_on_two_threads(platform::System& system, Console& console, platform::Fi
     close_output_after_failure(system, output, failure);
 }
 
-void run_conversion(platform::System& system, Console& console, platform::File input,
+void convert_in_run(platform::System& system, Console& console, platform::File input,
                     const platform::FileFacts& input_facts, platform::File output,
-                    const platform::FileFacts& output_facts, RunFailure& failure)
+                    const platform::FileFacts& output_facts, Within within, RunFailure& failure)
 {
-    const ShownOnInterrupt shown(console);
     if (on_second_thread(input_facts, output_facts)) {
         OutputThread thread(system, output, console, failure);
         if (thread.start()) {
@@ -134,12 +128,37 @@ void run_conversion(platform::System& system, Console& console, platform::File i
             return;
         }
     }
-    run_on_one_thread(system, console, input, output, failure);
+    const bool at_end = within == Within::Batch && between_files(input_facts, output_facts);
+    run_on_one_thread(system, console, input, output,
+                      at_end ? ConsoleTiming::CallersOwn : ConsoleTiming::BeforeEveryCall, failure);
+}
+
+void run_conversion(platform::System& system, Console& console, platform::File input,
+                    const platform::FileFacts& input_facts, platform::File output,
+                    const platform::FileFacts& output_facts, Within within, RunFailure& failure)
+{
+    if (within == Within::Batch) {
+        convert_in_run(system, console, input, input_facts, output, output_facts, within, failure);
+        return;
+    }
+    const ShownOnInterrupt shown(console);
+    convert_in_run(system, console, input, input_facts, output, output_facts, within, failure);
 }
 
 }  // namespace
 
-RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name, const char* output_name)
+ShownOnInterrupt::ShownOnInterrupt(Console& console)
+{
+    platform::set_interrupt_hook(show_all_held, &console);
+}
+
+ShownOnInterrupt::~ShownOnInterrupt()
+{
+    platform::set_interrupt_hook(nullptr, nullptr);
+}
+
+RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name, const char* output_name,
+                        Within within)
 {
     RunFailure failure;
     FileName derived;
@@ -161,7 +180,7 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const ch
         } else {
             streams.silence_if_one_of(output_facts);
             if (lock_output_file(system, output, output_facts, failure)) {
-                run_conversion(system, streams.console(), input, input_facts, output, output_facts, failure);
+                run_conversion(system, streams.console(), input, input_facts, output, output_facts, within, failure);
             } else {
                 (void)system.close(output, platform::Direction::Writing);
                 (void)system.close(input, platform::Direction::Reading);

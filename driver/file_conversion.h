@@ -14,12 +14,30 @@ namespace quorvel {
 // both ways.
 extern std::uint64_t second_thread_above;
 
+// Whatever the console holds goes out if Ctrl-C ends the run meanwhile.  Only
+// once standard output is known not to be a file being converted.
+class ShownOnInterrupt {
+public:
+    explicit ShownOnInterrupt(Console& console);
+    ShownOnInterrupt(const ShownOnInterrupt&) = delete;
+    ShownOnInterrupt& operator=(const ShownOnInterrupt&) = delete;
+    ShownOnInterrupt(ShownOnInterrupt&&) = delete;
+    ShownOnInterrupt& operator=(ShownOnInterrupt&&) = delete;
+    ~ShownOnInterrupt();
+};
+
+// Where a file's conversion stands: a run of its own, or one of a batch, whose
+// files were all compared with standard output before the first.
+enum class Within { SingleRun, Batch };
+
 // Converts the input into the output, named or, when output_name is null,
 // derived from the input's name, with every rule of a run: the input only
 // read, the output never the input under any name, the console silent when
 // it is one of the files.  A failure is told on the user's streams, and what
-// is open is closed, before it is returned.
-RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name,
-                        const char* output_name);
+// is open is closed, before it is returned.  Within a batch, a small file
+// between two files shows its line at its end rather than before each call:
+// nothing waits meanwhile, and the batch holds the console for Ctrl-C.
+RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name, const char* output_name,
+                        Within within = Within::SingleRun);
 
 }  // namespace quorvel
