@@ -63,7 +63,6 @@ void show_all_held(void* console)
     static_cast<Console*>(console)->write_out_all();
 }
 
-
 // Everything read and written, in the order of a run: the input closed before
 // the output's last block is written.
 void convert_and_close(platform::System& system, Conversion& conversion, Console& console, platform::File input,
@@ -90,9 +89,9 @@ void close_output_after_failure(platform::System& system, platform::File output,
 // One thread reads, recodes and writes, the console out before every call,
 // or at the end, as the caller says.
 void run_on_one_thread(platform::System& system, Console& console, platform::File input, platform::File output,
-                       ConsoleTiming timing, RunFailure& failure)
+                       bool created, ConsoleTiming timing, RunFailure& failure)
 {
-    if (!empty_output_file(system, output, failure)) {
+    if (!created && !empty_output_file(system, output, failure)) {
         (void)system.close(output, platform::Direction::Writing);
         (void)system.close(input, platform::Direction::Reading);
         return;
@@ -119,30 +118,30 @@ void run_on_two_threads(platform::System& system, Console& console, platform::Fi
 
 void convert_in_run(platform::System& system, Console& console, platform::File input,
                     const platform::FileFacts& input_facts, platform::File output,
-                    const platform::FileFacts& output_facts, Within within, RunFailure& failure)
+                    const platform::FileFacts& output_facts, bool created, Within within, RunFailure& failure)
 {
     if (on_second_thread(input_facts, output_facts)) {
-        OutputThread thread(system, output, console, failure);
+        OutputThread thread(system, output, !created, console, failure);
         if (thread.start()) {
             run_on_two_threads(system, console, input, thread, output, failure);
             return;
         }
     }
     const bool at_end = within == Within::Batch && between_files(input_facts, output_facts);
-    run_on_one_thread(system, console, input, output,
+    run_on_one_thread(system, console, input, output, created,
                       at_end ? ConsoleTiming::CallersOwn : ConsoleTiming::BeforeEveryCall, failure);
 }
 
 void run_conversion(platform::System& system, Console& console, platform::File input,
                     const platform::FileFacts& input_facts, platform::File output,
-                    const platform::FileFacts& output_facts, Within within, RunFailure& failure)
+                    const platform::FileFacts& output_facts, bool created, Within within, RunFailure& failure)
 {
     if (within == Within::Batch) {
-        convert_in_run(system, console, input, input_facts, output, output_facts, within, failure);
+        convert_in_run(system, console, input, input_facts, output, output_facts, created, within, failure);
         return;
     }
     const ShownOnInterrupt shown(console);
-    convert_in_run(system, console, input, input_facts, output, output_facts, within, failure);
+    convert_in_run(system, console, input, input_facts, output, output_facts, created, within, failure);
 }
 
 }  // namespace
@@ -167,6 +166,7 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const ch
     platform::File output{};
     platform::FileFacts input_facts;
     platform::FileFacts output_facts;
+    bool created = false;
     if (open_input_file(system, input_name, input, input_facts, failure)) {
         streams.silence_if_one_of(input_facts);
         if (name == nullptr && derive_output_name(input_name, derived)) {
@@ -175,12 +175,13 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const ch
         if (name == nullptr) {
             failure.record(dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
             (void)system.close(input, platform::Direction::Reading);
-        } else if (!open_output_file(system, name, input_facts, output, output_facts, failure)) {
+        } else if (!open_output_file(system, name, input_facts, output, output_facts, created, failure)) {
             (void)system.close(input, platform::Direction::Reading);
         } else {
             streams.silence_if_one_of(output_facts);
             if (lock_output_file(system, output, output_facts, failure)) {
-                run_conversion(system, streams.console(), input, input_facts, output, output_facts, within, failure);
+                run_conversion(system, streams.console(), input, input_facts, output, output_facts, created, within,
+                               failure);
             } else {
                 (void)system.close(output, platform::Direction::Writing);
                 (void)system.close(input, platform::Direction::Reading);

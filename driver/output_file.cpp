@@ -43,7 +43,7 @@ bool may_open(const platform::OutputPlace& place, const platform::FileFacts& inp
 // One look and one open: false with changed set when the name changed between
 // them and may be looked at again.
 bool open_once(platform::System& system, const char* name, const platform::FileFacts& input_facts,
-               platform::File& output, bool& changed, RunFailure& failure)
+               platform::File& output, bool& changed, bool& created, RunFailure& failure)
 {
     platform::OutputPlace place;
     const platform::Outcome found = system.find_output(name, place);
@@ -58,9 +58,9 @@ bool open_once(platform::System& system, const char* name, const platform::FileF
         system.leave(place);
         return false;
     }
-    const platform::Outcome opened = place.kind == platform::EntryKind::Missing
-                                         ? system.create_new(place, input_facts, output)
-                                         : system.open_existing(place, output);
+    created = place.kind == platform::EntryKind::Missing;
+    const platform::Outcome opened =
+        created ? system.create_new(place, input_facts, output) : system.open_existing(place, output);
     system.leave(place);
     changed = opened.name_changed;
     if (!changed) {
@@ -85,18 +85,25 @@ bool check_opened(const platform::FileFacts& facts, const platform::FileFacts& i
 }  // namespace
 
 bool open_output_file(platform::System& system, const char* name, const platform::FileFacts& input_facts,
-                      platform::File& output, platform::FileFacts& facts, RunFailure& failure)
+                      platform::File& output, platform::FileFacts& facts, bool& created, RunFailure& failure)
 {
     bool opened = false;
     for (int attempt = 0; attempt < OpenAttempts && !opened && !failure.failed(); ++attempt) {
         bool changed = false;
-        opened = open_once(system, name, input_facts, output, changed, failure);
+        opened = open_once(system, name, input_facts, output, changed, created, failure);
         if (!opened && !changed) {
             return false;
         }
     }
     if (!opened) {
         return refuse(failure, dos_error::AccessDenied, Reason::NameKeepsChanging);
+    }
+    if (created) {
+        // Made just now, exclusively, in the folder that was looked at: a new
+        // file, empty, which can be neither the input nor a standard stream.
+        facts = {};
+        facts.kind = platform::FileKind::Regular;
+        return true;
     }
     failure.record(system.look_at(output, facts), FailureSite::CreateOutput);
     if (failure.failed() || !check_opened(facts, input_facts, failure)) {

@@ -11,10 +11,10 @@ namespace quorvel {
 // that ignores case.  Never through a link to nothing, nor through a link or
 // into a file that another user planted in a folder everyone may write to.
 // The output is not emptied here: it is opened as it is, and the caller looks
-// at what it turned out to be before it empties it.  On failure nothing is
-// left open.
+// at what it turned out to be before it empties it.  created: the file was
+// made new, and needs no emptying.  On failure nothing is left open.
 bool open_output_file(platform::System& system, const char* name, const platform::FileFacts& input_facts,
-                      platform::File& output, platform::FileFacts& facts, RunFailure& failure);
+                      platform::File& output, platform::FileFacts& facts, bool& created, RunFailure& failure);
 
 // Takes the opened output, of the given facts, for this run alone.
 bool lock_output_file(platform::System& system, platform::File output, const platform::FileFacts& facts,

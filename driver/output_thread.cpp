@@ -54,7 +54,7 @@ void OutputThread::run_helper(void* self)
 
 void OutputThread::run()
 {
-    const platform::Outcome emptied = system_.empty(output_);
+    const platform::Outcome emptied = needs_emptying_ ? system_.empty(output_) : platform::Succeeded;
     platform::lock_shared();
     if (emptied.failed()) {
         fail(emptied, FailureSite::CreateOutput, empty_mark_);

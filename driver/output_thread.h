@@ -32,8 +32,10 @@ public:
     // The longest the console holds what it may show.
     static constexpr unsigned PaceMilliseconds = 100;
 
-    OutputThread(platform::System& system, platform::File output, Console& console, RunFailure& failure)
-        : system_(system), output_(output), console_(console), failure_(failure)
+    // needs_emptying: false for a file made new, which holds nothing.
+    OutputThread(platform::System& system, platform::File output, bool needs_emptying, Console& console,
+                 RunFailure& failure)
+        : system_(system), output_(output), needs_emptying_(needs_emptying), console_(console), failure_(failure)
     {
     }
     OutputThread(const OutputThread&) = delete;
@@ -81,6 +83,7 @@ private:
 
     platform::System& system_;
     platform::File output_;
+    bool needs_emptying_;
     Console& console_;
     RunFailure& failure_;
     bool running_ = false;
