@@ -156,6 +156,30 @@ ShownOnInterrupt::~ShownOnInterrupt()
     platform::set_interrupt_hook(nullptr, nullptr);
 }
 
+namespace {
+
+// With the input open: the output opened, taken and converted into.
+void convert_into(platform::System& system, UserStreams& streams, platform::File input,
+                  const platform::FileFacts& input_facts, const char* name, Within within, RunFailure& failure)
+{
+    platform::File output{};
+    platform::FileFacts output_facts;
+    bool created = false;
+    if (!open_output_file(system, name, input_facts, output, output_facts, created, failure)) {
+        (void)system.close(input, platform::Direction::Reading);
+        return;
+    }
+    streams.silence_if_one_of(output_facts);
+    if (!lock_output_file(system, output, output_facts, failure)) {
+        (void)system.close(output, platform::Direction::Writing);
+        (void)system.close(input, platform::Direction::Reading);
+        return;
+    }
+    run_conversion(system, streams.console(), input, input_facts, output, output_facts, created, within, failure);
+}
+
+}  // namespace
+
 RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name, const char* output_name,
                         Within within)
 {
@@ -163,10 +187,7 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const ch
     FileName derived;
     const char* name = output_name;
     platform::File input{};
-    platform::File output{};
     platform::FileFacts input_facts;
-    platform::FileFacts output_facts;
-    bool created = false;
     if (open_input_file(system, input_name, input, input_facts, failure)) {
         streams.silence_if_one_of(input_facts);
         if (name == nullptr && derive_output_name(input_name, derived)) {
@@ -175,17 +196,8 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const ch
         if (name == nullptr) {
             failure.record(dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
             (void)system.close(input, platform::Direction::Reading);
-        } else if (!open_output_file(system, name, input_facts, output, output_facts, created, failure)) {
-            (void)system.close(input, platform::Direction::Reading);
         } else {
-            streams.silence_if_one_of(output_facts);
-            if (lock_output_file(system, output, output_facts, failure)) {
-                run_conversion(system, streams.console(), input, input_facts, output, output_facts, created, within,
-                               failure);
-            } else {
-                (void)system.close(output, platform::Direction::Writing);
-                (void)system.close(input, platform::Direction::Reading);
-            }
+            convert_into(system, streams, input, input_facts, name, within, failure);
         }
     }
     if (failure.failed()) {
