@@ -10,6 +10,8 @@ namespace quorvel::testing {
 
 namespace {
 
+constexpr int StartAttempts = 3;
+
 std::wstring wide_of(const std::string& text)
 {
     if (text.empty()) {
@@ -142,9 +144,14 @@ StartedRun start_process(const std::vector<std::string>& command, const RunOptio
     const std::wstring directory = wide_of(options.directory);
     std::wstring environment = environment_with(options.environment);
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                       environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    // Wine, loaded by many tests at once, now and then fails a start that
+    // succeeds when tried again; the program itself has not run by then.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < StartAttempts && started == 0; ++attempt) {
+        started =
+            CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                           environment.data(), directory.empty() ? nullptr : directory.c_str(), &startup, &process);
+    }
     CloseHandle(console_write);
     CloseHandle(errors_write);
     if (console_file != INVALID_HANDLE_VALUE) {
