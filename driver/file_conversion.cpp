@@ -65,11 +65,15 @@ void show_all_held(void* console)
 
 // Everything read and written, in the order of a run: the input closed before
 // the output's last block is written.
+// shown_before_close: the console written out, as far as it may go, before
+// the input is closed; otherwise its caller writes it out when it will.
 void convert_and_close(platform::System& system, Conversion& conversion, Console& console, platform::File input,
-                       RunFailure& failure)
+                       bool shown_before_close, RunFailure& failure)
 {
     conversion.run();
-    console.write_out();
+    if (shown_before_close) {
+        console.write_out();
+    }
     if (failure.failed()) {
         (void)system.close(input, platform::Direction::Reading);
     } else {
@@ -99,7 +103,7 @@ void run_on_one_thread(platform::System& system, Console& console, platform::Fil
     FileSource source(system, input, failure);
     FileSink sink(system, output, failure);
     Conversion conversion(source, console, sink, failure, timing);
-    convert_and_close(system, conversion, console, input, failure);
+    convert_and_close(system, conversion, console, input, timing == ConsoleTiming::BeforeEveryCall, failure);
     close_output_after_failure(system, output, failure);
 }
 
@@ -110,7 +114,7 @@ void run_on_two_threads(platform::System& system, Console& console, platform::Fi
     FileSource file_source(system, input, failure);
     PacedSource source(file_source, thread);
     Conversion conversion(source, console, thread, failure, ConsoleTiming::CallersOwn);
-    convert_and_close(system, conversion, console, input, failure);
+    convert_and_close(system, conversion, console, input, true, failure);
     // Ended early: what was handed over is still stored, or its failure told.
     thread.stop();
     close_output_after_failure(system, output, failure);
