@@ -14,11 +14,8 @@ enum class Reason {
     DanglingLink,
     Directory,
     ClosedStream,
-    DiskFull,
     NameKeepsChanging,
     NameTooLong,
-    SameOutput,
-    NamedTwice,
     NoMatch,
 };
 

@@ -36,16 +36,10 @@ std::string_view own_words(Reason reason, int error)
         return "is a directory";
     case Reason::ClosedStream:
         return "names a standard stream that was closed";
-    case Reason::DiskFull:
-        return "no room left on the device";
     case Reason::NameKeepsChanging:
         return "the name keeps changing";
     case Reason::NameTooLong:
         return "the name is too long";
-    case Reason::SameOutput:
-        return "would be written by two inputs of the batch";
-    case Reason::NamedTwice:
-        return "is named twice";
     case Reason::NoMatch:
         return "no file matches";
     case Reason::System:

@@ -387,12 +387,7 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
 TEST_F(EndToEnd, EveryDotIsShownOnce)
 {
     constexpr std::size_t Lines = 2200000;
-    std::string input;
-    input.reserve(2 * Lines);
-    for (std::size_t line = 0; line < Lines; ++line) {
-        input += "`\n";
-    }
-    write_file(at("dots.txt"), bytes_of(input));
+    write_file(at("dots.txt"), bytes_of(grave_accent_lines(Lines)));
     const RunResult result = run({"dots.txt", "dots.uue"});
     EXPECT_EQ(result.status, 0);
     const Bytes expected = bytes_of(banner_then(std::string(137500, '.') + "\r\n"));
@@ -498,6 +493,23 @@ INSTANTIATE_TEST_SUITE_P(
                       EachCase{"NoFile", Names{}, Names{}, 87, Usage + Banner,
                                "quorvel: arguments: --each needs at least one FILE\n", Names{}}),
     CaseName());
+
+#if defined(_WIN32)
+// On Windows the program expands the patterns itself, in the last part of each
+// name, sorted by name, as cmd and PowerShell pass them on as typed.
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, EachFile,
+    ::testing::Values(
+        EachCase{"ExpandedAndSorted", Names{"c.TXT", "a.TXT", "B.TXT", "d.doc"}, Names{"*.TXT"}, 0,
+                 Banner + "a.TXT: \r\nB.TXT: \r\nc.TXT: \r\n", "", Names{"a.uue", "B.uue", "c.uue"}},
+        EachCase{"InAFolder", Names{"x.TXT"}, Names{".\\*.TXT"}, 0, Banner + ".\\x.TXT: \r\n", "", Names{"x.uue"}},
+        EachCase{"MatchingNothing", Names{"a.TXT"}, Names{"*.TXT", "*.none"}, 2,
+                 Banner + "a.TXT: \r\n*.none: " + failure_report(2, OpenInput), "quorvel: *.none: no file matches\n",
+                 Names{"a.uue"}},
+        EachCase{"TwoMatchesMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"}, Names{"*.TXT"}, 5, Banner,
+                 "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}}),
+    CaseName());
+#endif
 
 #if !defined(_WIN32)
 // Standard output sent into a file of the batch, even one converted later: the

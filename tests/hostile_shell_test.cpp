@@ -4,6 +4,7 @@
 // the status says success.
 #include "support/bytes.h"
 #include "support/console_bytes.h"
+#include "support/large_texts.h"
 #include "support/scratch_directory.h"
 #include "support/shell_run.h"
 
@@ -453,12 +454,7 @@ TEST_F(HostileShell, SecondRunOnTheSameOutputLeavesItToTheFirst)
 TEST_F(HostileShell, ClosedConsoleNeverFillsUp)
 {
     constexpr std::size_t Lines = 2200000;
-    std::string input;
-    input.reserve(2 * Lines);
-    for (std::size_t line = 0; line < Lines; ++line) {
-        input += "`\n";
-    }
-    write_file(at("dots.txt"), bytes_of(input));
+    write_file(at("dots.txt"), bytes_of(grave_accent_lines(Lines)));
     const ShellResult result = shell(directory_, "\"$Q\" dots.txt dots.uue >&-");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(fs::file_size(at("dots.uue")), 3 * Lines) << "each line and its CR LF";

@@ -29,6 +29,19 @@ inline std::string large_standard_output()
     return text + "`\r\nend\r\n";
 }
 
+// Lines of one grave accent, each with an LF, in which each line recodes the
+// one before it (the first, the empty line before it): a dot every 16 lines,
+// and far more console bytes than a pipe or the console's store holds.
+inline std::string grave_accent_lines(std::size_t lines)
+{
+    std::string text;
+    text.reserve(2 * lines);
+    for (std::size_t line = 0; line < lines; ++line) {
+        text += "`\n";
+    }
+    return text;
+}
+
 // What was in the output before a run, to tell it from what the run wrote.
 inline const std::string OldOutput = "an older file of this name\r\n";
 
