@@ -20,9 +20,13 @@ struct Slot {
 // In static storage: one conversion at a time has a helper.
 std::array<Slot, OutputThread::RingBlocks> ring;
 
-// Each thread wakes the other only when half the ring has changed hands, so
-// that the two meet about once every eight blocks rather than at each one.
+// The first thread, finding the ring full, sleeps until half of it is free,
+// so that it wakes about once every eight blocks rather than at each one.
 constexpr std::uint64_t HalfRing = OutputThread::RingBlocks / 2;
+// The helper, whose writes are the run's pace, never sleeps while a block is
+// waiting; once it has caught up it is woken as soon as two are, since each
+// block it waits for beyond that is time the run loses.
+constexpr std::uint64_t HelperWakeBlocks = 2;
 // The helper waits for a signal; the bound only keeps a wait from being endless.
 constexpr unsigned HelperWaitMilliseconds = 1000;
 constexpr std::uint64_t Everything = UINT64_MAX;
@@ -66,7 +70,7 @@ void OutputThread::run()
         if (first_waiting_ && stored_ >= first_wants_) {
             platform::signal_shared();
         }
-        while (!wakes_helper()) {
+        while (stored_ == handed_ && !closing_) {
             helper_waiting_ = true;
             platform::wait_shared(HelperWaitMilliseconds);
             helper_waiting_ = false;
@@ -98,7 +102,7 @@ void OutputThread::fail(const platform::Outcome& outcome, FailureSite site, std:
 bool OutputThread::wakes_helper() const
 {
     if (stored_ < handed_) {
-        return closing_ || hurry_ || handed_ - stored_ >= HalfRing;
+        return closing_ || hurry_ || handed_ - stored_ >= HelperWakeBlocks;
     }
     return closing_;
 }
