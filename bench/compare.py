@@ -11,13 +11,17 @@ the machine's load falls on every command alike; each figure is the median of
 the rounds with the spread (min..max) that shows the noise, and each ratio the
 one of the medians with the spread of the rounds' own ratios.  Before each run
 its outputs are removed, unless the figure is of replacing an output, and they
-are all removed at the end.
+are all removed at the end.  A command that replaces an output replaces its own,
+the one it wrote the round before: emptying a file whose writing out to disk
+another program's close has just started waits for that writing, and would
+charge one program for the other's.
 """
 
 import argparse
 import collections
 import os
 import pathlib
+import shutil
 import statistics
 import subprocess
 import sys
@@ -148,14 +152,22 @@ def main():
 
     dd = ["dd", f"if={cr_text}", f"of={out}", f"bs={BLOCK_SIZE}"]
     text = f"{cr_text.stat().st_size:,}-byte UUTool text"
-    replacing_null = Comparison(f"{text}, replacing the output, console on /dev/null", {
-        "dd bs=24576": Run(dd, timed, untouched),
-        "quorvel": Run(convert, timed, untouched),
-    })
-    replacing_pipe = Comparison(f"{text}, replacing the output, console on a pipe that cat drains", {
-        "dd bs=24576": Run(dd, timed_through_pipe, untouched),
-        "quorvel": Run(convert, timed_through_pipe, untouched),
-    })
+    replaced = {way: (large / f"replaced-by-dd-{way}.uue", large / f"replaced-by-quorvel-{way}.uue")
+                for way in ("null", "pipe")}
+    for outputs in replaced.values():
+        for output in outputs:
+            shutil.copyfile(large / "expected.uue", output)
+
+    def replacing(way, runner):
+        dd_output, quorvel_output = replaced[way]
+        return {
+            "dd bs=24576": Run(["dd", f"if={cr_text}", f"of={dd_output}", f"bs={BLOCK_SIZE}"], runner, untouched),
+            "quorvel": Run([quorvel, str(cr_text), str(quorvel_output)], runner, untouched),
+        }
+
+    replacing_null = Comparison(f"{text}, replacing the output, console on /dev/null", replacing("null", timed))
+    replacing_pipe = Comparison(f"{text}, replacing the output, console on a pipe that cat drains",
+                                replacing("pipe", timed_through_pipe))
     new = removing(out)
     new_null = Comparison(f"{text}, a new output, console on /dev/null", {
         "dd bs=24576": Run(dd, timed, new),
@@ -203,6 +215,9 @@ def main():
     for comparison in comparisons:
         for run in comparison.commands.values():
             run.prepare()
+    for outputs in replaced.values():
+        for output in outputs:
+            output.unlink()
     if copies.exists():
         copies.rmdir()
 
