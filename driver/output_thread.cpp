@@ -8,12 +8,6 @@
 
 namespace quorvel {
 
-// ext4 writes a file that was emptied and rewritten out to disk at its close,
-// on the run's last stretch (about 40 ms for 200 MB); asked for every 12 MB
-// or so, while the first thread waits for room anyway, most of it is done
-// beside the writes.
-std::uint64_t write_back_step_blocks = 512;
-
 namespace {
 
 struct Slot {
@@ -93,7 +87,6 @@ void OutputThread::run()
             break;
         }
         ++stored_;
-        stored_bytes_ += slot.count;
         hurry_ = hurry_ && stored_ < handed_;
     }
     platform::unlock_shared();
@@ -162,10 +155,8 @@ unsigned char* OutputThread::free_block()
     platform::lock_shared();
     while (handed_ - stored_ >= RingBlocks && !helper_failure_.failed()) {
         wait_for_stored(handed_ - HalfRing);
-        const std::uint64_t stored_bytes = stored_bytes_;
         platform::unlock_shared();
         keep_console_moving();
-        start_writing_back(stored_bytes);
         platform::lock_shared();
     }
     // After a failure nothing more is handed over, and the helper has stopped:
@@ -173,19 +164,6 @@ unsigned char* OutputThread::free_block()
     unsigned char* room = slot_for(handed_).bytes.data();
     platform::unlock_shared();
     return room;
-}
-
-void OutputThread::start_writing_back(std::uint64_t stored_bytes)
-{
-    if (!writing_back_ || stored_bytes - written_back_bytes_ < write_back_step_blocks * BlockSize) {
-        return;
-    }
-    const platform::Outcome started =
-        system_.start_writing_back(output_, written_back_bytes_, stored_bytes - written_back_bytes_);
-    // Not the run's failure: nothing stored or shown depends on the request,
-    // and the close writes the rest out as it would have.  It is not asked again.
-    writing_back_ = !started.failed();
-    written_back_bytes_ = stored_bytes;
 }
 
 std::uint64_t OutputThread::may_show()

@@ -11,10 +11,6 @@
 
 namespace quorvel {
 
-// How much the helper stores, in blocks, before the first thread asks for it
-// to be written to disk: the tests make it small.
-extern std::uint64_t write_back_step_blocks;
-
 // The output's emptying and its blocks' writes on a second thread, while the
 // first reads and recodes: the same blocks, in the same order and of the same
 // sizes as one thread writes them, through a small ring of blocks.
@@ -84,7 +80,6 @@ private:
     void wait_for_stored(std::uint64_t blocks);
     // The ring's next free block, waiting for one if need be.
     [[nodiscard]] unsigned char* free_block();
-    void start_writing_back(std::uint64_t stored_bytes);
 
     platform::System& system_;
     platform::File output_;
@@ -93,14 +88,10 @@ private:
     RunFailure& failure_;
     bool running_ = false;
     std::uint64_t last_shown_ = 0;
-    // Only an emptied output is written to disk at its close.
-    bool writing_back_ = needs_emptying_;
-    std::uint64_t written_back_bytes_ = 0;
 
     // Shared, under the platform's lock.
     std::uint64_t handed_ = 0;
     std::uint64_t stored_ = 0;
-    std::uint64_t stored_bytes_ = 0;
     std::uint64_t empty_mark_ = 0;
     bool emptied_ = false;
     bool closing_ = false;

@@ -191,11 +191,6 @@ public:
 
     virtual Outcome close(File file, Direction direction) = 0;
 
-    // Asks the system to start writing this stored part of a file to disk,
-    // without waiting for it; where the system has no such request nothing
-    // is done.  Nothing read or written later depends on it.
-    virtual Outcome start_writing_back(File file, std::uint64_t offset, std::uint64_t length) = 0;
-
     // Calls visit with every name that a pattern the user typed stands for.
     // Only Windows' shells pass patterns on as typed; elsewhere the shell has
     // already expanded them, and a name is only itself.

@@ -18,7 +18,6 @@
 #undef O_PATH
 #undef F_OFD_SETLK
 #undef ENOMEDIUM
-#undef SYNC_FILE_RANGE_WRITE
 #endif
 
 namespace quorvel::platform {
@@ -306,21 +305,6 @@ public:
         if (::close(descriptor_of(file)) != 0 && errno != EINTR) {
             return last_failure(direction);
         }
-        return Succeeded;
-    }
-
-    Outcome start_writing_back(File file, std::uint64_t offset, std::uint64_t length) override
-    {
-#if defined(SYNC_FILE_RANGE_WRITE)
-        if (::sync_file_range(descriptor_of(file), static_cast<off_t>(offset), static_cast<off_t>(length),
-                              SYNC_FILE_RANGE_WRITE) != 0) {
-            return last_failure(Direction::Writing);
-        }
-#else
-        (void)file;
-        (void)offset;
-        (void)length;
-#endif
         return Succeeded;
     }
 

@@ -269,10 +269,6 @@ public:
         return CloseHandle(handle_of(file)) != 0 ? Succeeded : last_failure(direction);
     }
 
-    // The cache manager writes a file out at its own pace, not all at its
-    // close, so there is nothing to start early; FlushFileBuffers would wait.
-    Outcome start_writing_back(File, std::uint64_t, std::uint64_t) override { return Succeeded; }
-
     // cmd passes "*.txt" on as typed: the program expands the last part of
     // the name itself.  The batch puts the matches in order.
     Outcome expand(const char* pattern, NameVisitor& visit) override

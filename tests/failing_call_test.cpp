@@ -3,7 +3,6 @@
 // the output file, the input) when one call fails, and what the console had
 // shown when each call was made.
 #include "driver/file_conversion.h"
-#include "driver/output_thread.h"
 #include "driver/program.h"
 #include "driver/user_streams.h"
 #include "support/bytes.h"
@@ -12,7 +11,6 @@
 #include "support/fake_system.h"
 #include "support/large_texts.h"
 
-#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -208,54 +206,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingCall,
                          ::testing::Combine(::testing::ValuesIn(FailureCases),
                                             ::testing::Values(Threads::One, Threads::Two)),
                          case_and_threads);
-
-// Asking the system to start writing an emptied output to disk is a request
-// that nothing in the run depends on: granted or refused, the run ends the
-// same, and once refused it is not asked again.  The helper's writes are slow
-// here, so that the first thread fills the ring and waits, which is when it
-// asks; the double refuses a request for more than the file holds.
-struct WriteBackCase {
-    const char* name;
-    std::vector<PlannedFailure> failures;
-    bool asked_once;
-};
-
-void PrintTo(const WriteBackCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
-class WritingBack : public ::testing::TestWithParam<WriteBackCase> {};
-
-TEST_P(WritingBack, RunEndsTheSame)
-{
-    constexpr int Lines = 20000;
-    const std::uint64_t step_before = write_back_step_blocks;
-    write_back_step_blocks = 4;
-    FakeSystem system;
-    system.add_file("in.txt", bytes_of(large_uutool_input(Lines)));
-    system.add_file("out", bytes_of(OldOutput));
-    system.failures = GetParam().failures;
-    system.helper_write_pause = std::chrono::milliseconds(2);
-    const RunOfFake result = run_against(system, {"in.txt", "out"}, Threads::Two);
-    write_back_step_blocks = step_before;
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(dots(1250) + "\r\n"))));
-    EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(large_standard_output(Lines))));
-    EXPECT_TRUE(system.standard_error.empty());
-    const int asked = system.calls_of(FakeCall::StartWritingBack);
-    if (GetParam().asked_once) {
-        EXPECT_EQ(asked, 1);
-    } else {
-        EXPECT_GT(asked, 1);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WritingBack,
-    ::testing::Values(WriteBackCase{"Granted", {}, false},
-                      WriteBackCase{"Refused", {{FakeCall::StartWritingBack, 1, failing(160, EIO_)}}, true}),
-    [](const ::testing::TestParamInfo<WriteBackCase>& write_back) { return std::string(write_back.param.name); });
 
 // Another run holding the output: the file is left to it, and the user is
 // told in words what happened, not the system's.

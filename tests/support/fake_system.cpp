@@ -234,9 +234,6 @@ platform::Outcome FakeSystem::read_some(platform::File file, unsigned char* into
 
 platform::Outcome FakeSystem::write_all(platform::File file, const unsigned char* bytes, std::size_t count)
 {
-    if (std::this_thread::get_id() != first_thread_) {
-        std::this_thread::sleep_for(helper_write_pause);
-    }
     const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::Write);
     if (outcome.failed()) {
@@ -263,16 +260,6 @@ platform::Outcome FakeSystem::close(platform::File file, platform::Direction dir
     // Closed even when the close fails, as on every system.
     open_.erase(found);
     return planned(direction == platform::Direction::Reading ? FakeCall::CloseInput : FakeCall::CloseOutput);
-}
-
-platform::Outcome FakeSystem::start_writing_back(platform::File file, std::uint64_t offset, std::uint64_t length)
-{
-    const std::lock_guard<std::mutex> held(lock_);
-    const OpenFile& open = open_.at(file.handle);
-    if (!open.writing || offset + length > files_.at(open.name).bytes.size()) {
-        double_misused("asked to write back what the file does not hold");
-    }
-    return planned(FakeCall::StartWritingBack);
 }
 
 platform::Outcome FakeSystem::expand(const char* pattern, NameVisitor& visit)

@@ -9,7 +9,6 @@
 #include "platform/platform.h"
 #include "support/doubles.h"
 
-#include <chrono>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -33,7 +32,6 @@ enum class FakeCall {
     Write,
     CloseInput,
     CloseOutput,
-    StartWritingBack,
 };
 
 // The which-th call of a kind (from 1) fails with the outcome.
@@ -79,16 +77,10 @@ public:
                                 std::size_t& delivered) override;
     platform::Outcome write_all(platform::File file, const unsigned char* bytes, std::size_t count) override;
     platform::Outcome close(platform::File file, platform::Direction direction) override;
-    // Only what the file holds may be asked for: a part not yet stored shows
-    // a writer that lost count.
-    platform::Outcome start_writing_back(platform::File file, std::uint64_t offset, std::uint64_t length) override;
     platform::Outcome expand(const char* pattern, NameVisitor& visit) override;
     void describe(int system_code, char* text, std::size_t capacity) override;
 
     std::vector<PlannedFailure> failures;
-    // How long a write off the first thread takes, so that the first thread
-    // fills the ring and waits.
-    std::chrono::milliseconds helper_write_pause{0};
     // Standard output sent into this file, as the shell's "> name" does.
     std::string standard_output_file;
     // Each call's kind, with how many console bytes were out when it was made.

@@ -9,10 +9,10 @@ namespace quorvel::testing {
 
 // A UUTool text of 2,000 full data lines with CR line ends: 124,020 bytes, read
 // in five full blocks of 24,576 bytes and a last one of 1,140.
-inline std::string large_uutool_input(int lines = 2000)
+inline std::string large_uutool_input()
 {
     std::string text = "begin 644 big\r";
-    for (int line = 0; line < lines; ++line) {
+    for (int line = 0; line < 2000; ++line) {
         text += "M" + std::string(60, 'a') + "\r";
     }
     return text + "`\rend\r";
@@ -20,10 +20,10 @@ inline std::string large_uutool_input(int lines = 2000)
 
 // What it becomes: 126,023 bytes, written as five blocks of 24,576 bytes and a
 // last one of 3,143 at the close.
-inline std::string large_standard_output(int lines = 2000)
+inline std::string large_standard_output()
 {
     std::string text = "begin 644 big\r\n";
-    for (int line = 0; line < lines; ++line) {
+    for (int line = 0; line < 2000; ++line) {
         text += "M" + std::string(60, '!') + "\r\n";
     }
     return text + "`\r\nend\r\n";
