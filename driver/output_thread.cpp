@@ -66,11 +66,10 @@ void OutputThread::run()
         return;
     }
     emptied_ = true;
+    bool first_due = first_is_due();
     for (;;) {
-        if (first_waiting_ && stored_ >= first_wants_) {
-            platform::signal_shared();
-        }
         while (stored_ == handed_ && !closing_) {
+            signal_if(first_due);
             helper_waiting_ = true;
             platform::wait_shared(HelperWaitMilliseconds);
             helper_waiting_ = false;
@@ -80,6 +79,7 @@ void OutputThread::run()
         }
         const Slot& slot = slot_for(stored_);
         platform::unlock_shared();
+        signal_if(first_due);
         const platform::Outcome written = system_.write_all(output_, slot.bytes.data(), slot.count);
         platform::lock_shared();
         if (written.failed()) {
@@ -88,8 +88,10 @@ void OutputThread::run()
         }
         ++stored_;
         hurry_ = hurry_ && stored_ < handed_;
+        first_due = first_is_due();
     }
     platform::unlock_shared();
+    signal_if(first_due);
 }
 
 void OutputThread::fail(const platform::Outcome& outcome, FailureSite site, std::uint64_t mark)
@@ -105,6 +107,32 @@ bool OutputThread::wakes_helper() const
         return closing_ || hurry_ || handed_ - stored_ >= HelperWakeBlocks;
     }
     return closing_;
+}
+
+// A thread that is to be woken stops counting as waiting, so that it is woken
+// once, not again for every block that changes hands before it runs.
+bool OutputThread::helper_is_due()
+{
+    const bool due = helper_waiting_ && wakes_helper();
+    helper_waiting_ = helper_waiting_ && !due;
+    return due;
+}
+
+bool OutputThread::first_is_due()
+{
+    const bool due = first_waiting_ && stored_ >= first_wants_;
+    first_waiting_ = first_waiting_ && !due;
+    return due;
+}
+
+// The signal goes once the lock is given up where it can be: a thread woken
+// while the other still holds the lock would only wait again for it.
+void OutputThread::signal_if(bool& due)
+{
+    if (due) {
+        platform::signal_shared();
+        due = false;
+    }
 }
 
 std::uint64_t OutputThread::limit() const
@@ -124,6 +152,7 @@ void OutputThread::write_block(const unsigned char* bytes, std::size_t count)
         return;
     }
     std::memcpy(free_block(), bytes, count);
+    bool helper_due = false;
     platform::lock_shared();
     if (helper_failure_.failed()) {
         failure_ = helper_failure_;
@@ -132,20 +161,18 @@ void OutputThread::write_block(const unsigned char* bytes, std::size_t count)
         slot.count = count;
         slot.mark = console_.made();
         ++handed_;
-        if (helper_waiting_ && wakes_helper()) {
-            platform::signal_shared();
-        }
+        helper_due = helper_is_due();
     }
     platform::unlock_shared();
+    signal_if(helper_due);
 }
 
 void OutputThread::wait_for_stored(std::uint64_t blocks)
 {
     first_waiting_ = true;
     first_wants_ = blocks;
-    if (helper_waiting_ && wakes_helper()) {
-        platform::signal_shared();
-    }
+    bool helper_due = helper_is_due();
+    signal_if(helper_due);
     platform::wait_shared(PaceMilliseconds);
     first_waiting_ = false;
 }
@@ -206,10 +233,9 @@ void OutputThread::keep_console_moving()
     last_shown_ = now;
     platform::lock_shared();
     hurry_ = true;
-    if (helper_waiting_ && wakes_helper()) {
-        platform::signal_shared();
-    }
+    bool helper_due = helper_is_due();
     platform::unlock_shared();
+    signal_if(helper_due);
     console_.write_out();
 }
 

@@ -77,6 +77,11 @@ private:
     // With the lock held: the mark before which the console may show all.
     [[nodiscard]] std::uint64_t limit() const;
     [[nodiscard]] bool wakes_helper() const;
+    // With the lock held: whether the other thread waits for what is there
+    // now, and is to be signalled.
+    [[nodiscard]] bool helper_is_due();
+    [[nodiscard]] bool first_is_due();
+    static void signal_if(bool& due);
     void wait_for_stored(std::uint64_t blocks);
     // The ring's next free block, waiting for one if need be.
     [[nodiscard]] unsigned char* free_block();
