@@ -103,10 +103,8 @@ void OutputThread::fail(const platform::Outcome& outcome, FailureSite site, std:
 
 bool OutputThread::wakes_helper() const
 {
-    if (stored_ < handed_) {
-        return closing_ || hurry_ || handed_ - stored_ >= HelperWakeBlocks;
-    }
-    return closing_;
+    const std::uint64_t waiting = handed_ - stored_;
+    return waiting >= HelperWakeBlocks || (waiting > 0 && hurry_);
 }
 
 // A thread that is to be woken stops counting as waiting, so that it is woken

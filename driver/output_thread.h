@@ -76,6 +76,8 @@ private:
     void fail(const platform::Outcome& outcome, FailureSite site, std::uint64_t mark);
     // With the lock held: the mark before which the console may show all.
     [[nodiscard]] std::uint64_t limit() const;
+    // With the lock held: whether enough is waiting to wake the helper for.
+    // Its close is signalled by stop itself.
     [[nodiscard]] bool wakes_helper() const;
     // With the lock held: whether the other thread waits for what is there
     // now, and is to be signalled.
