@@ -43,12 +43,13 @@ public:
 
 class DiscardingSink final : public quorvel::ByteSink {
 public:
-    void write_block(const unsigned char* bytes, std::size_t count) override
+    quorvel::RunFailure write_block(const unsigned char* bytes, std::size_t count) override
     {
         benchmark::DoNotOptimize(bytes);
         written += count;
+        return quorvel::NoFailure;
     }
-    void close() override {}
+    quorvel::RunFailure close() override { return quorvel::NoFailure; }
     std::size_t written = 0;
 };
 
@@ -93,9 +94,10 @@ void ConvertInMemory(benchmark::State& state)
         SilentOutput output;
         quorvel::Console console(output);
         DiscardingSink sink;
-        quorvel::Conversion conversion(source, console, sink);
-        conversion.run();
-        conversion.finish();
+        quorvel::BeforeEveryCall turn(console);
+        quorvel::Conversion conversion(source, sink, console, turn);
+        benchmark::DoNotOptimize(conversion.run());
+        benchmark::DoNotOptimize(conversion.finish());
         benchmark::DoNotOptimize(sink.written);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(uutool_text().size()));

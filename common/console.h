@@ -84,7 +84,7 @@ public:
     [[nodiscard]] std::uint64_t gone() const { return gone_; }
 
     // From now on the keeper decides how much may go out; null: all of it.
-    void keep_by(HeldBytesKeeper* keeper) { keeper_ = keeper; }
+    void set_keeper(HeldBytesKeeper* keeper) { keeper_ = keeper; }
 
     // From now on nothing reaches the output: standard output has turned out to
     // be one of the files converted, and the console's bytes would corrupt it.

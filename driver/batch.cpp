@@ -1,9 +1,9 @@
 #include "driver/batch.h"
 
+#include "driver/console_pace.h"
 #include "driver/console_texts.h"
 #include "driver/file_conversion.h"
 #include "driver/output_name.h"
-#include "driver/output_thread.h"
 #include "platform/dos_error.h"
 #include "platform/threads.h"
 
@@ -316,39 +316,32 @@ void silence_streams_in_batch(UserStreams& streams, const BatchStore& store, std
     }
 }
 
-// Small files leave their lines held: they go out when the console is full,
-// or when a pace has passed since the last went out.
-void keep_console_moving(Console& console, std::uint64_t& last_shown)
-{
-    const std::uint64_t now = platform::milliseconds_now();
-    if (now - last_shown >= OutputThread::PaceMilliseconds) {
-        console.write_out();
-        last_shown = now;
-    }
-}
-
 int convert_entries(platform::System& system, UserStreams& streams, const BatchStore& store, std::size_t entries)
 {
     Console& console = streams.console();
     int status = 0;
-    std::uint64_t last_shown = platform::milliseconds_now();
+    // Small files leave their lines held: they go out when the console is
+    // full, or when a pace has passed since the last went out.
+    ConsolePace pace;
     for (std::size_t index = 0; index < entries; ++index) {
         const Entry& entry = store.entries_[index];
         console.show(entry.input);
         console.show(BatchNameEnd);
         RunFailure failure;
         if (entry.unmatched) {
-            failure.record(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
+            failure = refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
             streams.tell_failure(failure, entry.input);
         } else {
-            failure = convert_file(system, streams, entry.input, entry.output, Within::Batch);
+            failure = convert_file(system, streams, {entry.input, entry.output, true});
         }
         if (!failure.failed()) {
             console.show(AfterProgress);
         } else if (status == 0) {
             status = failure.error;
         }
-        keep_console_moving(console, last_shown);
+        if (pace.due()) {
+            console.write_out();
+        }
     }
     return status;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "driver/run_failure.h"
+
 #include <cstddef>
 
 namespace quorvel {
 
-// Where the writer's full blocks go.
+// Where the writer's full blocks go.  Each call tells how it went, with the
+// site of the call that failed; after a failure the caller writes nothing more.
 class ByteSink {
 public:
-    virtual void write_block(const unsigned char* bytes, std::size_t count) = 0;
-    virtual void close() = 0;
+    [[nodiscard]] virtual RunFailure write_block(const unsigned char* bytes, std::size_t count) = 0;
+    [[nodiscard]] virtual RunFailure close() = 0;
 
 protected:
     ByteSink() = default;

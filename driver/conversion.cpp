@@ -2,31 +2,48 @@
 
 namespace quorvel {
 
-std::size_t ConsoleFirstSource::read_block(unsigned char* into, std::size_t capacity)
+namespace {
+
+RunFailure read_failure(const InputReader& reader)
 {
-    if (timing_ == ConsoleTiming::BeforeEveryCall) {
-        console_.write_out();
-    }
+    return at_site(reader.read_outcome(), FailureSite::ReadInput);
+}
+
+}  // namespace
+
+void BeforeEveryCall::before_call()
+{
+    console_.write_out();
+}
+
+void AtTheCallersTurn::before_call() {}
+
+BlockRead TurnFirstSource::read_block(unsigned char* into, std::size_t capacity)
+{
+    turn_.before_call();
     return source_.read_block(into, capacity);
 }
 
-void ConsoleFirstSink::write_block(const unsigned char* bytes, std::size_t count)
+RunFailure TurnFirstSink::write_block(const unsigned char* bytes, std::size_t count)
 {
-    if (timing_ == ConsoleTiming::BeforeEveryCall) {
-        console_.write_out();
-    }
-    sink_.write_block(bytes, count);
+    turn_.before_call();
+    return sink_.write_block(bytes, count);
 }
 
-void ConsoleFirstSink::close()
+RunFailure TurnFirstSink::close()
 {
-    if (timing_ == ConsoleTiming::BeforeEveryCall) {
-        console_.write_out();
-    }
-    sink_.close();
+    turn_.before_call();
+    return sink_.close();
 }
 
-void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer, const RunFailure& failure)
+RunFailure Conversion::run()
+{
+    reader_.prime();
+    const RunFailure primed = read_failure(reader_);
+    return primed.failed() ? primed : convert(reader_, recoder_, writer_);
+}
+
+RunFailure convert(InputReader& reader, Recoder& recoder, OutputWriter& writer)
 {
     // Each line is recoded where the reader has it and then copied once, into the
     // writer, which holds it as the pending line: the recoder may still change it
@@ -35,20 +52,21 @@ void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer, const 
     LineBytes pending = nothing.bytes();
     do {
         const LineBytes current = reader.read_line_in_place();
-        if (failure.failed()) {
-            return;
+        if (reader.read_outcome().failed()) {
+            return read_failure(reader);
         }
         if (!current.empty()) {
             recoder.select_and_recode(current, pending);
             if (!pending.empty()) {
-                writer.write_held();
+                const RunFailure written = writer.write_held();
+                if (written.failed()) {
+                    return written;
+                }
             }
             pending = writer.hold(current.data, current.size);
         }
-    } while (!reader.at_end() && !failure.failed());
-    if (!pending.empty() && !failure.failed()) {
-        writer.write_held();
-    }
+    } while (!reader.at_end());
+    return pending.empty() ? NoFailure : writer.write_held();
 }
 
 }  // namespace quorvel

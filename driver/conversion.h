@@ -11,92 +11,92 @@ namespace quorvel {
 // turn late: a short last data line is only known as such when the terminator
 // after it has been read, and by then it must not have been written yet.
 // Blank lines are dropped.  The reader must be primed.  A failed read or write
-// stops it before the next line is recoded, so no dot follows the failure.
-void convert(InputReader& reader, Recoder& recoder, OutputWriter& writer, const RunFailure& failure);
+// ends it before the next line is recoded, so no dot follows the failure.
+[[nodiscard]] RunFailure convert(InputReader& reader, Recoder& recoder, OutputWriter& writer);
 
-// When the console's held bytes go out while a conversion runs: before every
-// read and write, or as the caller arranges (a conversion that writes on a
-// second thread shows them at its own pace).
-enum class ConsoleTiming { BeforeEveryCall, CallersOwn };
-
-// The console's held bytes go out before every read of the input: the read may
-// wait, and the user must see the dots made so far while it does.
-class ConsoleFirstSource final : public ByteSource {
+// When the console's held bytes go out while a conversion works: a read or a
+// write may wait, and the user must see the dots made so far while it does.
+class ConsoleTurn {
 public:
-    ConsoleFirstSource(ByteSource& source, Console& console, ConsoleTiming timing)
-        : source_(source), console_(console), timing_(timing)
-    {
-    }
+    // Called before every read of the input and every write and the close of
+    // the output.
+    virtual void before_call() = 0;
+
+protected:
+    ConsoleTurn() = default;
+    ~ConsoleTurn() = default;
+    ConsoleTurn(const ConsoleTurn&) = default;
+    ConsoleTurn& operator=(const ConsoleTurn&) = default;
+    ConsoleTurn(ConsoleTurn&&) = default;
+    ConsoleTurn& operator=(ConsoleTurn&&) = default;
+};
+
+// Everything held goes out before each call.
+class BeforeEveryCall final : public ConsoleTurn {
+public:
+    explicit BeforeEveryCall(Console& console) : console_(console) {}
+    void before_call() override;
+
+private:
+    Console& console_;
+};
+
+// Nothing goes out during the conversion: its caller shows the console when
+// it will, as a batch of small files between files does.
+class AtTheCallersTurn final : public ConsoleTurn {
+public:
+    void before_call() override;
+};
+
+// The input with the console's turn before each read.
+class TurnFirstSource final : public ByteSource {
+public:
+    TurnFirstSource(ByteSource& source, ConsoleTurn& turn) : source_(source), turn_(turn) {}
     // Defined in conversion.cpp, so that the class has one virtual table
     // whichever code, built with or without run-time type information, uses it.
-    std::size_t read_block(unsigned char* into, std::size_t capacity) override;
+    BlockRead read_block(unsigned char* into, std::size_t capacity) override;
 
 private:
     ByteSource& source_;
-    Console& console_;
-    ConsoleTiming timing_;
+    ConsoleTurn& turn_;
 };
 
-// The same before every write and the close of the output, which may wait too,
-// or fail and be reported after the dots.
-class ConsoleFirstSink final : public ByteSink {
+// The output with the console's turn before each write and the close, which
+// may wait too, or fail and be reported after the dots.
+class TurnFirstSink final : public ByteSink {
 public:
-    ConsoleFirstSink(ByteSink& sink, Console& console, ConsoleTiming timing)
-        : sink_(sink), console_(console), timing_(timing)
-    {
-    }
-    void write_block(const unsigned char* bytes, std::size_t count) override;
-    void close() override;
+    TurnFirstSink(ByteSink& sink, ConsoleTurn& turn) : sink_(sink), turn_(turn) {}
+    RunFailure write_block(const unsigned char* bytes, std::size_t count) override;
+    RunFailure close() override;
 
 private:
     ByteSink& sink_;
-    Console& console_;
-    ConsoleTiming timing_;
+    ConsoleTurn& turn_;
 };
 
 // Everything one conversion needs, wired together: the input's reader, the
 // recoder showing its dots on the console, and the writer to the output.
 class Conversion {
 public:
-    Conversion(ByteSource& input, Console& progress, ByteSink& output, const RunFailure& failure,
-               ConsoleTiming timing = ConsoleTiming::BeforeEveryCall)
-        : source_(input, progress, timing), sink_(output, progress, timing), reader_(source_), recoder_(progress),
-          writer_(sink_), failure_(failure)
-    {
-    }
-    // With files that cannot fail.
-    Conversion(ByteSource& input, Console& progress, ByteSink& output)
-        : Conversion(input, progress, output, never_fails_)
+    Conversion(ByteSource& input, ByteSink& output, Console& progress, ConsoleTurn& turn)
+        : source_(input, turn), sink_(output, turn), reader_(source_), recoder_(progress), writer_(sink_)
     {
     }
 
     // Reads and writes every line; the output's last block waits for finish.
-    void run()
-    {
-        reader_.prime();
-        if (!failure_.failed()) {
-            convert(reader_, recoder_, writer_, failure_);
-        }
-    }
+    [[nodiscard]] RunFailure run();
 
-    // Writes the rest of the output and closes it, unless the run failed.
-    void finish()
-    {
-        if (!failure_.failed()) {
-            writer_.close();
-        }
-    }
+    // Writes the rest of the output and closes it.
+    [[nodiscard]] RunFailure finish() { return writer_.close(); }
 
     [[nodiscard]] std::uint32_t recoded_line_count() const { return recoder_.recoded_line_count(); }
 
 private:
-    ConsoleFirstSource source_;
-    ConsoleFirstSink sink_;
+    TurnFirstSource source_;
+    TurnFirstSink sink_;
     InputReader reader_;
     Recoder recoder_;
     OutputWriter writer_;
-    RunFailure never_fails_;
-    const RunFailure& failure_;
 };
 
 }  // namespace quorvel

@@ -1,7 +1,7 @@
 #include "driver/file_conversion.h"
 
 #include "driver/conversion.h"
-#include "driver/file_streams.h"
+#include "driver/input_file.h"
 #include "driver/output_file.h"
 #include "driver/output_name.h"
 #include "driver/output_thread.h"
@@ -14,48 +14,23 @@ std::uint64_t second_thread_above = 4 * BlockSize;
 
 namespace {
 
-namespace dos_error = platform::dos_error;
-
-// The input as it is; a directory or a closed standard stream is refused
-// before anything else is touched.
-bool open_input_file(platform::System& system, const char* name, platform::File& input, platform::FileFacts& facts,
-                     RunFailure& failure)
-{
-    failure.record(system.open_input(name, input), FailureSite::OpenInput);
-    if (failure.failed()) {
-        return false;
-    }
-    failure.record(system.look_at(input, facts), FailureSite::OpenInput);
-    if (!failure.failed() && facts.placeholder) {
-        failure.record(dos_error::InvalidHandle, FailureSite::OpenInput, Reason::ClosedStream);
-    }
-    if (!failure.failed() && facts.kind == platform::FileKind::Directory) {
-        failure.record(dos_error::AccessDenied, FailureSite::OpenInput, Reason::Directory);
-    }
-    if (failure.failed()) {
-        (void)system.close(input, platform::Direction::Reading);
-        return false;
-    }
-    return true;
-}
-
 bool concerns_output(const RunFailure& failure)
 {
     return failure.site == FailureSite::CreateOutput || failure.site == FailureSite::WriteOutput ||
            failure.site == FailureSite::CloseOutput;
 }
 
-bool between_files(const platform::FileFacts& input, const platform::FileFacts& output)
+bool between_files(const InputFile& input, const OutputFile& output)
 {
-    return input.kind == platform::FileKind::Regular && output.kind == platform::FileKind::Regular;
+    return input.facts().kind == platform::FileKind::Regular && output.facts().kind == platform::FileKind::Regular;
 }
 
 // Whether the output is written on a second thread: only between two files
 // (a pipe or a device may wait, and the console must be out before that), and
 // only for an input that is worth the thread's start.
-bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output)
+bool on_second_thread(const InputFile& input, const OutputFile& output)
 {
-    return between_files(input, output) && input.size > second_thread_above;
+    return between_files(input, output) && input.facts().size > second_thread_above;
 }
 
 void show_all_held(void* console)
@@ -63,89 +38,69 @@ void show_all_held(void* console)
     static_cast<Console*>(console)->write_out_all();
 }
 
-// Everything read and written, in the order of a run: the input closed before
-// the output's last block is written.
-// shown_before_close: the console written out, as far as it may go, before
-// the input is closed; otherwise its caller writes it out when it will.
-void convert_and_close(platform::System& system, Conversion& conversion, Console& console, platform::File input,
-                       bool shown_before_close, RunFailure& failure)
+// Both files opened, compared with the user's streams, and the output taken.
+RunFailure open_files(UserStreams& streams, const char* input_name, const char* output_name, InputFile& input,
+                      OutputFile& output)
 {
-    conversion.run();
-    if (shown_before_close) {
-        console.write_out();
+    const RunFailure input_opened = input.open(input_name);
+    if (input_opened.failed()) {
+        return input_opened;
     }
-    if (failure.failed()) {
-        (void)system.close(input, platform::Direction::Reading);
-    } else {
-        failure.record(system.close(input, platform::Direction::Reading), FailureSite::CloseInput);
+    streams.silence_if_one_of(input.facts());
+    if (output_name == nullptr) {
+        return refusal(platform::dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
     }
-    conversion.finish();
+    const RunFailure output_opened = output.open(output_name, input.facts());
+    if (output_opened.failed()) {
+        return output_opened;
+    }
+    streams.silence_if_one_of(output.facts());
+    return output.lock();
 }
 
-void close_output_after_failure(platform::System& system, platform::File output, const RunFailure& failure)
+// The rest, in the order of a run: the input closed before the output's last
+// block is written.
+RunFailure close_and_finish(const RunFailure& converted, InputFile& input, Conversion& conversion)
 {
-    if (failure.failed() && failure.site != FailureSite::CloseOutput) {
-        // Its last blocks are lost, as the report says; closing it loses nothing more.
-        (void)system.close(output, platform::Direction::Writing);
-    }
+    const RunFailure closed = first_failure(converted, input.close());
+    return closed.failed() ? closed : conversion.finish();
 }
 
-// One thread reads, recodes and writes, the console out before every call,
-// or at the end, as the caller says.
-void run_on_one_thread(platform::System& system, Console& console, platform::File input, platform::File output,
-                       bool created, ConsoleTiming timing, RunFailure& failure)
+// One thread reads, recodes and writes, the console out at the turn's calls.
+RunFailure convert_on_one_thread(Console& console, InputFile& input, OutputFile& output, ConsoleTurn& turn)
 {
-    if (!created && !empty_output_file(system, output, failure)) {
-        (void)system.close(output, platform::Direction::Writing);
-        (void)system.close(input, platform::Direction::Reading);
-        return;
+    const RunFailure emptied = output.empty();
+    if (emptied.failed()) {
+        return emptied;
     }
-    FileSource source(system, input, failure);
-    FileSink sink(system, output, failure);
-    Conversion conversion(source, console, sink, failure, timing);
-    convert_and_close(system, conversion, console, input, timing == ConsoleTiming::BeforeEveryCall, failure);
-    close_output_after_failure(system, output, failure);
+    Conversion conversion(input, output, console, turn);
+    const RunFailure converted = conversion.run();
+    turn.before_call();
+    return close_and_finish(converted, input, conversion);
 }
 
 // The output emptied and written on a second thread; the console out at its pace.
-void run_on_two_threads(platform::System& system, Console& console, platform::File input, OutputThread& thread,
-                        platform::File output, RunFailure& failure)
+RunFailure convert_on_two_threads(Console& console, InputFile& input, OutputThread& thread)
 {
-    FileSource file_source(system, input, failure);
-    PacedSource source(file_source, thread);
-    Conversion conversion(source, console, thread, failure, ConsoleTiming::CallersOwn);
-    convert_and_close(system, conversion, console, input, true, failure);
+    Conversion conversion(input, thread, console, thread);
+    const RunFailure converted = conversion.run();
+    console.write_out();
     // Ended early: what was handed over is still stored, or its failure told.
-    thread.stop();
-    close_output_after_failure(system, output, failure);
+    return thread.stop(close_and_finish(converted, input, conversion));
 }
 
-void convert_in_run(platform::System& system, Console& console, platform::File input,
-                    const platform::FileFacts& input_facts, platform::File output,
-                    const platform::FileFacts& output_facts, bool created, Within within, RunFailure& failure)
+RunFailure convert_open_files(Console& console, InputFile& input, OutputFile& output, bool in_batch)
 {
-    if (on_second_thread(input_facts, output_facts)) {
-        OutputThread thread(system, output, !created, console, failure);
+    if (on_second_thread(input, output)) {
+        OutputThread thread(output, console);
         if (thread.start()) {
-            run_on_two_threads(system, console, input, thread, output, failure);
-            return;
+            return convert_on_two_threads(console, input, thread);
         }
     }
-    const bool at_end = within == Within::Batch && between_files(input_facts, output_facts);
-    run_on_one_thread(system, console, input, output, created,
-                      at_end ? ConsoleTiming::CallersOwn : ConsoleTiming::BeforeEveryCall, failure);
-}
-
-void run_conversion(platform::System& system, Console& console, platform::File input,
-                    const platform::FileFacts& input_facts, platform::File output,
-                    const platform::FileFacts& output_facts, bool created, Within within, RunFailure& failure)
-{
-    if (within == Within::Batch) {
-        convert_in_run(system, console, input, input_facts, output, output_facts, created, within, failure);
-        return;
-    }
-    const ShownOnInterrupt shown(console);
-    convert_in_run(system, console, input, input_facts, output, output_facts, created, within, failure);
+    BeforeEveryCall every_call(console);
+    AtTheCallersTurn callers_turn;
+    const bool at_end = in_batch && between_files(input, output);
+    return convert_on_one_thread(console, input, output, at_end ? static_cast<ConsoleTurn&>(callers_turn) : every_call);
 }
 
 }  // namespace
@@ -160,52 +115,26 @@ ShownOnInterrupt::~ShownOnInterrupt()
     platform::set_interrupt_hook(nullptr, nullptr);
 }
 
-namespace {
-
-// With the input open: the output opened, taken and converted into.
-void convert_into(platform::System& system, UserStreams& streams, platform::File input,
-                  const platform::FileFacts& input_facts, const char* name, Within within, RunFailure& failure)
+RunFailure convert_file(platform::System& system, UserStreams& streams, const FileJob& job)
 {
-    platform::File output{};
-    platform::FileFacts output_facts;
-    bool created = false;
-    if (!open_output_file(system, name, input_facts, output, output_facts, created, failure)) {
-        (void)system.close(input, platform::Direction::Reading);
-        return;
-    }
-    streams.silence_if_one_of(output_facts);
-    if (!lock_output_file(system, output, output_facts, failure)) {
-        (void)system.close(output, platform::Direction::Writing);
-        (void)system.close(input, platform::Direction::Reading);
-        return;
-    }
-    run_conversion(system, streams.console(), input, input_facts, output, output_facts, created, within, failure);
-}
-
-}  // namespace
-
-RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name, const char* output_name,
-                        Within within)
-{
-    RunFailure failure;
     FileName derived;
-    const char* name = output_name;
-    platform::File input{};
-    platform::FileFacts input_facts;
-    if (open_input_file(system, input_name, input, input_facts, failure)) {
-        streams.silence_if_one_of(input_facts);
-        if (name == nullptr && derive_output_name(input_name, derived)) {
-            name = derived.c_str();
-        }
-        if (name == nullptr) {
-            failure.record(dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
-            (void)system.close(input, platform::Direction::Reading);
-        } else {
-            convert_into(system, streams, input, input_facts, name, within, failure);
-        }
+    const char* output_name = job.output_name;
+    if (output_name == nullptr && derive_output_name(job.input_name, derived)) {
+        output_name = derived.c_str();
+    }
+    // The input is closed first when the conversion gives up: the order of a run.
+    OutputFile output(system);
+    InputFile input(system);
+    RunFailure failure = open_files(streams, job.input_name, output_name, input, output);
+    if (!failure.failed() && job.in_batch) {
+        failure = convert_open_files(streams.console(), input, output, true);
+    } else if (!failure.failed()) {
+        const ShownOnInterrupt shown(streams.console());
+        failure = convert_open_files(streams.console(), input, output, false);
     }
     if (failure.failed()) {
-        streams.tell_failure(failure, concerns_output(failure) && name != nullptr ? name : input_name);
+        streams.tell_failure(failure,
+                             concerns_output(failure) && output_name != nullptr ? output_name : job.input_name);
     }
     return failure;
 }

@@ -26,18 +26,22 @@ public:
     ~ShownOnInterrupt();
 };
 
-// Where a file's conversion stands: a run of its own, or one of a batch, whose
-// files were all compared with standard output before the first.
-enum class Within { SingleRun, Batch };
+// One file to convert, as the command line names it.
+struct FileJob {
+    const char* input_name = nullptr;
+    // Null: derived from the input's name.
+    const char* output_name = nullptr;
+    // One of a batch, whose files were all compared with standard output
+    // before the first, and which holds the console for Ctrl-C.  A small file
+    // between two files then shows its line at its end rather than before each
+    // call: nothing waits meanwhile.
+    bool in_batch = false;
+};
 
-// Converts the input into the output, named or, when output_name is null,
-// derived from the input's name, with every rule of a run: the input only
+// Converts the input into the output with every rule of a run: the input only
 // read, the output never the input under any name, the console silent when
 // it is one of the files.  A failure is told on the user's streams, and what
-// is open is closed, before it is returned.  Within a batch, a small file
-// between two files shows its line at its end rather than before each call:
-// nothing waits meanwhile, and the batch holds the console for Ctrl-C.
-RunFailure convert_file(platform::System& system, UserStreams& streams, const char* input_name, const char* output_name,
-                        Within within = Within::SingleRun);
+// is open is closed, before it is returned.
+RunFailure convert_file(platform::System& system, UserStreams& streams, const FileJob& job);
 
 }  // namespace quorvel

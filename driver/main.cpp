@@ -14,8 +14,7 @@ int main(int argc, char** argv)
     const platform::Outcome prepared = platform::prepare_process(argc, argv, InterruptedStatus, arguments);
     int status = 0;
     if (prepared.failed()) {
-        RunFailure failure;
-        failure.record(prepared, FailureSite::OpenInput);
+        const RunFailure failure = at_site(prepared, FailureSite::OpenInput);
         streams.tell_failure(failure, argc > 1 ? argv[1] : "quorvel");
         status = failure.error;
     } else {

@@ -12,10 +12,9 @@ namespace dos_error = platform::dos_error;
 // past this many turns the output is refused.
 constexpr int OpenAttempts = 8;
 
-bool refuse(RunFailure& failure, int error, Reason reason)
+RunFailure refused(int error, Reason reason)
 {
-    failure.record(error, FailureSite::CreateOutput, reason);
-    return false;
+    return refusal(error, FailureSite::CreateOutput, reason);
 }
 
 bool is_input(const platform::FileFacts& facts, const platform::FileFacts& input)
@@ -25,114 +24,118 @@ bool is_input(const platform::FileFacts& facts, const platform::FileFacts& input
 
 // What the name leads to now, before anything is opened: the input, or an
 // entry that must not be written, ends it here.
-bool may_open(const platform::OutputPlace& place, const platform::FileFacts& input, RunFailure& failure)
+RunFailure refusal_of_place(const platform::OutputPlace& place, const platform::FileFacts& input)
 {
     switch (place.kind) {
     case platform::EntryKind::DanglingLink:
-        return refuse(failure, dos_error::AccessDenied, Reason::DanglingLink);
+        return refused(dos_error::AccessDenied, Reason::DanglingLink);
     case platform::EntryKind::Foreign:
-        return refuse(failure, dos_error::AccessDenied, Reason::ForeignEntry);
+        return refused(dos_error::AccessDenied, Reason::ForeignEntry);
     case platform::EntryKind::Present:
-        return !is_input(place.facts, input) || refuse(failure, dos_error::AccessDenied, Reason::WouldOverwriteInput);
+        return is_input(place.facts, input) ? refused(dos_error::AccessDenied, Reason::WouldOverwriteInput) : NoFailure;
     case platform::EntryKind::Missing:
-        return true;
+        return NoFailure;
     }
-    return refuse(failure, dos_error::AccessDenied, Reason::ForeignEntry);
-}
-
-// One look and one open: false with changed set when the name changed between
-// them and may be looked at again.
-bool open_once(platform::System& system, const char* name, const platform::FileFacts& input_facts,
-               platform::File& output, bool& changed, bool& created, RunFailure& failure)
-{
-    platform::OutputPlace place;
-    const platform::Outcome found = system.find_output(name, place);
-    if (found.failed()) {
-        changed = found.name_changed;
-        if (!changed) {
-            failure.record(found, FailureSite::CreateOutput);
-        }
-        return false;
-    }
-    if (!may_open(place, input_facts, failure)) {
-        system.leave(place);
-        return false;
-    }
-    created = place.kind == platform::EntryKind::Missing;
-    const platform::Outcome opened =
-        created ? system.create_new(place, input_facts, output) : system.open_existing(place, output);
-    system.leave(place);
-    changed = opened.name_changed;
-    if (!changed) {
-        failure.record(opened, FailureSite::CreateOutput);
-    }
-    return !opened.failed();
-}
-
-// The file opened may not be the one looked at, if its name changed between:
-// it is checked again before anything is written to it.
-bool check_opened(const platform::FileFacts& facts, const platform::FileFacts& input, RunFailure& failure)
-{
-    if (facts.placeholder) {
-        return refuse(failure, dos_error::InvalidHandle, Reason::ClosedStream);
-    }
-    if (is_input(facts, input)) {
-        return refuse(failure, dos_error::AccessDenied, Reason::WouldOverwriteInput);
-    }
-    return true;
+    return refused(dos_error::AccessDenied, Reason::ForeignEntry);
 }
 
 }  // namespace
 
-bool open_output_file(platform::System& system, const char* name, const platform::FileFacts& input_facts,
-                      platform::File& output, platform::FileFacts& facts, bool& created, RunFailure& failure)
+OutputFile::~OutputFile()
 {
-    bool opened = false;
-    for (int attempt = 0; attempt < OpenAttempts && !opened && !failure.failed(); ++attempt) {
+    if (open_) {
+        (void)system_.close(file_, platform::Direction::Writing);
+    }
+}
+
+RunFailure OutputFile::open_once(const char* name, const platform::FileFacts& input, bool& changed)
+{
+    platform::OutputPlace place;
+    const platform::Outcome found = system_.find_output(name, place);
+    changed = found.name_changed;
+    if (found.failed()) {
+        return at_site(found, FailureSite::CreateOutput);
+    }
+    const RunFailure refusal = refusal_of_place(place, input);
+    if (refusal.failed()) {
+        system_.leave(place);
+        return refusal;
+    }
+    created_ = place.kind == platform::EntryKind::Missing;
+    const platform::Outcome opened =
+        created_ ? system_.create_new(place, input, file_) : system_.open_existing(place, file_);
+    system_.leave(place);
+    changed = opened.name_changed;
+    open_ = !opened.failed();
+    return at_site(opened, FailureSite::CreateOutput);
+}
+
+// The file opened may not be the one looked at, if its name changed between:
+// it is checked again before anything is written to it.
+RunFailure OutputFile::check_opened(const platform::FileFacts& input)
+{
+    const RunFailure looked = at_site(system_.look_at(file_, facts_), FailureSite::CreateOutput);
+    if (looked.failed()) {
+        return looked;
+    }
+    if (facts_.placeholder) {
+        return refused(dos_error::InvalidHandle, Reason::ClosedStream);
+    }
+    if (is_input(facts_, input)) {
+        return refused(dos_error::AccessDenied, Reason::WouldOverwriteInput);
+    }
+    return NoFailure;
+}
+
+RunFailure OutputFile::open(const char* name, const platform::FileFacts& input)
+{
+    for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         bool changed = false;
-        opened = open_once(system, name, input_facts, output, changed, created, failure);
-        if (!opened && !changed) {
-            return false;
+        const RunFailure opened = open_once(name, input, changed);
+        if (changed) {
+            continue;
         }
-    }
-    if (!opened) {
-        return refuse(failure, dos_error::AccessDenied, Reason::NameKeepsChanging);
-    }
-    if (created) {
+        if (opened.failed()) {
+            return opened;
+        }
+        if (!created_) {
+            return check_opened(input);
+        }
         // Made just now, exclusively, in the folder that was looked at: a new
         // file, empty, which can be neither the input nor a standard stream.
-        facts = {};
-        facts.kind = platform::FileKind::Regular;
-        return true;
+        facts_ = {};
+        facts_.kind = platform::FileKind::Regular;
+        return NoFailure;
     }
-    failure.record(system.look_at(output, facts), FailureSite::CreateOutput);
-    if (failure.failed() || !check_opened(facts, input_facts, failure)) {
-        // Only opened, nothing written: there is nothing to lose in closing it.
-        (void)system.close(output, platform::Direction::Writing);
-        return false;
-    }
-    return true;
+    return refused(dos_error::AccessDenied, Reason::NameKeepsChanging);
 }
 
-bool lock_output_file(platform::System& system, platform::File output, const platform::FileFacts& facts,
-                      RunFailure& failure)
+RunFailure OutputFile::lock()
 {
-    // A FIFO or a device is written as it is: neither taken nor emptied.
-    if (facts.kind != platform::FileKind::Regular) {
-        return true;
+    if (facts_.kind != platform::FileKind::Regular) {
+        return NoFailure;
     }
-    const platform::Outcome locked = system.lock(output);
+    const platform::Outcome locked = system_.lock(file_);
     if (locked.error == dos_error::SharingViolation) {
-        return refuse(failure, dos_error::SharingViolation, Reason::AnotherRunWritingIt);
+        return refused(dos_error::SharingViolation, Reason::AnotherRunWritingIt);
     }
-    failure.record(locked, FailureSite::CreateOutput);
-    return !failure.failed();
+    return at_site(locked, FailureSite::CreateOutput);
 }
 
-bool empty_output_file(platform::System& system, platform::File output, RunFailure& failure)
+RunFailure OutputFile::empty()
 {
-    failure.record(system.empty(output), FailureSite::CreateOutput);
-    return !failure.failed();
+    return created_ ? NoFailure : at_site(system_.empty(file_), FailureSite::CreateOutput);
+}
+
+RunFailure OutputFile::write_block(const unsigned char* bytes, std::size_t count)
+{
+    return at_site(system_.write_all(file_, bytes, count), FailureSite::WriteOutput);
+}
+
+RunFailure OutputFile::close()
+{
+    open_ = false;
+    return at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
 }
 
 }  // namespace quorvel

@@ -1,26 +1,58 @@
 #pragma once
 
+#include "driver/byte_sink.h"
 #include "driver/run_failure.h"
 #include "platform/platform.h"
 
 namespace quorvel {
 
-// Opens the output named for a conversion of input, which is open with the
-// given facts.  Never the input itself, whatever name reaches it: the same name
-// twice, another path, a link, a name that differs only in case on a system
-// that ignores case.  Never through a link to nothing, nor through a link or
-// into a file that another user planted in a folder everyone may write to.
-// The output is not emptied here: it is opened as it is, and the caller looks
-// at what it turned out to be before it empties it.  created: the file was
-// made new, and needs no emptying.  On failure nothing is left open.
-bool open_output_file(platform::System& system, const char* name, const platform::FileFacts& input_facts,
-                      platform::File& output, platform::FileFacts& facts, bool& created, RunFailure& failure);
+// The output of one file's conversion, and all that may be done to it: the
+// attempts to open it, the refusals, the lock, the emptying, the writes and
+// the close, each failing at its own site.  What is still open when the
+// conversion gives up is closed when the owner goes: its last blocks are lost
+// then, as the report says, and closing it loses nothing more.
+class OutputFile final : public ByteSink {
+public:
+    explicit OutputFile(platform::System& system) : system_(system) {}
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    OutputFile(OutputFile&&) = delete;
+    OutputFile& operator=(OutputFile&&) = delete;
+    ~OutputFile();
 
-// Takes the opened output, of the given facts, for this run alone.
-bool lock_output_file(platform::System& system, platform::File output, const platform::FileFacts& facts,
-                      RunFailure& failure);
+    // Opens the output named for a conversion of the input, which is open with
+    // the given facts.  Never the input itself, whatever name reaches it: the
+    // same name twice, another path, a link, a name that differs only in case
+    // on a system that ignores case.  Never through a link to nothing, nor
+    // through a link or into a file that another user planted in a folder
+    // everyone may write to.  It is opened as it is, not emptied: the caller
+    // looks at what it turned out to be first.
+    [[nodiscard]] RunFailure open(const char* name, const platform::FileFacts& input);
 
-// Empties the locked output, unless it is empty already.
-bool empty_output_file(platform::System& system, platform::File output, RunFailure& failure);
+    // What the open file is.
+    [[nodiscard]] const platform::FileFacts& facts() const { return facts_; }
+
+    // Takes the file for this run alone.  A FIFO or a device is written as it
+    // is: neither taken nor emptied.
+    [[nodiscard]] RunFailure lock();
+
+    // Empties the taken file, unless it was made new just now.
+    [[nodiscard]] RunFailure empty();
+
+    RunFailure write_block(const unsigned char* bytes, std::size_t count) override;
+    RunFailure close() override;
+
+private:
+    // One look and one open: changed when the name changed between them and
+    // may be looked at again.
+    [[nodiscard]] RunFailure open_once(const char* name, const platform::FileFacts& input, bool& changed);
+    [[nodiscard]] RunFailure check_opened(const platform::FileFacts& input);
+
+    platform::System& system_;
+    platform::File file_{};
+    bool open_ = false;
+    bool created_ = false;
+    platform::FileFacts facts_;
+};
 
 }  // namespace quorvel

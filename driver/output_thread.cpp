@@ -17,19 +17,22 @@ struct Slot {
     std::uint64_t mark;
 };
 
-// In static storage: one conversion at a time has a helper.
+// In static storage: one conversion at a time has a writer.
 std::array<Slot, OutputThread::RingBlocks> ring;
 
-// The first thread, finding the ring full, sleeps until half of it is free,
-// so that it wakes about once every eight blocks rather than at each one.
+// The reader, finding the ring full, sleeps until half of it is free, so that
+// it wakes about once every eight blocks rather than at each one.
 constexpr std::uint64_t HalfRing = OutputThread::RingBlocks / 2;
-// The helper, whose writes are the run's pace, never sleeps while a block is
+// The writer, whose writes are the run's pace, never sleeps while a block is
 // waiting; once it has caught up it is woken as soon as two are, since each
 // block it waits for beyond that is time the run loses.
-constexpr std::uint64_t HelperWakeBlocks = 2;
-// The helper waits for a signal; the bound only keeps a wait from being endless.
-constexpr unsigned HelperWaitMilliseconds = 1000;
-constexpr std::uint64_t Everything = UINT64_MAX;
+constexpr std::uint64_t WriterWakeBlocks = 2;
+// The writer waits for a signal; the bound only keeps a wait from being endless.
+constexpr unsigned WriterSleepMilliseconds = 1000;
+// The reader's sleep is bounded by the console's pace, which it keeps.
+constexpr unsigned ReaderSleepMilliseconds = ConsolePace::Milliseconds;
+// No block is waiting: the console may show all it holds.
+constexpr std::uint64_t NoLimit = UINT64_MAX;
 
 Slot& slot_for(std::uint64_t block)
 {
@@ -43,83 +46,82 @@ bool OutputThread::start()
     // The banner out first: the emptying, like the first read, may take long.
     console_.write_out();
     empty_mark_ = console_.made();
-    last_shown_ = platform::milliseconds_now();
-    running_ = platform::start_helper(run_helper, this);
+    running_ = platform::start_helper(run_writer, this);
     if (running_) {
-        console_.keep_by(this);
+        console_.set_keeper(this);
     }
     return running_;
 }
 
-void OutputThread::run_helper(void* self)
+void OutputThread::run_writer(void* self)
 {
     static_cast<OutputThread*>(self)->run();
 }
 
 void OutputThread::run()
 {
-    const platform::Outcome emptied = needs_emptying_ ? system_.empty(output_) : platform::Succeeded;
+    const RunFailure emptied = output_.empty();
     platform::lock_shared();
     if (emptied.failed()) {
-        fail(emptied, FailureSite::CreateOutput, empty_mark_);
+        fail(emptied, empty_mark_);
         platform::unlock_shared();
         return;
     }
     emptied_ = true;
-    bool first_due = first_is_due();
+    bool reader_due = reader_to_wake();
     for (;;) {
         while (stored_ == handed_ && !closing_) {
-            signal_if(first_due);
-            helper_waiting_ = true;
-            platform::wait_shared(HelperWaitMilliseconds);
-            helper_waiting_ = false;
+            signal_if(reader_due);
+            writer_sleeps_ = true;
+            platform::wait_shared(WriterSleepMilliseconds);
+            writer_sleeps_ = false;
         }
         if (stored_ == handed_) {
             break;
         }
         const Slot& slot = slot_for(stored_);
         platform::unlock_shared();
-        signal_if(first_due);
-        const platform::Outcome written = system_.write_all(output_, slot.bytes.data(), slot.count);
+        signal_if(reader_due);
+        const RunFailure written = output_.write_block(slot.bytes.data(), slot.count);
         platform::lock_shared();
         if (written.failed()) {
-            fail(written, FailureSite::WriteOutput, slot.mark);
+            fail(written, slot.mark);
             break;
         }
         ++stored_;
-        hurry_ = hurry_ && stored_ < handed_;
-        first_due = first_is_due();
+        console_waits_ = console_waits_ && stored_ < handed_;
+        reader_due = reader_to_wake();
     }
     platform::unlock_shared();
-    signal_if(first_due);
+    signal_if(reader_due);
 }
 
-void OutputThread::fail(const platform::Outcome& outcome, FailureSite site, std::uint64_t mark)
+void OutputThread::fail(const RunFailure& failure, std::uint64_t mark)
 {
-    helper_failure_.record(outcome, site);
+    writer_failure_ = failure;
     failure_mark_ = mark;
     platform::signal_shared();
 }
 
-bool OutputThread::wakes_helper() const
+bool OutputThread::enough_for_writer() const
 {
     const std::uint64_t waiting = handed_ - stored_;
-    return waiting >= HelperWakeBlocks || (waiting > 0 && hurry_);
+    return waiting >= WriterWakeBlocks || (waiting > 0 && console_waits_);
 }
 
-// A thread that is to be woken stops counting as waiting, so that it is woken
+// A thread that is to be woken stops counting as asleep, so that it is woken
 // once, not again for every block that changes hands before it runs.
-bool OutputThread::helper_is_due()
+bool OutputThread::writer_to_wake()
 {
-    const bool due = helper_waiting_ && wakes_helper();
-    helper_waiting_ = helper_waiting_ && !due;
+    const bool due = writer_sleeps_ && enough_for_writer();
+    writer_sleeps_ = writer_sleeps_ && !due;
     return due;
 }
 
-bool OutputThread::first_is_due()
+bool OutputThread::reader_to_wake()
 {
-    const bool due = first_waiting_ && stored_ >= first_wants_;
-    first_waiting_ = first_waiting_ && !due;
+    const bool due = reader_sleeps_ && stored_ >= reader_waits_for_;
+    reader_sleeps_ = reader_sleeps_ && !due;
     return due;
 }
 
@@ -135,56 +137,53 @@ void OutputThread::signal_if(bool& due)
 
 std::uint64_t OutputThread::limit() const
 {
-    if (helper_failure_.failed()) {
+    if (writer_failure_.failed()) {
         return failure_mark_;
     }
     if (!emptied_) {
         return empty_mark_;
     }
-    return stored_ < handed_ ? slot_for(stored_).mark : Everything;
+    return stored_ < handed_ ? slot_for(stored_).mark : NoLimit;
 }
 
-void OutputThread::write_block(const unsigned char* bytes, std::size_t count)
+RunFailure OutputThread::write_block(const unsigned char* bytes, std::size_t count)
 {
-    if (failure_.failed()) {
-        return;
-    }
     std::memcpy(free_block(), bytes, count);
-    bool helper_due = false;
+    bool writer_due = false;
     platform::lock_shared();
-    if (helper_failure_.failed()) {
-        failure_ = helper_failure_;
-    } else {
+    const RunFailure failure = writer_failure_;
+    if (!failure.failed()) {
         Slot& slot = slot_for(handed_);
         slot.count = count;
         slot.mark = console_.made();
         ++handed_;
-        helper_due = helper_is_due();
+        writer_due = writer_to_wake();
     }
     platform::unlock_shared();
-    signal_if(helper_due);
+    signal_if(writer_due);
+    return failure;
 }
 
-void OutputThread::wait_for_stored(std::uint64_t blocks)
+void OutputThread::sleep_until_stored(std::uint64_t blocks)
 {
-    first_waiting_ = true;
-    first_wants_ = blocks;
-    bool helper_due = helper_is_due();
-    signal_if(helper_due);
-    platform::wait_shared(PaceMilliseconds);
-    first_waiting_ = false;
+    reader_sleeps_ = true;
+    reader_waits_for_ = blocks;
+    bool writer_due = writer_to_wake();
+    signal_if(writer_due);
+    platform::wait_shared(ReaderSleepMilliseconds);
+    reader_sleeps_ = false;
 }
 
 unsigned char* OutputThread::free_block()
 {
     platform::lock_shared();
-    while (handed_ - stored_ >= RingBlocks && !helper_failure_.failed()) {
-        wait_for_stored(handed_ - HalfRing);
+    while (handed_ - stored_ >= RingBlocks && !writer_failure_.failed()) {
+        sleep_until_stored(handed_ - HalfRing);
         platform::unlock_shared();
-        keep_console_moving();
+        before_call();
         platform::lock_shared();
     }
-    // After a failure nothing more is handed over, and the helper has stopped:
+    // After a failure nothing more is handed over, and the writer has stopped:
     // the block is never written.
     unsigned char* room = slot_for(handed_).bytes.data();
     platform::unlock_shared();
@@ -204,7 +203,7 @@ void OutputThread::make_room(Console& console)
     platform::lock_shared();
     for (;;) {
         const std::uint64_t mark = limit();
-        if (helper_failure_.failed()) {
+        if (writer_failure_.failed()) {
             platform::unlock_shared();
             console.write_out_before(mark);
             // After a failure, what was made since its call is never shown.
@@ -217,56 +216,45 @@ void OutputThread::make_room(Console& console)
             console.write_out_before(mark);
             return;
         }
-        hurry_ = true;
-        wait_for_stored(emptied_ ? stored_ + 1 : stored_);
+        console_waits_ = true;
+        sleep_until_stored(emptied_ ? stored_ + 1 : stored_);
     }
 }
 
-void OutputThread::keep_console_moving()
+void OutputThread::before_call()
 {
-    const std::uint64_t now = platform::milliseconds_now();
-    if (now - last_shown_ < PaceMilliseconds) {
+    if (!pace_.due()) {
         return;
     }
-    last_shown_ = now;
     platform::lock_shared();
-    hurry_ = true;
-    bool helper_due = helper_is_due();
+    console_waits_ = true;
+    bool writer_due = writer_to_wake();
     platform::unlock_shared();
-    signal_if(helper_due);
+    signal_if(writer_due);
     console_.write_out();
 }
 
-void OutputThread::stop()
+RunFailure OutputThread::stop(const RunFailure& readers)
 {
-    if (!running_) {
-        return;
+    if (running_) {
+        platform::lock_shared();
+        closing_ = true;
+        platform::signal_shared();
+        platform::unlock_shared();
+        platform::join_helper();
+        running_ = false;
+        console_.set_keeper(nullptr);
+        if (writer_failure_.failed()) {
+            console_.take_back(failure_mark_);
+        }
     }
-    platform::lock_shared();
-    closing_ = true;
-    platform::signal_shared();
-    platform::unlock_shared();
-    platform::join_helper();
-    running_ = false;
-    console_.keep_by(nullptr);
-    if (helper_failure_.failed()) {
-        failure_ = helper_failure_;
-        console_.take_back(failure_mark_);
-    }
+    return first_failure(writer_failure_, readers);
 }
 
-void OutputThread::close()
+RunFailure OutputThread::close()
 {
-    stop();
-    if (!failure_.failed()) {
-        failure_.record(system_.close(output_, platform::Direction::Writing), FailureSite::CloseOutput);
-    }
-}
-
-std::size_t PacedSource::read_block(unsigned char* into, std::size_t capacity)
-{
-    output_.keep_console_moving();
-    return source_.read_block(into, capacity);
+    const RunFailure stored = stop(NoFailure);
+    return stored.failed() ? stored : output_.close();
 }
 
 }  // namespace quorvel

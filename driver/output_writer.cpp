@@ -35,25 +35,27 @@ LineBytes OutputWriter::hold(const unsigned char* bytes, std::size_t size)
     return {at, size};
 }
 
-void OutputWriter::write_held()
+RunFailure OutputWriter::write_held()
 {
     used_ += held_;
     held_ = 0;
-    if (used_ >= BlockSize) {
-        sink_.write_block(buffer_.data(), BlockSize);
-        used_ -= BlockSize;
-        std::memmove(buffer_.data(), buffer_.data() + BlockSize, used_);
+    if (used_ < BlockSize) {
+        return NoFailure;
     }
+    const RunFailure written = sink_.write_block(buffer_.data(), BlockSize);
+    used_ -= BlockSize;
+    std::memmove(buffer_.data(), buffer_.data() + BlockSize, used_);
+    return written;
 }
 
-void OutputWriter::close()
+RunFailure OutputWriter::close()
 {
-    write_held();
-    if (used_ > 0) {
-        sink_.write_block(buffer_.data(), used_);
+    RunFailure written = write_held();
+    if (!written.failed() && used_ > 0) {
+        written = sink_.write_block(buffer_.data(), used_);
         used_ = 0;
     }
-    sink_.close();
+    return written.failed() ? written : sink_.close();
 }
 
 }  // namespace quorvel

@@ -23,10 +23,10 @@ public:
     LineBytes hold(const unsigned char* bytes, std::size_t size);
 
     // The held line counts as written; the block it fills goes to the sink.
-    void write_held();
+    [[nodiscard]] RunFailure write_held();
 
     // Writes what the buffer still holds, then closes the sink.
-    void close();
+    [[nodiscard]] RunFailure close();
 
 private:
     ByteSink& sink_;

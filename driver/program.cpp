@@ -60,7 +60,7 @@ int convert_one_file(platform::System& system, UserStreams& streams, const platf
     console.show(BannerText);
     console.show(AfterBanner);
     const char* output_name = arguments.count > OutputArgument ? arguments.values[OutputArgument] : nullptr;
-    const RunFailure failure = convert_file(system, streams, arguments.values[InputArgument], output_name);
+    const RunFailure failure = convert_file(system, streams, {arguments.values[InputArgument], output_name, false});
     if (failure.failed()) {
         return failure.error;
     }

@@ -5,9 +5,10 @@
 
 namespace quorvel {
 
-// Why a file failed, when it is not simply the system's error.
+// Why a file failed, when the system's own words for its error do not say it.
 enum class Reason {
-    System,
+    // The system's error alone: its own words tell it.
+    None,
     WouldOverwriteInput,
     AnotherRunWritingIt,
     ForeignEntry,
@@ -19,29 +20,36 @@ enum class Reason {
     NoMatch,
 };
 
-// The first failure of a file's conversion: where it happened, its number, and
-// what the user is told about it.  Every later call is skipped.
+// How a step of a file's conversion went: where it failed, its number, and what
+// the user is told about it.  The default value is a step that succeeded.
 struct RunFailure {
     int error = 0;
     int system_code = 0;
     FailureSite site = FailureSite::OpenInput;
-    Reason reason = Reason::System;
+    Reason reason = Reason::None;
 
     [[nodiscard]] bool failed() const { return error != 0; }
-
-    // Keeps the first failure only: what follows it is its consequence.
-    void record(const platform::Outcome& outcome, FailureSite at)
-    {
-        if (!failed() && outcome.failed()) {
-            *this = {outcome.error, outcome.system_code, at, Reason::System};
-        }
-    }
-    void record(int number, FailureSite at, Reason why)
-    {
-        if (!failed()) {
-            *this = {number, 0, at, why};
-        }
-    }
 };
+
+inline constexpr RunFailure NoFailure{};
+
+// The system's call, failed or not, as the step at the site.
+[[nodiscard]] inline RunFailure at_site(const platform::Outcome& outcome, FailureSite site)
+{
+    return outcome.failed() ? RunFailure{outcome.error, outcome.system_code, site, Reason::None} : NoFailure;
+}
+
+// A refusal of the program's own.
+[[nodiscard]] inline RunFailure refusal(int error, FailureSite site, Reason why)
+{
+    return {error, 0, site, why};
+}
+
+// Of two steps in the order they were made, the one that is told: the first
+// failure, since what follows it is its consequence.
+[[nodiscard]] inline RunFailure first_failure(const RunFailure& earlier, const RunFailure& later)
+{
+    return earlier.failed() ? earlier : later;
+}
 
 }  // namespace quorvel

@@ -42,7 +42,7 @@ std::string_view own_words(Reason reason, int error)
         return "the name is too long";
     case Reason::NoMatch:
         return "no file matches";
-    case Reason::System:
+    case Reason::None:
         break;
     }
     return error == platform::dos_error::DiskFull ? "no room left on the device" : "failed";
@@ -75,7 +75,7 @@ void UserStreams::silence_if_one_of(const platform::FileFacts& file)
 
 std::string_view UserStreams::reason_words(const RunFailure& failure)
 {
-    if (failure.reason == Reason::System && failure.system_code != 0) {
+    if (failure.reason == Reason::None && failure.system_code != 0) {
         system_.describe(failure.system_code, system_words.data(), system_words.size());
         if (system_words[0] != '\0') {
             return {system_words.data()};

@@ -59,9 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FakeSource source(input, input_size, block_sizes, AfterTheSizes::ListRepeats);
     RecordingConsole console;
     MemorySink sink;
-    quorvel::Conversion conversion(source, console, sink);
-    conversion.run();
-    conversion.finish();
+    quorvel::BeforeEveryCall turn(console);
+    quorvel::Conversion conversion(source, sink, console, turn);
+    if (conversion.run().failed() || conversion.finish().failed()) {
+        mismatch("a failure from files that cannot fail");
+    }
 
     const ReferenceResult expected = reference_conversion(input, input_size);
     if (sink.written != expected.output) {

@@ -28,7 +28,9 @@ void InputReader::advance()
 
 void InputReader::refill()
 {
-    count_ = source_.read_block(buffer_.data(), BlockSize);
+    const BlockRead read = source_.read_block(buffer_.data(), BlockSize);
+    read_outcome_ = read.outcome;
+    count_ = read.outcome.failed() ? 0 : read.delivered;
     source_drained_ = count_ == 0;
     position_ = 0;
     mark_line_ends(buffer_.data(), count_, line_ends_.data());

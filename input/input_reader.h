@@ -46,8 +46,13 @@ public:
         return collect_joined_line();
     }
 
-    // True once no byte of the input is left, not even in the look-ahead.
+    // True once no byte of the input is left, not even in the look-ahead.  A
+    // refused read ends the input too.
     [[nodiscard]] bool at_end() const { return !lookahead_present_; }
+
+    // How the last read of the input went: once one is refused, nothing more is
+    // read, and the line being read is not the input's.
+    [[nodiscard]] const platform::Outcome& read_outcome() const { return read_outcome_; }
 
 private:
     void advance();
@@ -121,6 +126,7 @@ private:
     std::size_t position_ = BlockSize - 1;
     std::size_t count_ = BlockSize;
     bool source_drained_ = false;
+    platform::Outcome read_outcome_{};
     bool lookahead_present_ = false;
     unsigned char lookahead_ = 0;
     // A line that crosses the end of a block, put together.

@@ -17,10 +17,11 @@ Converted convert_in_memory(const Bytes& input, const std::vector<std::size_t>& 
     FakeSource source(input, block_sizes);
     RecordingConsole console;
     MemorySink sink;
-    Conversion conversion(source, console, sink);
-    conversion.run();
+    BeforeEveryCall turn(console);
+    Conversion conversion(source, sink, console, turn);
+    EXPECT_FALSE(conversion.run().failed());
     EXPECT_TRUE(sink.block_sizes.empty() || sink.block_sizes.back() == 24576) << "a short block before the end";
-    conversion.finish();
+    EXPECT_FALSE(conversion.finish().failed());
     EXPECT_TRUE(sink.closed);
     return {sink.written, console.shown()};
 }
@@ -109,7 +110,7 @@ TEST(Convert, TerminatorAsFirstLineCountsTheEmptyPendingLine)
 class WatchingSource final : public ByteSource {
 public:
     WatchingSource(FakeSource& source, RecordingConsole& console) : source_(source), console_(console) {}
-    std::size_t read_block(unsigned char* into, std::size_t capacity) override
+    BlockRead read_block(unsigned char* into, std::size_t capacity) override
     {
         written_at_read.push_back(console_.output().written.size());
         held_at_read.push_back(console_.held());
@@ -137,9 +138,10 @@ TEST(Convert, EveryDotIsWrittenOutBeforeTheNextRead)
     RecordingConsole console;
     MemorySink sink;
     WatchingSource source(fake, console);
-    Conversion conversion(source, console, sink);
-    conversion.run();
-    conversion.finish();
+    BeforeEveryCall turn(console);
+    Conversion conversion(source, sink, console, turn);
+    EXPECT_FALSE(conversion.run().failed());
+    EXPECT_FALSE(conversion.finish().failed());
     ASSERT_EQ(source.held_at_read.size(), 19U);
     EXPECT_EQ(source.held_at_read, std::vector<std::size_t>(19, 0)) << "dots held while reading";
     // Read N comes once the first 700 * (N - 1) bytes are taken; by then every
@@ -162,9 +164,10 @@ TEST(Convert, DotsAreOutBeforeEveryWrite)
     RecordingConsole console;
     MemorySink sink;
     sink.console_to_watch = &console;
-    Conversion conversion(source, console, sink);
-    conversion.run();
-    conversion.finish();
+    BeforeEveryCall turn(console);
+    Conversion conversion(source, sink, console, turn);
+    EXPECT_FALSE(conversion.run().failed());
+    EXPECT_FALSE(conversion.finish().failed());
     EXPECT_EQ(sink.block_sizes.size(), 4U);
     EXPECT_EQ(sink.held_at_write, std::vector<std::size_t>(5, 0)) << "dots held at a write or the close";
     EXPECT_EQ(sink.written_at_write, (std::vector<std::size_t>{24, 48, 73, 75, 75}));

@@ -11,7 +11,7 @@ namespace {
 void write_line(OutputWriter& writer, const LineText& line)
 {
     (void)writer.hold(line.data(), line.size());
-    writer.write_held();
+    EXPECT_FALSE(writer.write_held().failed());
 }
 
 TEST(WriteLine, AddsCrLfAndNothingElse)
@@ -21,7 +21,7 @@ TEST(WriteLine, AddsCrLfAndNothingElse)
     write_line(writer, line_of(Bytes{'a', 0, '\n', 0xFF}));
     write_line(writer, line_of({}));
     EXPECT_TRUE(sink.written.empty()) << "nothing reaches the file before the buffer is full";
-    writer.close();
+    EXPECT_FALSE(writer.close().failed());
     EXPECT_EQ(hex(sink.written), hex(Bytes{'a', 0, '\n', 0xFF, '\r', '\n', '\r', '\n'}));
     EXPECT_TRUE(sink.closed);
 }
@@ -40,7 +40,7 @@ TEST(WriteLine, WritesWholeBlocksAndTheRestOnClose)
         expected.push_back('\r');
         expected.push_back('\n');
     }
-    writer.close();
+    EXPECT_FALSE(writer.close().failed());
     ASSERT_EQ(sink.written, expected);
     EXPECT_EQ(sink.block_sizes,
               (std::vector<std::size_t>{24576, 24576, 24576, expected.size() - std::size_t{3} * 24576}));
@@ -58,7 +58,7 @@ TEST(WriteLine, BlockFilledExactlyIsWrittenAtOnce)
     }
     write_line(writer, line_of(bytes_of("abcd")));
     EXPECT_EQ(sink.block_sizes, std::vector<std::size_t>{24576});
-    writer.close();
+    EXPECT_FALSE(writer.close().failed());
     EXPECT_EQ(sink.block_sizes, std::vector<std::size_t>{24576}) << "nothing more to write at the close";
 }
 
@@ -66,7 +66,7 @@ TEST(WriteLine, CloseOfEmptyOutputWritesNothing)
 {
     MemorySink sink;
     OutputWriter writer(sink);
-    writer.close();
+    EXPECT_FALSE(writer.close().failed());
     EXPECT_TRUE(sink.block_sizes.empty());
     EXPECT_TRUE(sink.closed);
 }

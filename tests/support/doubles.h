@@ -53,7 +53,7 @@ public:
     FakeSource& operator=(FakeSource&&) = delete;
     ~FakeSource() = default;
 
-    std::size_t read_block(unsigned char* into, std::size_t capacity) override
+    BlockRead read_block(unsigned char* into, std::size_t capacity) override
     {
         if (reported_end_) {
             double_misused("read again after the end of the input");
@@ -65,7 +65,7 @@ public:
         offset_ += delivered;
         ++reads_;
         reported_end_ = delivered == 0;
-        return delivered;
+        return {delivered, platform::Succeeded};
     }
 
     [[nodiscard]] std::size_t reads() const { return reads_; }
@@ -125,7 +125,7 @@ private:
 // and at the close how many of the console's bytes were out and how many held.
 class MemorySink final : public ByteSink {
 public:
-    void write_block(const unsigned char* bytes, std::size_t count) override
+    RunFailure write_block(const unsigned char* bytes, std::size_t count) override
     {
         if (closed) {
             double_misused("written after close");
@@ -133,11 +133,13 @@ public:
         watch();
         written.insert(written.end(), bytes, bytes + count);
         block_sizes.push_back(count);
+        return NoFailure;
     }
-    void close() override
+    RunFailure close() override
     {
         watch();
         closed = true;
+        return NoFailure;
     }
 
     Bytes written;

@@ -1,0 +1,53 @@
+#include "driver/input_file.h"
+
+#include "platform/dos_error.h"
+
+namespace quorvel {
+
+namespace dos_error = platform::dos_error;
+
+InputFile::~InputFile()
+{
+    if (open_) {
+        // Only reached when the conversion has already failed; the input
+        // holds everything it held.
+        (void)system_.close(file_, platform::Direction::Reading);
+    }
+}
+
+RunFailure InputFile::open(const char* name)
+{
+    const RunFailure opened = at_site(system_.open_input(name, file_), FailureSite::OpenInput);
+    if (opened.failed()) {
+        return opened;
+    }
+    open_ = true;
+    const RunFailure looked = at_site(system_.look_at(file_, facts_), FailureSite::OpenInput);
+    return looked.failed() ? looked : refuse_unreadable();
+}
+
+RunFailure InputFile::refuse_unreadable() const
+{
+    if (facts_.placeholder) {
+        return refusal(dos_error::InvalidHandle, FailureSite::OpenInput, Reason::ClosedStream);
+    }
+    if (facts_.kind == platform::FileKind::Directory) {
+        return refusal(dos_error::AccessDenied, FailureSite::OpenInput, Reason::Directory);
+    }
+    return NoFailure;
+}
+
+BlockRead InputFile::read_block(unsigned char* into, std::size_t capacity)
+{
+    BlockRead read;
+    read.outcome = system_.read_some(file_, into, capacity, read.delivered);
+    return read;
+}
+
+RunFailure InputFile::close()
+{
+    open_ = false;
+    return at_site(system_.close(file_, platform::Direction::Reading), FailureSite::CloseInput);
+}
+
+}  // namespace quorvel
