@@ -90,8 +90,6 @@ public:
     // be one of the files converted, and the console's bytes would corrupt it.
     void silence();
 
-    [[nodiscard]] std::size_t held() const { return used_; }
-
 private:
     void make_room();
 

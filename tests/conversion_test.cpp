@@ -113,7 +113,7 @@ public:
     BlockRead read_block(unsigned char* into, std::size_t capacity) override
     {
         written_at_read.push_back(console_.output().written.size());
-        held_at_read.push_back(console_.held());
+        held_at_read.push_back(static_cast<std::size_t>(console_.made() - console_.gone()));
         return source_.read_block(into, capacity);
     }
 

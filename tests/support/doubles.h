@@ -154,7 +154,7 @@ private:
     {
         if (console_to_watch != nullptr) {
             written_at_write.push_back(console_to_watch->output().written.size());
-            held_at_write.push_back(console_to_watch->held());
+            held_at_write.push_back(static_cast<std::size_t>(console_to_watch->made() - console_to_watch->gone()));
         }
     }
 };
