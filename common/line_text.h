@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/chunk_size.h"
+#include "chunk/chunk_size.h"
 
 #include <array>
 #include <cassert>
@@ -65,7 +65,7 @@ public:
 
     // Room for whole chunks over any line, for the vector code.
     static constexpr std::size_t StorageSize =
-        (MaxLineLength + platform::ChunkSize - 1) / platform::ChunkSize * platform::ChunkSize;
+        (MaxLineLength + chunk::ChunkSize - 1) / chunk::ChunkSize * chunk::ChunkSize;
 
 private:
     std::array<unsigned char, StorageSize> bytes_{};

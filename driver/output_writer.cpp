@@ -1,6 +1,6 @@
 #include "driver/output_writer.h"
 
-#include "platform/vector.h"
+#include "chunk/vector.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ namespace {
 // bytes.
 void copy_line(unsigned char* to, const unsigned char* from, std::size_t size)
 {
-    using Chunk = platform::Chunk16;
+    using Chunk = chunk::Chunk16;
     if (size < Chunk::Size) {
         std::memcpy(to, from, size);
         return;

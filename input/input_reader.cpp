@@ -1,6 +1,6 @@
 #include "input/input_reader.h"
 
-#include "platform/vector.h"
+#include "chunk/vector.h"
 
 #include <algorithm>
 
@@ -41,7 +41,7 @@ std::size_t InputReader::long_run_without_line_end(std::size_t from, std::size_t
     for (std::size_t run = BitsPerWord; run < limit; run += BitsPerWord) {
         const std::uint64_t ends = line_ends_from(from + run);
         if (ends != 0) {
-            return std::min(limit, run + platform::lowest_set_bit(ends));
+            return std::min(limit, run + chunk::lowest_set_bit(ends));
         }
     }
     return limit;

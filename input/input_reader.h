@@ -1,10 +1,10 @@
 #pragma once
 
+#include "chunk/vector.h"
 #include "common/block_size.h"
 #include "common/line_text.h"
 #include "input/byte_source.h"
 #include "input/line_end_scan.h"
-#include "platform/vector.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +75,7 @@ private:
     {
         const std::uint64_t ends = line_ends_from(from);
         if (ends != 0) {
-            return std::min(limit, std::size_t{platform::lowest_set_bit(ends)});
+            return std::min(limit, std::size_t{chunk::lowest_set_bit(ends)});
         }
         return long_run_without_line_end(from, limit);
     }
@@ -117,7 +117,7 @@ private:
 
     ByteSource& source_;
     // A block, and room after it for the chunks of the line-end marking.
-    std::array<unsigned char, BlockSize + platform::ChunkSize> buffer_{};
+    std::array<unsigned char, BlockSize + chunk::ChunkSize> buffer_{};
     // Where the block's line ends are, marked when it is read.
     // One word more, which a look at the bits from any byte on may touch.
     std::array<std::uint64_t, LineEndWords + 1> line_ends_{};

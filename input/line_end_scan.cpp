@@ -1,6 +1,6 @@
 #include "input/line_end_scan.h"
 
-#include "platform/vector.h"
+#include "chunk/vector.h"
 
 namespace quorvel {
 
@@ -24,7 +24,7 @@ QUORVEL_CHUNK_ALGORITHM std::uint64_t line_end_bits(const unsigned char* from, s
 template <class Chunk>
 QUORVEL_CHUNK_ALGORITHM void mark_in_chunks(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
 {
-    static_assert(Chunk::Size <= platform::ChunkSize && BitsPerWord % Chunk::Size == 0);
+    static_assert(Chunk::Size <= chunk::ChunkSize && BitsPerWord % Chunk::Size == 0);
     const std::size_t whole_words = count / BitsPerWord;
     for (std::size_t word = 0; word < whole_words; ++word) {
         words[word] = line_end_bits<Chunk>(bytes + word * BitsPerWord, BitsPerWord);
@@ -49,18 +49,18 @@ void mark_line_ends_portable(const unsigned char* bytes, std::size_t count, std:
 
 void mark_line_ends_chunk16(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
 {
-    mark_in_chunks<platform::Chunk16>(bytes, count, words);
+    mark_in_chunks<chunk::Chunk16>(bytes, count, words);
 }
 
 QUORVEL_CHUNK32_CODE void mark_line_ends_chunk32(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
 {
-    mark_in_chunks<platform::Chunk32>(bytes, count, words);
+    mark_in_chunks<chunk::Chunk32>(bytes, count, words);
 }
 
 }  // namespace
 
-const platform::FormTable<MarkLineEnds> mark_line_ends_forms = {mark_line_ends_portable, mark_line_ends_chunk16,
-                                                                mark_line_ends_chunk32};
+const chunk::FormTable<MarkLineEnds> mark_line_ends_forms = {mark_line_ends_portable, mark_line_ends_chunk16,
+                                                             mark_line_ends_chunk32};
 
 void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words)
 {

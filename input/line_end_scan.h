@@ -1,8 +1,8 @@
 #pragma once
 
+#include "chunk/vector.h"
 #include "common/block_size.h"
 #include "common/line_text.h"
-#include "platform/vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +27,7 @@ static_assert(BlockSize % BitsPerWord == 0);
 using MarkLineEnds = void (*)(const unsigned char* bytes, std::size_t count, std::uint64_t* words);
 
 // Byte by byte, and in chunks of 16 and of 32 bytes.
-extern const platform::FormTable<MarkLineEnds> mark_line_ends_forms;
+extern const chunk::FormTable<MarkLineEnds> mark_line_ends_forms;
 
 // In the fastest form this processor runs.
 void mark_line_ends(const unsigned char* bytes, std::size_t count, std::uint64_t* words);

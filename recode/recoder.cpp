@@ -1,6 +1,6 @@
 #include "recode/recoder.h"
 
-#include "platform/vector.h"
+#include "chunk/vector.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,12 +119,12 @@ bool in_uutool_alphabet_portable(const unsigned char* bytes, std::size_t size)
 
 bool in_uutool_alphabet_chunk16(const unsigned char* bytes, std::size_t size)
 {
-    return in_alphabet_in_chunks<platform::Chunk16>(bytes, size);
+    return in_alphabet_in_chunks<chunk::Chunk16>(bytes, size);
 }
 
 QUORVEL_CHUNK32_CODE bool in_uutool_alphabet_chunk32(const unsigned char* bytes, std::size_t size)
 {
-    return in_alphabet_in_chunks<platform::Chunk32>(bytes, size);
+    return in_alphabet_in_chunks<chunk::Chunk32>(bytes, size);
 }
 
 void map_to_standard_alphabet_portable(unsigned char* bytes, std::size_t size)
@@ -137,12 +137,12 @@ void map_to_standard_alphabet_portable(unsigned char* bytes, std::size_t size)
 
 void map_to_standard_alphabet_chunk16(unsigned char* bytes, std::size_t size)
 {
-    map_in_chunks<platform::Chunk16>(bytes, size);
+    map_in_chunks<chunk::Chunk16>(bytes, size);
 }
 
 QUORVEL_CHUNK32_CODE void map_to_standard_alphabet_chunk32(unsigned char* bytes, std::size_t size)
 {
-    map_in_chunks<platform::Chunk32>(bytes, size);
+    map_in_chunks<chunk::Chunk32>(bytes, size);
 }
 
 bool recode_if_in_alphabet_portable(unsigned char* bytes, std::size_t size)
@@ -156,21 +156,21 @@ bool recode_if_in_alphabet_portable(unsigned char* bytes, std::size_t size)
 
 bool recode_if_in_alphabet_chunk16(unsigned char* bytes, std::size_t size)
 {
-    return recode_in_chunks<platform::Chunk16>(bytes, size);
+    return recode_in_chunks<chunk::Chunk16>(bytes, size);
 }
 
 QUORVEL_CHUNK32_CODE bool recode_if_in_alphabet_chunk32(unsigned char* bytes, std::size_t size)
 {
-    return recode_in_chunks<platform::Chunk32>(bytes, size);
+    return recode_in_chunks<chunk::Chunk32>(bytes, size);
 }
 
 }  // namespace
 
-const platform::FormTable<AlphabetTest> in_uutool_alphabet_forms = {
+const chunk::FormTable<AlphabetTest> in_uutool_alphabet_forms = {
     in_uutool_alphabet_portable, in_uutool_alphabet_chunk16, in_uutool_alphabet_chunk32};
-const platform::FormTable<AlphabetMap> map_to_standard_alphabet_forms = {
+const chunk::FormTable<AlphabetMap> map_to_standard_alphabet_forms = {
     map_to_standard_alphabet_portable, map_to_standard_alphabet_chunk16, map_to_standard_alphabet_chunk32};
-const platform::FormTable<RecodeForm> recode_if_in_alphabet_forms = {
+const chunk::FormTable<RecodeForm> recode_if_in_alphabet_forms = {
     recode_if_in_alphabet_portable, recode_if_in_alphabet_chunk16, recode_if_in_alphabet_chunk32};
 
 }  // namespace quorvel

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "chunk/vector.h"
 #include "common/console.h"
 #include "common/line_text.h"
-#include "platform/vector.h"
 
 #include <cstdint>
 #include <cstring>
@@ -50,9 +50,9 @@ using AlphabetMap = void (*)(unsigned char* bytes, std::size_t size);
 // Both at once: maps the line if it is in the alphabet, and tells whether it was.
 using RecodeForm = bool (*)(unsigned char* bytes, std::size_t size);
 
-extern const platform::FormTable<AlphabetTest> in_uutool_alphabet_forms;
-extern const platform::FormTable<AlphabetMap> map_to_standard_alphabet_forms;
-extern const platform::FormTable<RecodeForm> recode_if_in_alphabet_forms;
+extern const chunk::FormTable<AlphabetTest> in_uutool_alphabet_forms;
+extern const chunk::FormTable<AlphabetMap> map_to_standard_alphabet_forms;
+extern const chunk::FormTable<RecodeForm> recode_if_in_alphabet_forms;
 
 // Recognises UUTool data lines and turns them into standard uuencode in place,
 // showing a dot on the console for every DotInterval lines it recodes.

@@ -1,7 +1,7 @@
 // The chunk forms of the per-byte rules must agree with the plain forms on
 // every length and at every position of a chunk, the storage's padding included.
+#include "chunk/vector.h"
 #include "input/line_end_scan.h"
-#include "platform/vector.h"
 #include "recode/recoder.h"
 #include "support/bytes.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 struct Forms {
     const char* name;
-    platform::VectorForm form;
+    chunk::VectorForm form;
 };
 
 void PrintTo(const Forms& forms, std::ostream* out)
@@ -26,7 +26,7 @@ class VectorForms : public ::testing::TestWithParam<Forms> {
 protected:
     void SetUp() override
     {
-        if (!platform::runs_vector_form(GetParam().form)) {
+        if (!chunk::runs_vector_form(GetParam().form)) {
             GTEST_SKIP() << "this processor does not run the form";
         }
     }
@@ -44,7 +44,7 @@ TEST_P(VectorForms, MarksExactlyTheLineEnds)
 {
     std::mt19937 generator(11);
     for (std::size_t count = 0; count <= 160; ++count) {
-        std::array<unsigned char, 160 + platform::ChunkSize> bytes{};
+        std::array<unsigned char, 160 + chunk::ChunkSize> bytes{};
         for (unsigned char& byte : bytes) {
             const unsigned kind = generator() % 8;
             byte = kind == 0 ? '\r' : kind == 1 ? '\n' : static_cast<unsigned char>(generator() & 0xFF);
@@ -93,7 +93,7 @@ TEST_P(VectorForms, MapAgreesWithThePlainFormAndLeavesTheRestAlone)
 {
     std::mt19937 generator(7);
     for (std::size_t length = 0; length <= MaxLineLength; ++length) {
-        std::array<unsigned char, MaxLineLength + platform::ChunkSize> storage{};
+        std::array<unsigned char, MaxLineLength + chunk::ChunkSize> storage{};
         for (unsigned char& byte : storage) {
             byte = static_cast<unsigned char>(generator() & 0xFF);
         }
@@ -115,7 +115,7 @@ TEST_P(VectorForms, RecodeMapsExactlyTheLinesInTheAlphabet)
     std::mt19937 generator(13);
     for (std::size_t length = 0; length <= MaxLineLength; ++length) {
         for (const bool spoil : {false, true}) {
-            std::array<unsigned char, MaxLineLength + platform::ChunkSize> storage{};
+            std::array<unsigned char, MaxLineLength + chunk::ChunkSize> storage{};
             for (unsigned char& byte : storage) {
                 byte = static_cast<unsigned char>(generator() & 0xFF);
             }
@@ -140,9 +140,9 @@ TEST_P(VectorForms, RecodeMapsExactlyTheLinesInTheAlphabet)
 }
 
 const Forms AllForms[] = {
-    {"Chunk32", platform::VectorForm::Chunk32},
-    {"Chunk16", platform::VectorForm::Chunk16},
-    {"Portable", platform::VectorForm::Plain},
+    {"Chunk32", chunk::VectorForm::Chunk32},
+    {"Chunk16", chunk::VectorForm::Chunk16},
+    {"Portable", chunk::VectorForm::Plain},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, VectorForms, ::testing::ValuesIn(AllForms), CaseName());

@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build/asan}
 windows_build=${2:-build/windows}
 
-sources=$(git ls-files 'common/*.cpp' 'input/*.cpp' 'recode/*.cpp' 'driver/*.cpp' 'fuzz/*.cpp' 'platform/posix*.cpp' \
-    'tests/*.cpp' 'tests/support/*.cpp' 'tests/fault_injection/*.cpp' ':!:*windows*')
+sources=$(git ls-files 'chunk/*.cpp' 'common/*.cpp' 'input/*.cpp' 'recode/*.cpp' 'driver/*.cpp' 'fuzz/*.cpp' \
+    'platform/posix*.cpp' 'tests/*.cpp' 'tests/support/*.cpp' 'tests/fault_injection/*.cpp' ':!:*windows*')
 windows_platform=$(git ls-files 'platform/windows*.cpp' 'platform/wide_text.cpp')
 windows_sources="$windows_platform $(git ls-files 'tests/*windows*.cpp' 'tests/support/*windows*.cpp')"
 all_code=$(git ls-files '*.cpp' '*.h')
@@ -54,10 +54,22 @@ echo "== cppcheck"
 # Raw loops are kept where they read plainer than an algorithm.
 cppcheck_options=(--enable=warning,style,performance,portability --std=c++17 --inline-suppr
     --suppress=useStlAlgorithm --error-exitcode=1 --quiet -I .)
-cppcheck "${cppcheck_options[@]}" -I tests common input recode driver fuzz platform/posix*.cpp
+cppcheck "${cppcheck_options[@]}" -I tests chunk common input recode driver fuzz platform/posix*.cpp
 # The Windows sources as the cross build sees them, with cppcheck's knowledge
 # of the Windows calls; the tests are left out as on POSIX.
 cppcheck "${cppcheck_options[@]}" -D_WIN32 --library=windows $windows_platform
+
+echo "== include spelling"
+# A project header is named as its folder and file, "folder/file.h", as each
+# layer's include root holds it.  A name that climbs with .. or lacks its folder
+# is also looked up beside the file that includes it, around those roots.
+misspelt=$(git grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' -- '*.cpp' '*.h' |
+    grep -v -E '^[^:]+:[0-9]+:#include "[a-z0-9_]+/[a-z0-9_]+\.h"$' || true)
+if [ -n "$misspelt" ]; then
+    printf '%s\n' "$misspelt" >&2
+    echo "lint: include a project header as \"folder/file.h\"" >&2
+    exit 1
+fi
 
 echo "== clang-format"
 clang-format --dry-run --Werror $all_code

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace quorvel::platform {
+namespace quorvel::chunk {
 
 // The vector code works on whole chunks of at most this many bytes.  Storage
 // that such code reads in whole chunks is padded by a chunk, so a chunk that
@@ -10,4 +10,4 @@ namespace quorvel::platform {
 // but never used or changed.
 inline constexpr std::size_t ChunkSize = 32;
 
-}  // namespace quorvel::platform
+}  // namespace quorvel::chunk

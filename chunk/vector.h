@@ -12,7 +12,7 @@
 // it is compiled for AVX2, so the program still starts on a processor without
 // it, and is only called after fastest_vector_form() has said so.
 
-#include "platform/chunk_size.h"
+#include "chunk/chunk_size.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,7 @@
 #define QUORVEL_CHUNK32_CODE
 #endif
 
-namespace quorvel::platform {
+namespace quorvel::chunk {
 
 // The forms of the chunk code, fastest last.
 enum class VectorForm { Plain, Chunk16, Chunk32 };
@@ -298,4 +298,4 @@ static_assert(Chunk32::Size == ChunkSize && Chunk16::Size < ChunkSize, "storage 
 #endif
 }
 
-}  // namespace quorvel::platform
+}  // namespace quorvel::chunk
