@@ -1,14 +1,17 @@
-# Whether a layer's sources see exactly the folders they may: each header of
+# Whether a layer's sources reach exactly the folders they may: each header of
 # SEES must be found, each of BLIND must not.  Run as
-#   cmake -DCOMPILER=... -DFLAGS=... -DFOLDER=... -DINCLUDES=a|b -DSEES=x.h|y.h -DBLIND=z.h
-#         -DSCRATCH=... -P layer_check.cmake
-# and it exits with an error for every header seen or missed wrongly.
-# Each header is included by a probe that the compiler reads from standard input
-# in FOLDER, the layer's own source folder, with the layer's own include
-# directories: so an include is looked up as in one of the layer's sources, in
-# the includer's folder first, and nowhere else.  Only the preprocessor runs.
+#   cmake -DCOMPILER=... -DFLAGS=... -DROOTS=a|b -DFOLDER=... -DINCLUDES=a|b
+#         -DSEES=x.h|y.h -DBLIND=z.h -DSCRATCH=... -P layer_check.cmake
+# it ends with an error for each header reached or missed wrongly.  ROOTS are
+# the folders whose subfolders' headers are included as "folder/file.h".
+#
+# Each header is included by a probe that the compiler reads from standard
+# input in FOLDER, the layer's own source folder, with INCLUDES, the layer's
+# include directories: so the include is looked up as in one of the layer's
+# sources, beside the includer first, then on its path.  Only the preprocessor
+# runs.
 
-foreach(required COMPILER FOLDER INCLUDES SEES BLIND SCRATCH)
+foreach(required COMPILER ROOTS FOLDER INCLUDES SEES BLIND SCRATCH)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "layer_check: ${required} not given")
     endif()
@@ -17,6 +20,7 @@ endforeach()
 string(REPLACE "|" ";" include_directories "${INCLUDES}")
 string(REPLACE "|" ";" visible "${SEES}")
 string(REPLACE "|" ";" hidden "${BLIND}")
+string(REPLACE "|" ";" roots "${ROOTS}")
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 set(search_path)
 foreach(directory IN LISTS include_directories)
@@ -55,8 +59,19 @@ foreach(header IN LISTS visible)
 endforeach()
 
 # Refused, and at the probe's own include: not a header deeper down that is
-# missing for some other reason.
+# missing for some other reason.  A header that is not in the source tree at
+# all would be refused whatever the include path.
 foreach(header IN LISTS hidden)
+    set(exists FALSE)
+    foreach(root IN LISTS roots)
+        if(EXISTS "${root}/${header}")
+            set(exists TRUE)
+        endif()
+    endforeach()
+    if(NOT exists)
+        message(SEND_ERROR "\"${header}\" is in none of ${roots}: name a header that is")
+        continue()
+    endif()
     preprocess("${header}" found said)
     string(FIND "${said}" "In file included from" nested)
     string(REGEX MATCH "^<stdin>:1:[^\n]*${header}" at_probe "${said}")
