@@ -56,10 +56,10 @@ RunFailure OutputFile::open_once(const char* name, const platform::FileFacts& in
     if (found.failed()) {
         return at_site(found, FailureSite::CreateOutput);
     }
-    const RunFailure refusal = refusal_of_place(place, input);
-    if (refusal.failed()) {
+    const RunFailure refused_place = refusal_of_place(place, input);
+    if (refused_place.failed()) {
         system_.leave(place);
-        return refusal;
+        return refused_place;
     }
     created_ = place.kind == platform::EntryKind::Missing;
     const platform::Outcome opened =

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 
 namespace quorvel::platform {
 
@@ -96,17 +97,16 @@ bool matches_nothing(const wchar_t* pattern)
 }
 
 // prefix, then text from skip on, and a NUL.
-std::size_t joined(const wchar_t* prefix, std::size_t prefix_length, const wchar_t* text, std::size_t skip,
-                   wchar_t* into, std::size_t capacity)
+std::size_t joined(std::wstring_view prefix, const wchar_t* text, std::size_t skip, wchar_t* into, std::size_t capacity)
 {
     const std::size_t length = std::wcslen(text) - skip;
-    if (prefix_length + length >= capacity) {
+    if (prefix.size() + length >= capacity) {
         return capacity;
     }
-    std::wmemcpy(into, prefix, prefix_length);
-    std::wmemcpy(into + prefix_length, text + skip, length);
-    into[prefix_length + length] = L'\0';
-    return prefix_length + length;
+    std::wmemcpy(into, prefix.data(), prefix.size());
+    std::wmemcpy(into + prefix.size(), text + skip, length);
+    into[prefix.size() + length] = L'\0';
+    return prefix.size() + length;
 }
 
 }  // namespace
@@ -167,13 +167,13 @@ std::size_t whole_name_form(const wchar_t* full, wchar_t* into, std::size_t capa
 {
     if (starts_with(full, WholeNamePrefix, WholeNamePrefixLength) ||
         starts_with(full, DevicePrefix, DevicePrefixLength)) {
-        return joined(L"", 0, full, 0, into, capacity);
+        return joined({}, full, 0, into, capacity);
     }
     if (starts_with(full, NetworkNamePrefix, NetworkNamePrefixLength)) {
-        return joined(WholeNetworkNamePrefix, WholeNetworkNamePrefixLength, full, NetworkNamePrefixLength, into,
+        return joined({WholeNetworkNamePrefix, WholeNetworkNamePrefixLength}, full, NetworkNamePrefixLength, into,
                       capacity);
     }
-    return joined(WholeNamePrefix, WholeNamePrefixLength, full, 0, into, capacity);
+    return joined({WholeNamePrefix, WholeNamePrefixLength}, full, 0, into, capacity);
 }
 
 bool system_name(const char* name, wchar_t* into, std::size_t capacity)
@@ -190,8 +190,8 @@ bool system_name(const char* name, wchar_t* into, std::size_t capacity)
     }
     // A name the system cannot make full is left to the call to refuse.
     const bool ordinary = length == 0 || length < ShortNameLimit;
-    const std::size_t written = ordinary ? joined(L"", 0, wide_name.data(), 0, into, capacity)
-                                         : whole_name_form(full_name.data(), into, capacity);
+    const std::size_t written =
+        ordinary ? joined({}, wide_name.data(), 0, into, capacity) : whole_name_form(full_name.data(), into, capacity);
     return written < capacity;
 }
 
