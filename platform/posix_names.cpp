@@ -68,9 +68,11 @@ Outcome system_failure(int code)
     return {dos_error_from_system(code, Direction::Writing), code, false};
 }
 
-Outcome path_not_found()
+// More links than the system itself follows: "path not found", told in the
+// system's own words for it rather than none.
+Outcome too_many_links()
 {
-    return {dos_error::PathNotFound, 0, false};
+    return {dos_error::PathNotFound, ELOOP, false};
 }
 
 // A folder that everyone may write to and that keeps each user's entries
@@ -172,7 +174,7 @@ void close_link_folder()
 Outcome follow_link(bool last)
 {
     if (++walk.links > MostLinks) {
-        return path_not_found();
+        return too_many_links();
     }
     const ssize_t length = ::readlinkat(walk.folder, walk.part.data(), walk.target.data(), walk.target.size());
     if (length < 0) {
@@ -182,7 +184,7 @@ Outcome follow_link(bool last)
     const char* left = walk.rest.data() + walk.at;
     const std::size_t left_length = std::strlen(left);
     if (target_length + left_length >= walk.spliced.size()) {
-        return path_not_found();
+        return system_failure(ENAMETOOLONG);
     }
     std::memcpy(walk.spliced.data(), walk.target.data(), target_length);
     std::memcpy(walk.spliced.data() + target_length, left, left_length + 1);

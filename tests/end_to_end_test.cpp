@@ -1,6 +1,7 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/end_to_end_cases.h"
+#include "support/full_device.h"
 #include "support/large_texts.h"
 #include "support/program_run.h"
 #include "support/sanitized_build.h"
@@ -19,7 +20,6 @@
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -27,19 +27,6 @@ namespace quorvel::testing {
 namespace {
 
 const fs::path Examples = QUORVEL_EXAMPLES;
-
-// The full device, checked to be the real one (character device 1, 7) before a
-// test writes to it: were it a plain file, writing would fill the disk.
-bool full_device_present()
-{
-#if defined(_WIN32)
-    return false;
-#else
-    struct stat status {};
-    return ::stat("/dev/full", &status) == 0 && S_ISCHR(status.st_mode) && major(status.st_rdev) == 1 &&
-           minor(status.st_rdev) == 7;
-#endif
-}
 
 using EndToEnd = ScratchDirectory;
 

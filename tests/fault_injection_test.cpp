@@ -60,6 +60,8 @@ struct FaultCase {
     int status;
     std::string console;
     Holds output;
+    // What standard error must say, word for word, where the case says.
+    const char* errors = nullptr;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out)
@@ -85,6 +87,9 @@ TEST_P(FailingCall, EndsAsTheUserExpects)
     EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
+    if (c.errors != nullptr) {
+        EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), c.errors);
+    }
     const Bytes expected =
         c.output.old ? bytes_of(OldOutput) : bytes_of(large_standard_output().substr(0, c.output.converted_bytes));
     EXPECT_EQ(hex(read_file(at("out"))), hex(expected));
@@ -163,8 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
                   TheOldFile},
         FaultCase{"FileSystemWithoutLocks", "lock:1:ENOLCK", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
+        // The other holder's lock refused as POSIX allows, with EACCES.
+        FaultCase{"LockRefusedWithAccessDenied", "lock:1:EACCES", false, 32,
+                  banner_then(failure_report("032", "0001:0002")), TheOldFile,
+                  "quorvel: out: the file is locked by another run or program\n"},
+        // A write that stores nothing has no system error to tell.
         FaultCase{"WriteStoresNothing", "write:1:zero", false, 101,
-                  banner_then(dots(24) + failure_report("101", "0001:0003")), Converted(0)},
+                  banner_then(dots(24) + failure_report("101", "0001:0003")), Converted(0),
+                  "quorvel: out: no room left on the device\n"},
+        // All was written, but the close of the output tells of a failure.
+        FaultCase{"ClosingOutputFails", "close:2:EIO", false, 160,
+                  banner_then(dots(125) + failure_report("160", "0001:0005")), Converted(Whole),
+                  "quorvel: out: Input/output error\n"},
         FaultCase{"ShortWritesAreContinued", "write:*:short", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
         FaultCase{"ConsoleTakesEightBytesAWrite", "console:*:short", false, 0, banner_then(dots(125) + "\r\n"),

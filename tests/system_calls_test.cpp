@@ -1,0 +1,298 @@
+// What the real system calls do around a run on POSIX systems, end to end: a
+// FIFO as the output whose reader comes late or reads slowly, another process
+// racing the program for the output's name, and standard error on a full
+// device or joined to the console.
+#include "support/bytes.h"
+#include "support/console_bytes.h"
+#include "support/full_device.h"
+#include "support/large_texts.h"
+#include "support/scratch_directory.h"
+#include "support/shell_run.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+namespace quorvel::testing {
+namespace {
+
+const fs::path Examples = QUORVEL_EXAMPLES;
+
+class SystemCalls : public ScratchDirectory {
+protected:
+    void SetUp() override
+    {
+        ScratchDirectory::SetUp();
+        fs::copy_file(Examples / "sample.txt", at("in.txt"));
+        sample_ = read_file(Examples / "sample.txt");
+        converted_ = read_file(Examples / "sample.uue");
+    }
+
+    Bytes sample_;
+    Bytes converted_;
+};
+
+// --- a FIFO as the output -------------------------------------------------
+
+// Whether the process has ended, leaving it to be waited for.
+bool has_ended(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+void pause_for(std::chrono::microseconds pause)
+{
+    std::this_thread::sleep_for(pause);
+}
+
+// Reads the FIFO, a block at a time with a pause after each, until the run
+// writing it has ended and all it wrote is read.  The FIFO gives no bytes and
+// no end while a writer is still to come: that is told apart from the end by
+// the writer's process.
+Bytes read_until_ended(int reader, pid_t writer, std::size_t block, std::chrono::microseconds pause)
+{
+    constexpr std::chrono::milliseconds NotYetThere{1};
+    Bytes all;
+    Bytes chunk(block);
+    bool ended = false;
+    for (;;) {
+        const ssize_t got = ::read(reader, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got > 0) {
+            all.insert(all.end(), chunk.begin(), chunk.begin() + got);
+            pause_for(pause);
+            continue;
+        }
+        // Once the writer has ended, one more read gives whatever it wrote
+        // last, and then the end.
+        if (ended || got < 0) {
+            return all;
+        }
+        ended = has_ended(writer);
+        if (!ended) {
+            pause_for(NotYetThere);
+        }
+    }
+}
+
+// Opened for reading without waiting for a writer, then read with waits.
+int open_reader(const fs::path& fifo)
+{
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) {
+        return reader;
+    }
+    const int flags = ::fcntl(reader, F_GETFL);
+    if (flags < 0 || ::fcntl(reader, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(reader);
+        return -1;
+    }
+    return reader;
+}
+
+// A FIFO with no reader yet: the program waits for one rather than failing.
+// The reader comes a second later; no duration is measured.
+TEST_F(SystemCalls, FifoOutputWaitsForItsReader)
+{
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const StartedRun started = start({"in.txt", "fifo"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const int reader = open_reader(at("fifo"));
+    ASSERT_GE(reader, 0);
+    const Bytes written = read_until_ended(reader, started.pid, 4096, std::chrono::microseconds(0));
+    ::close(reader);
+    const RunResult result = finish_program(started);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(".\r\n"))));
+    EXPECT_EQ(hex(written), hex(converted_));
+}
+
+// A reader already there lets the program open the FIFO at once; it must then
+// wait for the reader at each write, not find the FIFO full and fail.  1.3 MB:
+// twenty times what a FIFO holds.
+TEST_F(SystemCalls, SlowReaderOfAFifoGetsAll)
+{
+    constexpr std::size_t Lines = 20992;
+    write_file(at("big.txt"), bytes_of(full_lines_uutool_input(Lines)));
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const int reader = open_reader(at("fifo"));
+    ASSERT_GE(reader, 0);
+    const StartedRun started = start({"big.txt", "fifo"});
+    const Bytes written = read_until_ended(reader, started.pid, 4096, std::chrono::microseconds(100));
+    ::close(reader);
+    const RunResult result = finish_program(started);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(std::string(1312, '.') + "\r\n"))));
+    const Bytes expected = bytes_of(full_lines_standard_output(Lines));
+    // Too long to show whole: its length, and where it first differs.
+    ASSERT_EQ(written.size(), 1322519U);
+    const auto differs = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(differs.first == written.end())
+        << "differs from byte " << (differs.first - written.begin()) << ": "
+        << hex(Bytes(differs.first, std::min(differs.first + 16, written.end())));
+}
+
+// --- another process racing for the output's name --------------------------
+
+// A process of the test's own that does one thing to the folder again and
+// again until it is ended.  Forked, it makes only system calls.
+class Racer {
+public:
+    explicit Racer(const std::function<void()>& turn)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+#if defined(__linux__)
+            // Gone with the test, should it end first.
+            (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+            for (;;) {
+                turn();
+            }
+        }
+    }
+    Racer(const Racer&) = delete;
+    Racer& operator=(const Racer&) = delete;
+    Racer(Racer&&) = delete;
+    Racer& operator=(Racer&&) = delete;
+    ~Racer()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    [[nodiscard]] bool running() const
+    {
+        return pid_ > 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+constexpr int RacedRuns = 300;
+
+// Another process keeps making the output's name and removing it: each look
+// that the next call finds out of date is made again, and the run succeeds.
+// The racer pauses between its changes, so that it cannot change the name at
+// every one of the program's few looks in a row.
+TEST_F(SystemCalls, OutputNameMadeAndRemovedMeanwhileStillConverts)
+{
+    const std::string output = at("out").string();
+    const timespec pause{0, 50000};
+    const Racer racer([&output, &pause] {
+        const int made = ::open(output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (made >= 0) {
+            ::close(made);
+        }
+        ::nanosleep(&pause, nullptr);
+        ::unlink(output.c_str());
+        ::nanosleep(&pause, nullptr);
+    });
+    ASSERT_TRUE(racer.running());
+    for (int attempt = 0; attempt < RacedRuns; ++attempt) {
+        const RunResult result = run({"in.txt", "out"});
+        ASSERT_EQ(result.status, 0) << "run " << attempt << ": "
+                                    << std::string(result.errors.begin(), result.errors.end());
+    }
+}
+
+// Another process keeps renaming a hard link of the input, and a file of its
+// own, over the output's name.  Whichever the program finds, the file it
+// opens is checked before it is emptied: the input must never lose a byte.
+TEST_F(SystemCalls, HardLinkOfTheInputRenamedOverTheOutputNeverHurtsIt)
+{
+    const std::string input = at("in.txt").string();
+    const std::string output = at("out").string();
+    const std::string link = at("link").string();
+    const std::string decoy = at("decoy").string();
+    const Racer racer([&] {
+        (void)::link(input.c_str(), link.c_str());
+        (void)::rename(link.c_str(), output.c_str());
+        const int made = ::open(decoy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (made >= 0) {
+            ::close(made);
+        }
+        (void)::rename(decoy.c_str(), output.c_str());
+    });
+    ASSERT_TRUE(racer.running());
+    for (int attempt = 0; attempt < RacedRuns; ++attempt) {
+        const RunResult result = run({"in.txt", "out"});
+        ASSERT_TRUE(result.status == 0 || result.status == 5) << "run " << attempt << ": status " << result.status;
+        ASSERT_EQ(hex(read_file(at("in.txt"))), hex(sample_)) << "run " << attempt << " changed the input";
+    }
+}
+
+// --- standard error -----------------------------------------------------------
+
+// A standard error that stores nothing is no reason to stop, nor to try again
+// for ever: the run ends as it would have, with its console.
+TEST_F(SystemCalls, StandardErrorOnTheFullDeviceChangesNothing)
+{
+    ASSERT_TRUE(full_device_present()) << "/dev/full is not the full device on this machine";
+    const ShellResult result = shell(directory_, "timeout 20 \"$Q\" missing.txt 2>/dev/full");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("002", "0001:0001")))));
+}
+
+// Standard error joined to the console ("2>&1"): the console's report comes
+// first, then the line that tells it in words.
+struct JoinedCase {
+    const char* name;
+    std::string script;
+    std::string console;
+};
+
+void PrintTo(const JoinedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class JoinedStandardError : public SystemCalls, public ::testing::WithParamInterface<JoinedCase> {};
+
+TEST_P(JoinedStandardError, ComesAfterTheReport)
+{
+    write_file(at("big.txt"), bytes_of(large_uutool_input()));
+    fs::copy_file(at("in.txt"), at("in.uue"));
+    const ShellResult result = shell(directory_, GetParam().script);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(GetParam().console)));
+    EXPECT_TRUE(result.errors.empty()) << std::string(result.errors.begin(), result.errors.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinedStandardError,
+                         ::testing::Values(JoinedCase{"MissingInput", "\"$Q\" missing.txt 2>&1",
+                                                      banner_then(failure_report("002", "0001:0001")) +
+                                                          "quorvel: missing.txt: No such file or directory\n"},
+                                           JoinedCase{"OutputWouldBeTheInput", "\"$Q\" in.uue 2>&1",
+                                                      banner_then(WouldOverwriteInput) +
+                                                          "quorvel: in.uue: the output would overwrite the input\n"},
+                                           // Two threads, the second one's write refused by a
+                                           // file-size limit of 1,024 bytes: the dots before the
+                                           // failed block, the report, the line.
+                                           JoinedCase{
+                                               "WriteFailsOnTheSecondThread", "ulimit -f 2; \"$Q\" big.txt out 2>&1",
+                                               banner_then(std::string(24, '.') + failure_report("101", "0001:0003")) +
+                                                   "quorvel: out: File too large\n"}),
+                         CaseName());
+
+}  // namespace
+}  // namespace quorvel::testing
