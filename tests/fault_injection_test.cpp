@@ -88,7 +88,7 @@ TEST_P(FailingCall, EndsAsTheUserExpects)
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
     if (c.errors != nullptr) {
-        EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), c.errors);
+        EXPECT_EQ(own_errors(std::string(result.errors.begin(), result.errors.end())), c.errors);
     }
     const Bytes expected =
         c.output.old ? bytes_of(OldOutput) : bytes_of(large_standard_output().substr(0, c.output.converted_bytes));

@@ -6,6 +6,7 @@
 #include "support/console_bytes.h"
 #include "support/full_device.h"
 #include "support/large_texts.h"
+#include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
 #include "support/shell_run.h"
 
@@ -189,7 +190,9 @@ private:
     pid_t pid_ = -1;
 };
 
-constexpr int RacedRuns = 300;
+// Enough runs for a race lost one run in a few dozen to show; fewer in the
+// sanitizers' builds, where every run takes several times as long.
+constexpr int RacedRuns = SanitizedBuild || ThreadSanitizedBuild ? 40 : 300;
 
 // Another process keeps making the output's name and removing it: each look
 // that the next call finds out of date is made again, and the run succeeds.
@@ -274,7 +277,8 @@ TEST_P(JoinedStandardError, ComesAfterTheReport)
     write_file(at("big.txt"), bytes_of(large_uutool_input()));
     fs::copy_file(at("in.txt"), at("in.uue"));
     const ShellResult result = shell(directory_, GetParam().script);
-    EXPECT_EQ(hex(result.console), hex(bytes_of(GetParam().console)));
+    EXPECT_EQ(hex(bytes_of(own_errors(std::string(result.console.begin(), result.console.end())))),
+              hex(bytes_of(GetParam().console)));
     EXPECT_TRUE(result.errors.empty()) << std::string(result.errors.begin(), result.errors.end());
 }
 
