@@ -115,7 +115,12 @@ TEST_F(SystemCalls, FifoOutputWaitsForItsReader)
     const StartedRun started = start({"in.txt", "fifo"});
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const int reader = open_reader(at("fifo"));
-    ASSERT_GE(reader, 0);
+    if (reader < 0) {
+        // The run would wait for a reader for ever.
+        ::kill(started.pid, SIGKILL);
+        (void)finish_program(started);
+        FAIL() << "the FIFO cannot be opened for reading";
+    }
     const Bytes written = read_until_ended(reader, started.pid, 4096, std::chrono::microseconds(0));
     ::close(reader);
     const RunResult result = finish_program(started);
