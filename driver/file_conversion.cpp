@@ -5,6 +5,7 @@
 #include "driver/output_file.h"
 #include "driver/output_name.h"
 #include "driver/output_thread.h"
+#include "driver/processors.h"
 #include "platform/dos_error.h"
 #include "platform/threads.h"
 
@@ -26,11 +27,12 @@ bool between_files(const InputFile& input, const OutputFile& output)
 }
 
 // Whether the output is written on a second thread: only between two files
-// (a pipe or a device may wait, and the console must be out before that), and
-// only for an input that is worth the thread's start.
+// (a pipe or a device may wait, and the console must be out before that),
+// only for an input that is worth the thread's start, and only when the run
+// may use another processor for it.
 bool on_second_thread(const InputFile& input, const OutputFile& output)
 {
-    return between_files(input, output) && input.facts().size > second_thread_above;
+    return between_files(input, output) && input.facts().size > second_thread_above && several_processors_for_run();
 }
 
 void show_all_held(void* console)

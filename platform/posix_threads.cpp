@@ -9,6 +9,13 @@
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#if defined(QUORVEL_PORTABLE_POSIX)
+// Built as on a system without Linux's affinity calls, to show the fallback works.
+#undef CPU_COUNT
+#endif
 
 namespace quorvel::platform {
 
@@ -58,7 +65,39 @@ timespec deadline_after(unsigned milliseconds)
     return now;
 }
 
+// The processors online, where the system counts them; more than one when it
+// does not.
+bool several_online()
+{
+#if defined(_SC_NPROCESSORS_ONLN)
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online < 0 || online > 1;
+#else
+    return true;
+#endif
+}
+
 }  // namespace
+
+#if defined(CPU_COUNT)
+bool may_use_several_processors()
+{
+    // The calling thread's set: on the first thread, the one the run started
+    // with, as taskset or a container's limits left it.  A system of more
+    // processors than the set holds refuses the call.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return several_online();
+    }
+    return CPU_COUNT(&allowed) > 1;
+}
+#else
+bool may_use_several_processors()
+{
+    return several_online();
+}
+#endif
 
 bool start_helper(Task task, void* context)
 {

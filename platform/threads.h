@@ -11,6 +11,11 @@ namespace quorvel::platform {
 
 using Task = void (*)(void* context);
 
+// Whether the process may run on more than one processor at once: its
+// affinity, where the system tells it, or else the processors online.  True
+// when the system tells neither.
+[[nodiscard]] bool may_use_several_processors();
+
 // Starts the helper thread on task(context).  It takes no interrupts: they
 // reach the first thread, whose state the last word shows.  False when the
 // system gives no thread; the caller then does the work itself.

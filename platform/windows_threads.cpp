@@ -65,6 +65,19 @@ BOOL WINAPI say_last_word(DWORD event)
 
 }  // namespace
 
+bool may_use_several_processors()
+{
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    // Zero masks: the process has threads in more than one processor group,
+    // so more than one processor.
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) == FALSE || process_mask == 0) {
+        return true;
+    }
+    // More than one bit set.
+    return (process_mask & (process_mask - 1)) != 0;
+}
+
 bool start_helper(Task task, void* context)
 {
     started = {task, context};

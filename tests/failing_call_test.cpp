@@ -2,12 +2,9 @@
 // system: what the user is left with (the status, the console, standard error,
 // the output file, the input) when one call fails, and what the console had
 // shown when each call was made.
-#include "driver/file_conversion.h"
-#include "driver/program.h"
-#include "driver/user_streams.h"
 #include "support/bytes.h"
 #include "support/console_bytes.h"
-#include "support/doubles.h"
+#include "support/fake_run.h"
 #include "support/fake_system.h"
 #include "support/large_texts.h"
 
@@ -26,44 +23,6 @@ constexpr std::size_t TheOldFile = SIZE_MAX;
 std::string dots(std::size_t count)
 {
     return std::string(count, '.');
-}
-
-struct RunOfFake {
-    int status;
-    Bytes console;
-};
-
-// Whether the output is written on the first thread or on a second one; the
-// same run must end the same either way.
-enum class Threads { One, Two };
-
-// Sets which, for one test.
-class ThreadsForTheOutput {
-public:
-    explicit ThreadsForTheOutput(Threads threads) { second_thread_above = threads == Threads::Two ? 0 : UINT64_MAX; }
-    ThreadsForTheOutput(const ThreadsForTheOutput&) = delete;
-    ThreadsForTheOutput& operator=(const ThreadsForTheOutput&) = delete;
-    ThreadsForTheOutput(ThreadsForTheOutput&&) = delete;
-    ThreadsForTheOutput& operator=(ThreadsForTheOutput&&) = delete;
-    ~ThreadsForTheOutput() { second_thread_above = before_; }
-
-private:
-    std::uint64_t before_ = second_thread_above;
-};
-
-// The program as main runs it, against the stand-in.  What the console had
-// written out at each call is noted only on one thread: on two, the moments
-// of the console's writes are the pace's.
-RunOfFake run_against(FakeSystem& system, std::vector<const char*> arguments, Threads threads = Threads::One)
-{
-    const ThreadsForTheOutput chosen(threads);
-    RecordingConsole console;
-    system.console_to_watch = threads == Threads::One ? &console : nullptr;
-    UserStreams streams(system, console);
-    arguments.insert(arguments.begin(), "quorvel");
-    const int status = run_program(system, streams, {static_cast<int>(arguments.size()), arguments.data()});
-    system.console_to_watch = nullptr;
-    return {status, console.shown()};
 }
 
 struct FailureCase {

@@ -1,11 +1,16 @@
 // The POSIX side of the platform layer: how errno values become the DOS error
-// numbers that users see.
+// numbers that users see, and what the system tells of the processors a run
+// may use.
 #include "driver/output_name.h"
 #include "platform/platform.h"
+#include "platform/threads.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace quorvel::testing {
 namespace {
@@ -58,6 +63,63 @@ TEST(DeriveOutputName, LongestNameKeepsItsExtension)
     EXPECT_FALSE(derive_output_name(std::string(4097, 'n').c_str(), derived));
     EXPECT_EQ(derived.size(), 0U);
 }
+
+#if defined(CPU_SET)
+// What the platform says on a thread of its own whose set of processors is
+// narrowed to the first so many of those the tests may use.  The set ends
+// with the thread: the tests' own is never changed.
+struct NarrowedAnswer {
+    bool narrowed = false;
+    bool several = false;
+};
+
+NarrowedAnswer answer_on_processors(int count)
+{
+    NarrowedAnswer answer;
+    std::thread narrowed([count, &answer] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+            return;
+        }
+        cpu_set_t chosen;
+        CPU_ZERO(&chosen);
+        int taken = 0;
+        for (std::size_t processor = 0; processor < std::size_t{CPU_SETSIZE} && taken < count; ++processor) {
+            if (CPU_ISSET(processor, &allowed)) {
+                CPU_SET(processor, &chosen);
+                ++taken;
+            }
+        }
+        answer.narrowed = taken == count && ::sched_setaffinity(0, sizeof chosen, &chosen) == 0;
+        answer.several = platform::may_use_several_processors();
+    });
+    narrowed.join();
+    return answer;
+}
+
+// As under taskset -c 0: a second thread could only take turns with the first.
+TEST(MayUseSeveralProcessors, NotWithOneProcessor)
+{
+    const NarrowedAnswer answer = answer_on_processors(1);
+    ASSERT_TRUE(answer.narrowed) << "the thread's set of processors could not be narrowed";
+#if defined(QUORVEL_PORTABLE_POSIX)
+    // Built without Linux's affinity calls, it counts the processors online.
+    EXPECT_EQ(answer.several, ::sysconf(_SC_NPROCESSORS_ONLN) > 1);
+#else
+    EXPECT_FALSE(answer.several);
+#endif
+}
+
+TEST(MayUseSeveralProcessors, WithTwoProcessors)
+{
+    const NarrowedAnswer answer = answer_on_processors(2);
+    if (!answer.narrowed) {
+        GTEST_SKIP() << "the tests may use only one processor";
+    }
+    EXPECT_TRUE(answer.several);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvel::testing

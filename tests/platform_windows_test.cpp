@@ -1,7 +1,9 @@
 // The Windows side of the platform layer: how last-error codes become the DOS
 // error numbers that users see, how names cross between UTF-16 and UTF-8 and
-// take their long form, and what the calls on files tell.
+// take their long form, what the calls on files tell, and what the system
+// tells of the processors a run may use.
 #include "platform/platform.h"
+#include "platform/threads.h"
 #include "platform/wide_text.h"
 #include "platform/windows_names.h"
 #include "support/bytes.h"
@@ -526,6 +528,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, Describe,
                          ::testing::Values(WordsCase{"FileNotFound", 2}, WordsCase{"AccessDenied", 5},
                                            WordsCase{"SharingViolation", 32}, WordsCase{"DiskFull", 112}),
                          CaseName());
+
+// What the platform says with the process's set of processors narrowed to the
+// first so many of its own, given back at once.
+struct NarrowedAnswer {
+    bool narrowed = false;
+    bool several = false;
+};
+
+NarrowedAnswer answer_on_processors(int count)
+{
+    NarrowedAnswer answer;
+    DWORD_PTR own = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &own, &system) == FALSE) {
+        return answer;
+    }
+    DWORD_PTR chosen = 0;
+    int taken = 0;
+    for (DWORD_PTR rest = own; rest != 0 && taken < count; ++taken) {
+        const DWORD_PTR lowest = rest & (~rest + 1);
+        chosen |= lowest;
+        rest &= ~lowest;
+    }
+    if (taken < count || SetProcessAffinityMask(GetCurrentProcess(), chosen) == FALSE) {
+        return answer;
+    }
+    answer.narrowed = true;
+    answer.several = platform::may_use_several_processors();
+    EXPECT_NE(SetProcessAffinityMask(GetCurrentProcess(), own), FALSE) << "the set could not be given back";
+    return answer;
+}
+
+TEST(MayUseSeveralProcessors, NotWithOneProcessor)
+{
+    const NarrowedAnswer answer = answer_on_processors(1);
+    ASSERT_TRUE(answer.narrowed) << "the process's set of processors could not be narrowed";
+    EXPECT_FALSE(answer.several);
+}
+
+TEST(MayUseSeveralProcessors, WithTwoProcessors)
+{
+    const NarrowedAnswer answer = answer_on_processors(2);
+    if (!answer.narrowed) {
+        GTEST_SKIP() << "the tests may use only one processor";
+    }
+    EXPECT_TRUE(answer.several);
+}
 
 }  // namespace
 }  // namespace quorvel::testing

@@ -93,6 +93,8 @@ void FakeSystem::write_stream(platform::Stream stream, const unsigned char* byte
         standard_error.insert(standard_error.end(), bytes, bytes + count);
         return;
     }
+    standard_output.insert(standard_output.end(), bytes, bytes + count);
+    output_writes.push_back({standard_output.size(), calls_});
     if (!standard_output_file.empty() && names_.count(standard_output_file) != 0) {
         Bytes& file = files_.at(names_.at(standard_output_file)).bytes;
         file.insert(file.end(), bytes, bytes + count);
@@ -234,6 +236,9 @@ platform::Outcome FakeSystem::read_some(platform::File file, unsigned char* into
 
 platform::Outcome FakeSystem::write_all(platform::File file, const unsigned char* bytes, std::size_t count)
 {
+    if (write_pause.count() > 0) {
+        std::this_thread::sleep_for(write_pause);
+    }
     const std::lock_guard<std::mutex> held(lock_);
     const platform::Outcome outcome = planned(FakeCall::Write);
     if (outcome.failed()) {

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "support/doubles.h"
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -87,6 +88,19 @@ public:
     const RecordingConsole* console_to_watch = nullptr;
     std::map<FakeCall, std::vector<std::size_t>> console_at_call;
     Bytes standard_error;
+    // What standard output received and, at each of its writes, how much it
+    // had received with that write and how many calls of each kind had been
+    // made before it: noted under the double's lock, from any thread.
+    struct OutputWrite {
+        std::size_t received;
+        std::map<FakeCall, int> calls;
+    };
+    Bytes standard_output;
+    std::vector<OutputWrite> output_writes;
+    // Each write of a file waits this long before it stores, as on a slow
+    // disk, so that the first thread runs ahead and fills the ring.  Other
+    // calls go on meanwhile.
+    std::chrono::microseconds write_pause{0};
     // Files still open at the end are a leak.
     [[nodiscard]] std::size_t open_files() const { return open_.size(); }
     // How many calls of a kind were made, and how many calls of any kind came
