@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ constexpr std::size_t HelperStackBytes = std::size_t{64} * 1024;
 constexpr long NanosecondsPerMillisecond = 1000L * 1000;
 constexpr long NanosecondsPerSecond = 1000 * NanosecondsPerMillisecond;
 constexpr std::uint64_t MillisecondsPerSecond = 1000;
+constexpr int StandardOutput = STDOUT_FILENO;
 
 alignas(64) std::array<unsigned char, HelperStackBytes> helper_stack;
 pthread_t helper{};
@@ -52,6 +54,16 @@ extern "C" void* run_helper(void* /*unused*/)
 {
     started.task(started.context);
     return nullptr;
+}
+
+// Whether standard output takes a write now.  A pipe that nobody reads would
+// keep the last word waiting for ever, and with it the end of the run; Linux
+// tells a pipe writable when it has room for a page more, and the console
+// holds no more than a page, so the last word then goes out without waiting.
+bool console_takes_bytes()
+{
+    pollfd console{StandardOutput, POLLOUT, 0};
+    return ::poll(&console, 1, 0) == 1 && (console.revents & POLLOUT) != 0;
 }
 
 // The deadline of a wait, on the clock that a condition waits by.
@@ -165,7 +177,7 @@ void set_interrupt_hook(Task hook, void* context)
 void run_interrupt_hook()
 {
     const Task hook = interrupt_hook;
-    if (hook != nullptr) {
+    if (hook != nullptr && console_takes_bytes()) {
         hook(interrupt_context);
     }
 }

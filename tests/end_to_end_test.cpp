@@ -15,11 +15,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -363,6 +367,46 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
     EXPECT_TRUE(result.exited) << "killed by signal " << result.status;
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(hex(joined({shown, result.console})), hex(expected));
+}
+
+// Whether the process's first thread waits in a write to standard output, as
+// Linux tells in /proc; false while it runs, waits elsewhere, or is gone.
+bool waits_writing_console(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    long call = -1;
+    std::string descriptor;
+    file >> call >> descriptor;
+    return !file.fail() && call == SYS_write && descriptor == "0x1";
+}
+
+// A console that is a pipe nobody reads fills up, and the program waits in its
+// write (137,500 dots here, each line recoding the one before it): Ctrl-C
+// still ends the run at once, with 255, the write it broke off left undone.
+TEST_F(EndToEnd, InterruptEndsAtOnceWhileTheConsoleIsAFullPipe)
+{
+    if (!fs::exists("/proc/self/syscall")) {
+        GTEST_SKIP() << "the system does not tell where a process waits";
+    }
+    constexpr std::size_t Lines = 2200000;
+    write_file(at("dots.txt"), bytes_of(grave_accent_lines(Lines)));
+    const StartedRun started = start({"dots.txt", "dots.uue"});
+    bool waiting = false;
+    int status = 0;
+    while (!(waiting = waits_writing_console(started.pid)) && ::waitpid(started.pid, &status, WNOHANG) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!waiting) {
+        ::close(started.console_descriptor);
+        ::close(started.errors_descriptor);
+        FAIL() << "the run ended before its console was full";
+    }
+    ::kill(started.pid, SIGINT);
+    const std::optional<RunResult> result = finish_without_reading(started);
+    ASSERT_TRUE(result.has_value()) << "the run did not end after Ctrl-C";
+    EXPECT_TRUE(result->exited) << "ended by signal " << result->status;
+    EXPECT_EQ(result->status, 255);
+    EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "");
 }
 #endif
 

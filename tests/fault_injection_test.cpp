@@ -1,17 +1,22 @@
 // What only the real system calls show, end to end: the real program with one
 // call made to misbehave the way the system would (tests/fault_injection):
 // interrupted calls, short writes, a console that goes away, a file system
-// without locks, and names that change between the look and the open.  Each
-// failure's own path is tested in-process, in failing_call_test.cpp.
+// without locks, names that change between the look and the open, no thread
+// given, and Ctrl-C at a chosen call; and whether a run starts a second thread.
+// Each failure's own path is tested in-process, in failing_call_test.cpp.
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/large_texts.h"
 #include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sched.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel::testing {
 namespace {
@@ -205,8 +210,150 @@ INSTANTIATE_TEST_SUITE_P(
         // No placeholder for the closed streams: nothing may be opened then.
         FaultCase{"PlaceholderRefused", "dup2:1:EBADF", true, 6, "", TheOldFile},
         // The banner is lost with the first write; the rest still comes.
-        FaultCase{"ConsoleFailsFirst", "console:1:EIO", false, 0, dots(125) + "\r\n", Converted(Whole)}),
+        FaultCase{"ConsoleFailsFirst", "console:1:EIO", false, 0, dots(125) + "\r\n", Converted(Whole)},
+        // No second thread: the first does all, as when one is not worth it.
+        FaultCase{"NoThreadGiven", "thread:1:EAGAIN", false, 0, banner_then(dots(125) + "\r\n"), Converted(Whole)}),
     CaseName());
+
+// Ctrl-C while the console is a pipe that nobody reads, full from the start,
+// and no write of it under way (sent at the emptying, before which the banner
+// is held): the run still ends at once, with 255 and no message, its last word
+// left unsaid rather than waiting for ever.
+TEST_F(WithFaults, InterruptEndsAtOnceWhenTheConsoleIsFull)
+{
+    write_file(at("in.txt"), bytes_of("line\r"));
+    write_file(at("out"), bytes_of(OldOutput));
+    RunOptions options = planning("ftruncate:1:sigint");
+    options.console_full = true;
+    const std::optional<RunResult> result = finish_without_reading(start({"in.txt", "out"}, options));
+    ASSERT_TRUE(result.has_value()) << "the run did not end after Ctrl-C";
+    EXPECT_TRUE(result->exited) << "ended by signal " << result->status;
+    EXPECT_EQ(result->status, 255);
+    EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "");
+}
+
+// Each thread the run starts is noted, one line each.
+class SecondThread : public WithFaults {
+protected:
+    [[nodiscard]] std::size_t threads_started() const
+    {
+        const Bytes notes = read_file(at("notes"));
+        return static_cast<std::size_t>(std::count(notes.begin(), notes.end(), '\n'));
+    }
+};
+
+bool tests_may_use_several_processors()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    return ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 1;
+}
+
+// As under taskset -c 0: the output of a file of more than four blocks is
+// written on the first thread, with no second one to take turns with it.
+TEST_F(SecondThread, IsNotStartedOnOneProcessor)
+{
+    write_file(at("in.txt"), bytes_of(large_uutool_input()));
+    RunOptions options = planning("thread:*:note");
+    options.one_processor = true;
+    const RunResult result = run({"in.txt", "out"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(dots(125) + "\r\n"))));
+    EXPECT_EQ(hex(read_file(at("out"))), hex(bytes_of(large_standard_output())));
+    EXPECT_EQ(threads_started(), 0U) << "a second thread was started on one processor";
+}
+
+// The same run, with the processors the tests may use: the notes do see the
+// second thread started.
+TEST_F(SecondThread, IsStartedWithSeveralProcessors)
+{
+    if (!tests_may_use_several_processors()) {
+        GTEST_SKIP() << "the tests may use only one processor";
+    }
+    write_file(at("in.txt"), bytes_of(large_uutool_input()));
+    const RunResult result = run({"in.txt", "out"}, planning("thread:*:note"));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(read_file(at("out"))), hex(bytes_of(large_standard_output())));
+    EXPECT_EQ(threads_started(), 1U);
+}
+
+// Ctrl-C in a batch, sent at a chosen call: the run ends with 255 and no
+// message, and the console shows a line for every file done before it, even
+// those a batch holds back, and the name of the file it came in.  The inputs
+// and outputs are opened two by two, so the 5th open is the third file's input.
+struct InterruptCase {
+    const char* name;
+    std::vector<std::string> files;
+    const char* fault;
+    std::string console;
+};
+
+void PrintTo(const InterruptCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.fault << ")";
+}
+
+class InterruptInABatch : public WithFaults, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptInABatch, EndsAtOnceShowingEveryFileDone)
+{
+    const InterruptCase& c = GetParam();
+    std::vector<std::string> arguments{"--each"};
+    for (const std::string& file : c.files) {
+        write_file(at(file), file == "big.txt" ? bytes_of(large_uutool_input()) : bytes_of("line\r"));
+        arguments.push_back(file);
+    }
+    const RunResult result = run(arguments, planning(c.fault));
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptInABatch,
+    ::testing::Values(InterruptCase{"BetweenSmallFiles", {"a.txt", "b.txt", "c.txt"}, "open:5:sigint",
+                                    Banner + "a.txt: \r\nb.txt: \r\nc.txt: "},
+                      InterruptCase{"AfterALargeFileOnTwoThreads", {"big.txt", "a.txt", "b.txt"}, "open:5:sigint",
+                                    Banner + "big.txt: " + dots(125) + "\r\na.txt: \r\nb.txt: "}),
+    CaseName());
+
+// Ctrl-C while a large file is written on the second thread, sent from that
+// thread's third write: it reaches the first thread all the same, and the run
+// ends with 255 and no message, after some of the file's dots and nothing else.
+struct DuringCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string console_start;
+};
+
+void PrintTo(const DuringCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class InterruptDuringTwoThreads : public WithFaults, public ::testing::WithParamInterface<DuringCase> {};
+
+TEST_P(InterruptDuringTwoThreads, EndsTheRun)
+{
+    const DuringCase& c = GetParam();
+    write_file(at("big.txt"), bytes_of(large_uutool_input()));
+    write_file(at("a.txt"), bytes_of("line\r"));
+    const RunResult result = run(c.arguments, planning("write:3:sigint"));
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
+    EXPECT_EQ(result.status, 255);
+    const std::string shown(result.console.begin(), result.console.end());
+    ASSERT_EQ(shown.substr(0, c.console_start.size()), c.console_start) << shown;
+    EXPECT_EQ(shown.find_first_not_of('.', c.console_start.size()), std::string::npos)
+        << "more than dots after the start: " << shown;
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "");
+    EXPECT_FALSE(fs::exists(at("a.uue"))) << "the batch went on after Ctrl-C";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptDuringTwoThreads,
+                         ::testing::Values(DuringCase{"OneFile", {"big.txt", "big.uue"}, banner_then("")},
+                                           DuringCase{"Batch", {"--each", "big.txt", "a.txt"}, Banner + "big.txt: "}),
+                         CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing

@@ -6,15 +6,18 @@
 //   CALL   open (of a file, not a folder), read, write (any descriptor but the
 //          console's), console (writes to standard output), close (of a file
 //          that open counted), ftruncate, lock (fcntl's lock commands), dup2
-//          or lstat (a look at a name that does not follow a last link)
+//          or lstat (a look at a name that does not follow a last link),
+//          thread (pthread_create)
 //   WHICH  the call's number, counting from 1, or * for every call of the kind
 //   FAULT  an errno name (EIO, ENOSPC, EACCES, EMFILE, EROFS, EWOULDBLOCK,
-//          ENOLCK, EBADF, EINTR): the call fails with it;
+//          ENOLCK, EBADF, EINTR, EAGAIN): the call fails with it;
 //          "epipe": EPIPE, and the SIGPIPE the system sends with it;
 //          "zero": a write that stores nothing;
 //          "short": a write that stores at most 8 bytes;
 //          "note": the call goes through, and the number of console bytes
 //          written so far is appended to the file QUORVEL_FAULT_NOTES;
+//          "sigint": a SIGINT is sent to the process, as Ctrl-C sends it, and
+//          the call then goes through;
 //          "hardlink=FROM=TO", "symlink=TARGET=NAME", "file=NAME": the call
 //          goes through, and then that name appears, as if another process
 //          had made it at that moment;
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -39,9 +43,9 @@
 
 namespace {
 
-enum class Call { Open, Read, Write, Console, Close, Truncate, Lock, Duplicate, LinkStatus, Count };
+enum class Call { Open, Read, Write, Console, Close, Truncate, Lock, Duplicate, LinkStatus, Thread, Count };
 
-enum class Fault { None, Errno, BrokenPipe, StoresNothing, StoresLittle, Note, NameAppears };
+enum class Fault { None, Errno, BrokenPipe, StoresNothing, StoresLittle, Note, Interrupt, NameAppears };
 
 enum class Appearing { HardLink, SymbolicLink, File, ForeignLink };
 
@@ -73,13 +77,13 @@ constexpr Name CallNames[] = {
     {"write", static_cast<int>(Call::Write)},      {"console", static_cast<int>(Call::Console)},
     {"close", static_cast<int>(Call::Close)},      {"ftruncate", static_cast<int>(Call::Truncate)},
     {"lock", static_cast<int>(Call::Lock)},        {"dup2", static_cast<int>(Call::Duplicate)},
-    {"lstat", static_cast<int>(Call::LinkStatus)},
+    {"lstat", static_cast<int>(Call::LinkStatus)}, {"thread", static_cast<int>(Call::Thread)},
 };
 
 constexpr Name ErrnoNames[] = {
     {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES},
     {"EMFILE", EMFILE}, {"EROFS", EROFS},   {"EWOULDBLOCK", EWOULDBLOCK},
-    {"ENOLCK", ENOLCK}, {"EBADF", EBADF},   {"EINTR", EINTR},
+    {"ENOLCK", ENOLCK}, {"EBADF", EBADF},   {"EINTR", EINTR},   {"EAGAIN", EAGAIN},
 };
 
 constexpr Name AppearingNames[] = {
@@ -127,6 +131,8 @@ bool read_fault(const std::string& fault, Plan& plan)
         plan.fault = Fault::StoresLittle;
     } else if (fault == "note") {
         plan.fault = Fault::Note;
+    } else if (fault == "sigint") {
+        plan.fault = Fault::Interrupt;
     } else if (look_up(ErrnoNames, fault, plan.error)) {
         plan.fault = Fault::Errno;
     } else {
@@ -223,7 +229,8 @@ void make_name_appear()
 }
 
 // The fault for this call of the kind, or Fault::None to pass it through.  A
-// note is taken here, before the call.
+// note is taken and an interrupt sent here, before the call: sent to the
+// process, the interrupt reaches whichever thread takes it, as Ctrl-C's does.
 Fault fault_for(Call call)
 {
     const long number = ++counts[static_cast<std::size_t>(call)];
@@ -233,6 +240,9 @@ Fault fault_for(Call call)
     }
     if (the_plan.fault == Fault::Note) {
         note_console_bytes();
+    }
+    if (the_plan.fault == Fault::Interrupt) {
+        (void)::kill(::getpid(), SIGINT);
     }
     return the_plan.fault;
 }
@@ -252,6 +262,7 @@ using TruncateFunction = int (*)(int, off_t);
 using ControlFunction = int (*)(int, int, ...);
 using DuplicateFunction = int (*)(int, int);
 using StatusAtFunction = int (*)(int, const char*, struct stat*, int);
+using ThreadFunction = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 // Folders are opened only to look and open in them; the files are counted.
 int open_at_through(const char* real_name, int folder, const char* path, int flags, mode_t mode)
@@ -430,6 +441,16 @@ int dup2(int from, int to) noexcept
 int fstatat(int folder, const char* path, struct stat* status, int flags) noexcept
 {
     return status_at_through("fstatat", folder, path, status, flags);
+}
+
+// A failure is the error number itself, as pthread_create returns it.
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) noexcept
+{
+    if (fault_for(Call::Thread) == Fault::Errno) {
+        return plan().error;
+    }
+    static const ThreadFunction real = next<ThreadFunction>("pthread_create");
+    return real(thread, attributes, start, argument);
 }
 
 int fstatat64(int folder, const char* path, struct stat64* status, int flags) noexcept

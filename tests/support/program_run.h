@@ -49,6 +49,12 @@ struct RunOptions {
     // POSIX only: the console a pipe whose reader is gone before the run
     // starts; nothing is collected.
     bool console_reader_closed = false;
+    // POSIX only: the console a pipe filled to the brim before the start,
+    // which nobody reads before the end; nothing is collected.
+    bool console_full = false;
+    // Linux only: the run may use one processor alone, the first of those the
+    // tests may use, as under taskset -c 0.
+    bool one_processor = false;
 };
 
 struct RunResult {
@@ -82,6 +88,13 @@ StartedRun start_process(const std::vector<std::string>& command, const RunOptio
 
 // Waits for the end, having read all of the console and then standard error.
 RunResult finish_program(const StartedRun& run);
+
+#if !defined(_WIN32)
+// Waits for the end without reading the console, which is then closed, and
+// reads standard error.  A run still going after a minute is taken as one that
+// will never end, and is killed: none.
+std::optional<RunResult> finish_without_reading(const StartedRun& run);
+#endif
 
 // The console's first bytes as they come, as many as the text has, or fewer
 // when the console ends first; the rest is left for finish_program.

@@ -1,9 +1,12 @@
 #include "support/program_run.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvel::testing {
@@ -25,6 +28,27 @@ bool take_terminal(const std::string& terminal)
     }
     ::close(side);
     return true;
+}
+
+// Leaves the process the first processor of its set alone.
+bool keep_one_processor()
+{
+#if defined(CPU_SET)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+        return false;
+    }
+    for (std::size_t processor = 0; processor < std::size_t{CPU_SETSIZE}; ++processor) {
+        if (CPU_ISSET(processor, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(processor, &one);
+            return ::sched_setaffinity(0, sizeof one, &one) == 0;
+        }
+    }
+#endif
+    return false;
 }
 
 [[noreturn]] void exec_in_child(const std::vector<std::string>& command, const RunOptions& options,
@@ -68,6 +92,9 @@ bool take_terminal(const std::string& terminal)
         const rlimit limit{*options.file_size_limit, *options.file_size_limit};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.one_processor && !keep_one_processor()) {
+        ::_exit(ExecFailedStatus);
+    }
     if (options.open_files_limit) {
         const rlimit limit{*options.open_files_limit, *options.open_files_limit};
         ::setrlimit(RLIMIT_NOFILE, &limit);
@@ -106,6 +133,27 @@ Bytes read_all(int descriptor)
     return all;
 }
 
+// Fills the pipe through its writing end until it takes no more.
+void fill_pipe(int writer)
+{
+    const int flags = ::fcntl(writer, F_GETFL);
+    (void)::fcntl(writer, F_SETFL, flags | O_NONBLOCK);
+    const std::vector<unsigned char> page(4096, 'x');
+    for (std::size_t size : {page.size(), std::size_t{1}}) {
+        while (::write(writer, page.data(), size) > 0) {
+        }
+    }
+    (void)::fcntl(writer, F_SETFL, flags);
+}
+
+RunResult result_of(int status)
+{
+    RunResult result;
+    result.exited = WIFEXITED(status);
+    result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    return result;
+}
+
 }  // namespace
 
 StartedRun start_process(const std::vector<std::string>& command, const RunOptions& options)
@@ -119,6 +167,9 @@ StartedRun start_process(const std::vector<std::string>& command, const RunOptio
         ::close(console[0]);
         ::close(console[1]);
         return {};
+    }
+    if (options.console_full) {
+        fill_pipe(console[1]);
     }
     // Closed before the start, so that not even the program's first write
     // finds a reader.
@@ -169,8 +220,39 @@ RunResult finish_program(const StartedRun& run)
     int status = 0;
     while (::waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    result.exited = WIFEXITED(status);
-    result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    const RunResult ended = result_of(status);
+    result.exited = ended.exited;
+    result.status = ended.status;
+    return result;
+}
+
+std::optional<RunResult> finish_without_reading(const StartedRun& run)
+{
+    if (run.pid < 0) {
+        return std::nullopt;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < give_up) {
+        ended = ::waitpid(run.pid, &status, WNOHANG) == run.pid;
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    if (!ended) {
+        ::kill(run.pid, SIGKILL);
+        ::waitpid(run.pid, nullptr, 0);
+    }
+    if (run.console_descriptor >= 0) {
+        ::close(run.console_descriptor);
+    }
+    const Bytes errors = read_all(run.errors_descriptor);
+    if (!ended) {
+        return std::nullopt;
+    }
+    RunResult result = result_of(status);
+    result.errors = errors;
     return result;
 }
 
