@@ -388,6 +388,10 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWhileTheConsoleIsAFullPipe)
     if (!fs::exists("/proc/self/syscall")) {
         GTEST_SKIP() << "the system does not tell where a process waits";
     }
+    if (ThreadSanitizedBuild) {
+        GTEST_SKIP()
+            << "the ThreadSanitizer run time reports the helper that Ctrl-C leaves, and ends with its own status";
+    }
     constexpr std::size_t Lines = 2200000;
     write_file(at("dots.txt"), bytes_of(grave_accent_lines(Lines)));
     const StartedRun started = start({"dots.txt", "dots.uue"});
@@ -406,7 +410,7 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWhileTheConsoleIsAFullPipe)
     ASSERT_TRUE(result.has_value()) << "the run did not end after Ctrl-C";
     EXPECT_TRUE(result->exited) << "ended by signal " << result->status;
     EXPECT_EQ(result->status, 255);
-    EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "");
+    EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "") << "a message on standard error";
 }
 #endif
 

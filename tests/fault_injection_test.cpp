@@ -44,6 +44,19 @@ protected:
     }
 };
 
+// The same, for what counts the threads a run starts or interrupts one while
+// it has two.
+class WithFaultsAndThreads : public WithFaults {
+protected:
+    void SetUp() override
+    {
+        if (ThreadSanitizedBuild) {
+            GTEST_SKIP() << "the ThreadSanitizer run time starts threads, and reports the helper that Ctrl-C leaves";
+        }
+        WithFaults::SetUp();
+    }
+};
+
 // What the output file holds afterwards: the old file untouched, or the first
 // so many bytes of the conversion.
 struct Holds {
@@ -219,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 // and no write of it under way (sent at the emptying, before which the banner
 // is held): the run still ends at once, with 255 and no message, its last word
 // left unsaid rather than waiting for ever.
-TEST_F(WithFaults, InterruptEndsAtOnceWhenTheConsoleIsFull)
+TEST_F(WithFaultsAndThreads, InterruptEndsAtOnceWhenTheConsoleIsFull)
 {
     write_file(at("in.txt"), bytes_of("line\r"));
     write_file(at("out"), bytes_of(OldOutput));
@@ -233,7 +246,7 @@ TEST_F(WithFaults, InterruptEndsAtOnceWhenTheConsoleIsFull)
 }
 
 // Each thread the run starts is noted, one line each.
-class SecondThread : public WithFaults {
+class SecondThread : public WithFaultsAndThreads {
 protected:
     [[nodiscard]] std::size_t threads_started() const
     {
@@ -241,6 +254,14 @@ protected:
         return static_cast<std::size_t>(std::count(notes.begin(), notes.end(), '\n'));
     }
 };
+
+// Built without Linux's affinity calls, the program counts the processors
+// online, whatever its own set.
+#if defined(QUORVEL_PORTABLE_POSIX)
+constexpr bool RunSeesItsAffinity = false;
+#else
+constexpr bool RunSeesItsAffinity = true;
+#endif
 
 bool tests_may_use_several_processors()
 {
@@ -253,6 +274,9 @@ bool tests_may_use_several_processors()
 // written on the first thread, with no second one to take turns with it.
 TEST_F(SecondThread, IsNotStartedOnOneProcessor)
 {
+    if (!RunSeesItsAffinity) {
+        GTEST_SKIP() << "this build counts the processors online";
+    }
     write_file(at("in.txt"), bytes_of(large_uutool_input()));
     RunOptions options = planning("thread:*:note");
     options.one_processor = true;
@@ -293,7 +317,7 @@ void PrintTo(const InterruptCase& c, std::ostream* out)
     *out << c.name << " (" << c.fault << ")";
 }
 
-class InterruptInABatch : public WithFaults, public ::testing::WithParamInterface<InterruptCase> {};
+class InterruptInABatch : public WithFaultsAndThreads, public ::testing::WithParamInterface<InterruptCase> {};
 
 TEST_P(InterruptInABatch, EndsAtOnceShowingEveryFileDone)
 {
@@ -310,13 +334,16 @@ TEST_P(InterruptInABatch, EndsAtOnceShowingEveryFileDone)
     EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InterruptInABatch,
-    ::testing::Values(InterruptCase{"BetweenSmallFiles", {"a.txt", "b.txt", "c.txt"}, "open:5:sigint",
-                                    Banner + "a.txt: \r\nb.txt: \r\nc.txt: "},
-                      InterruptCase{"AfterALargeFileOnTwoThreads", {"big.txt", "a.txt", "b.txt"}, "open:5:sigint",
-                                    Banner + "big.txt: " + dots(125) + "\r\na.txt: \r\nb.txt: "}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptInABatch,
+                         ::testing::Values(InterruptCase{"BetweenSmallFiles",
+                                                         {"a.txt", "b.txt", "c.txt"},
+                                                         "open:5:sigint",
+                                                         Banner + "a.txt: \r\nb.txt: \r\nc.txt: "},
+                                           InterruptCase{"AfterALargeFileOnTwoThreads",
+                                                         {"big.txt", "a.txt", "b.txt"},
+                                                         "open:5:sigint",
+                                                         Banner + "big.txt: " + dots(125) + "\r\na.txt: \r\nb.txt: "}),
+                         CaseName());
 
 // Ctrl-C while a large file is written on the second thread, sent from that
 // thread's third write: it reaches the first thread all the same, and the run
@@ -332,7 +359,7 @@ void PrintTo(const DuringCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class InterruptDuringTwoThreads : public WithFaults, public ::testing::WithParamInterface<DuringCase> {};
+class InterruptDuringTwoThreads : public WithFaultsAndThreads, public ::testing::WithParamInterface<DuringCase> {};
 
 TEST_P(InterruptDuringTwoThreads, EndsTheRun)
 {

@@ -81,9 +81,9 @@ constexpr Name CallNames[] = {
 };
 
 constexpr Name ErrnoNames[] = {
-    {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES},
-    {"EMFILE", EMFILE}, {"EROFS", EROFS},   {"EWOULDBLOCK", EWOULDBLOCK},
-    {"ENOLCK", ENOLCK}, {"EBADF", EBADF},   {"EINTR", EINTR},   {"EAGAIN", EAGAIN},
+    {"EIO", EIO},     {"ENOSPC", ENOSPC},           {"EACCES", EACCES}, {"EMFILE", EMFILE},
+    {"EROFS", EROFS}, {"EWOULDBLOCK", EWOULDBLOCK}, {"ENOLCK", ENOLCK}, {"EBADF", EBADF},
+    {"EINTR", EINTR}, {"EAGAIN", EAGAIN},
 };
 
 constexpr Name AppearingNames[] = {

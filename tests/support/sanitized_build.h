@@ -5,7 +5,9 @@
 // Whether the tests run in a build with AddressSanitizer, whose run time opens
 // descriptors of its own at start-up and stands in front of the C library's
 // calls from inside the program; and whether with ThreadSanitizer, whose run
-// time writes warnings of its own to the program's standard error.
+// time writes warnings of its own to the program's standard error, starts
+// threads of its own, and reports a thread that an interrupt leaves running as
+// it ends the process, with a status of its own.
 namespace quorvel::testing {
 
 #if defined(__SANITIZE_ADDRESS__)
