@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-// A second thread beside the first, and what the two need to take turns: one
-// lock, one signal, a clock, and a last word before an interrupt ends the
-// process.  The program runs at most one helper at a time, so each of these is
+// A second thread beside the first, whether there is a processor for it, and
+// what the two need to take turns: one lock, one signal, a clock, and a last
+// word before an interrupt ends the process.  The program runs at most one helper at a time, so each of these is
 // one object of the layer's own, and nothing is allocated for them.
 
 namespace quorvel::platform {

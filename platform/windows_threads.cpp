@@ -69,8 +69,8 @@ bool may_use_several_processors()
 {
     DWORD_PTR process_mask = 0;
     DWORD_PTR system_mask = 0;
-    // Zero masks: the process has threads in more than one processor group,
-    // so more than one processor.
+    // A failed call tells nothing; zero masks tell threads in more than one
+    // processor group, so more than one processor.
     if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) == FALSE || process_mask == 0) {
         return true;
     }
