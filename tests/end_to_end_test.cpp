@@ -147,11 +147,6 @@ struct FailureCase {
     const char* location;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 std::string failure_report(int status, const char* location)
 {
     const std::string digits = std::to_string(status);
@@ -402,11 +397,6 @@ struct EachCase {
     // have changed.
     std::vector<std::string> converted;
 };
-
-void PrintTo(const EachCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EachFile : public EndToEnd, public ::testing::WithParamInterface<EachCase> {};
 

@@ -165,11 +165,6 @@ struct RefusedNameCase {
     const char* location;
 };
 
-void PrintTo(const RefusedNameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class WindowsRefusedName : public WindowsEndToEnd, public ::testing::WithParamInterface<RefusedNameCase> {};
 
 TEST_P(WindowsRefusedName, ReportsPathNotFoundAndMakesNothing)
@@ -299,11 +294,6 @@ struct RedirectionCase {
     std::string output;
 };
 
-void PrintTo(const RedirectionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 std::string command_of(const std::vector<std::string>& arguments, const std::string& redirection)
 {
     std::string command = "quorvel.exe";
@@ -427,11 +417,6 @@ struct InterruptCase {
     const char* name;
     DWORD event;
 };
-
-void PrintTo(const InterruptCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Interrupt : public WindowsEndToEnd, public ::testing::WithParamInterface<InterruptCase> {};
 

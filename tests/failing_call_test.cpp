@@ -74,11 +74,6 @@ struct FailureCase {
     std::size_t output_bytes;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class FailingCall : public ::testing::TestWithParam<std::tuple<FailureCase, Threads>> {};
 
 TEST_P(FailingCall, EndsAsTheUserExpects)
@@ -232,11 +227,6 @@ struct NoteCase {
     FakeCall call;
     std::vector<std::size_t> console_bytes;
 };
-
-void PrintTo(const NoteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ConsoleAtCall : public ::testing::TestWithParam<NoteCase> {};
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -65,11 +64,6 @@ struct NamingCase {
     std::string output;
 };
 
-inline void PrintTo(const NamingCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // The input named again as the output, under another name: refused, and
 // nothing changes.
 struct SameFileCase {
@@ -80,10 +74,5 @@ struct SameFileCase {
     // still come from the check of the name, before any open for writing.
     bool read_only = false;
 };
-
-inline void PrintTo(const SameFileCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 }  // namespace quorvel::testing
