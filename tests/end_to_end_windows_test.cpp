@@ -196,24 +196,8 @@ TEST_F(WindowsEndToEnd, NullDeviceTakesTheOutput)
 
 // --- the input under another name -----------------------------------------------
 
-class WindowsOverwritingInput : public WindowsEndToEnd, public ::testing::WithParamInterface<SameFileCase> {};
-
-TEST_P(WindowsOverwritingInput, IsRefusedAndChangesNothing)
-{
-    const Bytes original = text("begin 644 x\rKaz\r`\rend\r");
-    write_file(at("pic.uue"), original);
-    if (GetParam().prepare) {
-        GetParam().prepare(directory_);
-    }
-    const std::set<std::string> before = entries();
-    const RunResult result = run(GetParam().arguments.in(full("")));
-    EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(hex(result.console), hex(banner_and(WouldOverwriteInput)));
-    EXPECT_EQ(hex(read_file(at("pic.uue"))), hex(original));
-    EXPECT_EQ(entries(), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsOverwritingInput,
+// The test's body is in end_to_end_test.cpp, with the tables of every system.
+INSTANTIATE_TEST_SUITE_P(WindowsCases, OverwritingInput,
                          ::testing::Values(
                              // Windows' file systems ignore letter case.
                              SameFileCase{"OutputInOtherCase", nullptr, {"pic.uue", "PIC.UUE"}},

@@ -5,9 +5,11 @@
 
 #include "support/bytes.h"
 #include "support/console_bytes.h"
+#include "support/scratch_directory.h"
 
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -74,5 +76,9 @@ struct SameFileCase {
     // still come from the check of the name, before any open for writing.
     bool read_only = false;
 };
+
+// The test of SameFileCase, over the tables of every system: in
+// end_to_end_test.cpp, with Windows' own in end_to_end_windows_test.cpp.
+class OverwritingInput : public ScratchDirectory, public ::testing::WithParamInterface<SameFileCase> {};
 
 }  // namespace quorvel::testing
