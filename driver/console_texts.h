@@ -2,6 +2,7 @@
 
 #include "driver/version.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace quorvel {
@@ -37,12 +38,14 @@ inline constexpr std::string_view HelpText =
     "  --help          show this help and stop\n"
     "  --version       show the version and the licence and stop\n"
     "\n"
-    "Exit status: 0 converted; 2 no such file; 3 path not found; 4 too many open\n"
-    "files; 5 access denied or the output would overwrite the input; 6 a closed\n"
-    "standard stream; 32 the output is locked by another run; 87 more than two\n"
-    "arguments without --each; 101 disk full; 150 read-only file system; 152\n"
-    "device not there; 160 and 161 device write and read faults; 162 any other\n"
-    "failure; 255 interrupted.  With --each, the first failure's number.\n"
+    "Exit status (with --each, the first failure's number):\n";
+// Then each status of ExitStatuses on a line of its own: its number in a
+// column of this width, right-aligned after an indent, and its meaning.
+inline constexpr std::string_view HelpStatusIndent = "  ";
+inline constexpr std::size_t HelpStatusDigits = 3;
+inline constexpr std::string_view HelpStatusGap = "  ";
+inline constexpr std::string_view HelpStatusEnd = "\n";
+inline constexpr std::string_view HelpAfterStatuses =
     "\n"
     "Every failure is also told on standard error as \"quorvel: NAME: reason\".\n"
     "The manual: man quorvel.\n";

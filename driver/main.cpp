@@ -1,4 +1,5 @@
 #include "common/console.h"
+#include "common/exit_status.h"
 #include "driver/program.h"
 #include "driver/user_streams.h"
 #include "platform/platform.h"
@@ -11,8 +12,8 @@ int main(int argc, char** argv)
     Console console(standard_output);
     UserStreams streams(system, console);
     platform::Arguments arguments{};
-    const platform::Outcome prepared = platform::prepare_process(argc, argv, InterruptedStatus, arguments);
-    int status = 0;
+    const platform::Outcome prepared = platform::prepare_process(argc, argv, exit_status::Interrupted, arguments);
+    int status = exit_status::Converted;
     if (prepared.failed()) {
         const RunFailure failure = at_site(prepared, FailureSite::OpenInput);
         streams.tell_failure(failure, argc > 1 ? argv[1] : "quorvel");

@@ -1,9 +1,12 @@
 #include "driver/program.h"
 
+#include "common/exit_status.h"
 #include "driver/batch.h"
 #include "driver/console_texts.h"
 #include "driver/file_conversion.h"
 #include "platform/dos_error.h"
+
+#include <array>
 
 namespace quorvel {
 
@@ -15,6 +18,7 @@ constexpr int OutputArgument = 2;
 constexpr int MostArgumentsOfOneRun = 3;
 // What the standard-error line names when it is the command line that is wrong.
 constexpr char ArgumentsName[] = "arguments";
+constexpr int DecimalBase = 10;
 static_assert(BannerText.size() + AfterBanner.size() <= Console::HeldBytes,
               "the banner must wait in the console until the files are compared with standard output");
 
@@ -26,6 +30,33 @@ bool first_argument_is(const platform::Arguments& arguments, std::string_view re
 bool asks_for_usage(const platform::Arguments& arguments)
 {
     return arguments.count <= InputArgument || first_argument_is(arguments, UsageRequest);
+}
+
+// A status of --help's list: "  101  disk full", the numbers right-aligned.
+void show_status_line(Console& console, const ExitStatus& status)
+{
+    std::array<char, HelpStatusDigits> digits{};
+    digits.fill(' ');
+    int rest = status.number;
+    std::size_t at = digits.size();
+    do {
+        digits[--at] = static_cast<char>('0' + rest % DecimalBase);
+        rest /= DecimalBase;
+    } while (rest > 0 && at > 0);
+    console.show(HelpStatusIndent);
+    console.show({digits.data(), digits.size()});
+    console.show(HelpStatusGap);
+    console.show(status.meaning);
+    console.show(HelpStatusEnd);
+}
+
+void show_help(Console& console)
+{
+    console.show(HelpText);
+    for (const ExitStatus& status : ExitStatuses) {
+        show_status_line(console, status);
+    }
+    console.show(HelpAfterStatuses);
 }
 
 // Standard output sent into a file the user named is no place for the usage
@@ -65,7 +96,7 @@ int convert_one_file(platform::System& system, UserStreams& streams, const platf
         return failure.error;
     }
     console.show(AfterProgress);
-    return 0;
+    return exit_status::Converted;
 }
 
 }  // namespace
@@ -76,16 +107,16 @@ int run_program(platform::System& system, UserStreams& streams, const platform::
     if (asks_for_usage(arguments)) {
         console.show(UsageText);
         console.show(BannerText);
-        return 0;
+        return exit_status::Converted;
     }
     if (first_argument_is(arguments, HelpRequest)) {
-        console.show(HelpText);
-        return 0;
+        show_help(console);
+        return exit_status::Converted;
     }
     if (first_argument_is(arguments, VersionRequest)) {
         console.show(BannerText);
         console.show(LicenceText);
-        return 0;
+        return exit_status::Converted;
     }
     if (first_argument_is(arguments, EachRequest)) {
         if (arguments.count <= OutputArgument) {

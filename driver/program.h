@@ -5,9 +5,6 @@
 
 namespace quorvel {
 
-// The status an interrupt from the keyboard ends the run with.
-inline constexpr int InterruptedStatus = 255;
-
 // The whole run: usage, help or banner, the files, the status.  Everything
 // the user sees goes to the streams; the caller ends the process.
 int run_program(platform::System& system, UserStreams& streams, const platform::Arguments& arguments);

@@ -1,7 +1,7 @@
 #include "driver/user_streams.h"
 
+#include "common/exit_status.h"
 #include "driver/console_texts.h"
-#include "platform/dos_error.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +15,23 @@ constexpr std::string_view LineStart = "quorvel: ";
 constexpr std::string_view AfterName = ": ";
 constexpr char LineEnd = '\n';
 constexpr std::size_t MostWords = 256;
+// For a number that has no words of its own in ExitStatuses.
+constexpr std::string_view UnlistedFailureWords = "failed";
 
 // Built whole and written at once, so that lines of runs side by side do not
 // mix; room for the longest name and the longest words.
 std::array<char, LineStart.size() + platform::LongestName + AfterName.size() + MostWords + 1> error_line;
 std::array<char, MostWords> system_words;
+
+std::string_view words_of_status(int error)
+{
+    for (const ExitStatus& status : ExitStatuses) {
+        if (status.number == error && !status.words.empty()) {
+            return status.words;
+        }
+    }
+    return UnlistedFailureWords;
+}
 
 std::string_view own_words(Reason reason, int error)
 {
@@ -45,7 +57,7 @@ std::string_view own_words(Reason reason, int error)
     case Reason::None:
         break;
     }
-    return error == platform::dos_error::DiskFull ? "no room left on the device" : "failed";
+    return words_of_status(error);
 }
 
 }  // namespace

@@ -45,11 +45,6 @@ struct ConversionCase {
     std::string output;
 };
 
-void PrintTo(const ConversionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class Convert : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Convert, WritesEveryNonEmptyLineWithCrLf)

@@ -151,11 +151,6 @@ struct FailureCase {
     const char* location;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 std::string failure_report(int status, const char* location)
 {
     const std::string digits = std::to_string(status);
@@ -267,8 +262,7 @@ TEST_F(EndToEnd, FileSizeLimitKeepsWhatWasWritten)
 }
 #endif
 
-class OverwritingInput : public EndToEnd, public ::testing::WithParamInterface<SameFileCase> {};
-
+// Over the tables here and Windows' own, in end_to_end_windows_test.cpp.
 TEST_P(OverwritingInput, IsRefusedAndChangesNothing)
 {
     const Bytes original = text("begin 644 x\rKaz\r`\rend\r");
@@ -283,8 +277,10 @@ TEST_P(OverwritingInput, IsRefusedAndChangesNothing)
         options.as_unprivileged_user = true;
     }
     const std::set<std::string> before = entries();
-    const RunResult result = run(GetParam().arguments.in(directory_.u8string()), options);
-    if (result.status == ExecFailedStatus) {
+    // The folder as a full name, with its separator at the end (on Windows
+    // with its drive letter and backslashes), for the names made from it.
+    const RunResult result = run(GetParam().arguments.in(at("").make_preferred().u8string()), options);
+    if (options.as_unprivileged_user && result.status == ExecFailedStatus) {
         GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";
     }
     EXPECT_EQ(result.status, 5);
@@ -450,11 +446,6 @@ struct EachCase {
     // have changed.
     std::vector<std::string> converted;
 };
-
-void PrintTo(const EachCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EachFile : public EndToEnd, public ::testing::WithParamInterface<EachCase> {};
 

@@ -165,11 +165,6 @@ struct RefusedNameCase {
     const char* location;
 };
 
-void PrintTo(const RefusedNameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class WindowsRefusedName : public WindowsEndToEnd, public ::testing::WithParamInterface<RefusedNameCase> {};
 
 TEST_P(WindowsRefusedName, ReportsPathNotFoundAndMakesNothing)
@@ -201,24 +196,8 @@ TEST_F(WindowsEndToEnd, NullDeviceTakesTheOutput)
 
 // --- the input under another name -----------------------------------------------
 
-class WindowsOverwritingInput : public WindowsEndToEnd, public ::testing::WithParamInterface<SameFileCase> {};
-
-TEST_P(WindowsOverwritingInput, IsRefusedAndChangesNothing)
-{
-    const Bytes original = text("begin 644 x\rKaz\r`\rend\r");
-    write_file(at("pic.uue"), original);
-    if (GetParam().prepare) {
-        GetParam().prepare(directory_);
-    }
-    const std::set<std::string> before = entries();
-    const RunResult result = run(GetParam().arguments.in(full("")));
-    EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(hex(result.console), hex(banner_and(WouldOverwriteInput)));
-    EXPECT_EQ(hex(read_file(at("pic.uue"))), hex(original));
-    EXPECT_EQ(entries(), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, WindowsOverwritingInput,
+// The test's body is in end_to_end_test.cpp, with the tables of every system.
+INSTANTIATE_TEST_SUITE_P(WindowsCases, OverwritingInput,
                          ::testing::Values(
                              // Windows' file systems ignore letter case.
                              SameFileCase{"OutputInOtherCase", nullptr, {"pic.uue", "PIC.UUE"}},
@@ -298,11 +277,6 @@ struct RedirectionCase {
     // Where the conversion of sample.txt must be, alone.
     std::string output;
 };
-
-void PrintTo(const RedirectionCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 std::string command_of(const std::vector<std::string>& arguments, const std::string& redirection)
 {
@@ -427,11 +401,6 @@ struct InterruptCase {
     const char* name;
     DWORD event;
 };
-
-void PrintTo(const InterruptCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Interrupt : public WindowsEndToEnd, public ::testing::WithParamInterface<InterruptCase> {};
 

@@ -33,11 +33,6 @@ struct FailureCase {
     std::size_t output_bytes;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class FailingCall : public ::testing::TestWithParam<std::tuple<FailureCase, Threads>> {};
 
 TEST_P(FailingCall, EndsAsTheUserExpects)
@@ -182,6 +177,52 @@ TEST(FailingCall, LockedOutputIsLeftToItsHolder)
               "quorvel: out: the file is locked by another run or program\n");
 }
 
+// A failure the system gives no words for (a write that stored nothing, a
+// name whose links go round, a name Windows refuses): standard error tells
+// its status in words, and a number without words of its own as "failed".
+struct WordsCase {
+    const char* name;
+    PlannedFailure failure;
+    std::string told;
+};
+
+class WordsOfTheStatus : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(WordsOfTheStatus, AreToldWhenTheSystemHasNone)
+{
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(large_uutool_input()));
+    system.add_file("out", bytes_of(OldOutput));
+    system.failures = {GetParam().failure};
+    const RunOfFake result = run_against(system, {"in.txt", "out"});
+    EXPECT_EQ(result.status, GetParam().failure.outcome.error);
+    EXPECT_EQ(std::string(system.standard_error.begin(), system.standard_error.end()), GetParam().told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WordsOfTheStatus,
+    ::testing::Values(
+        WordsCase{"FileNotFound", {FakeCall::OpenInput, 1, failing(2, 0)}, "quorvel: in.txt: no such file\n"},
+        WordsCase{"PathNotFound", {FakeCall::FindOutput, 1, failing(3, 0)}, "quorvel: out: path not found\n"},
+        WordsCase{
+            "TooManyOpenFiles", {FakeCall::OpenInput, 1, failing(4, 0)}, "quorvel: in.txt: too many open files\n"},
+        WordsCase{"AccessDenied", {FakeCall::OpenExisting, 1, failing(5, 0)}, "quorvel: out: access denied\n"},
+        WordsCase{"InvalidHandle", {FakeCall::LookAt, 1, failing(6, 0)}, "quorvel: in.txt: invalid handle\n"},
+        WordsCase{"NotEnoughMemory", {FakeCall::OpenInput, 1, failing(8, 0)}, "quorvel: in.txt: not enough memory\n"},
+        WordsCase{"SharingViolation", {FakeCall::OpenExisting, 1, failing(32, 0)}, "quorvel: out: sharing violation\n"},
+        WordsCase{"InvalidParameter", {FakeCall::OpenInput, 1, failing(87, 0)}, "quorvel: in.txt: invalid parameter\n"},
+        WordsCase{
+            "WriteStoresNothing", {FakeCall::Write, 1, failing(101, 0)}, "quorvel: out: no room left on the device\n"},
+        WordsCase{"WriteProtected", {FakeCall::OpenExisting, 1, failing(150, 0)}, "quorvel: out: write-protected\n"},
+        WordsCase{
+            "DriveNotReady", {FakeCall::OpenInput, 1, failing(152, 0)}, "quorvel: in.txt: the device is not there\n"},
+        WordsCase{"WriteFault", {FakeCall::Write, 2, failing(160, 0)}, "quorvel: out: write fault\n"},
+        WordsCase{"ReadFault", {FakeCall::Read, 1, failing(161, 0)}, "quorvel: in.txt: read fault\n"},
+        WordsCase{"GeneralFailure", {FakeCall::CloseOutput, 1, failing(162, 0)}, "quorvel: out: failed\n"},
+        // A critical error of Windows' that has no name of its own.
+        WordsCase{"UnlistedCriticalError", {FakeCall::OpenInput, 1, failing(155, 0)}, "quorvel: in.txt: failed\n"}),
+    CaseName());
+
 // How many console bytes were out when a call was made: every byte made before
 // a read, write or close is out before it starts, and nothing at all is shown
 // before the output has been opened and compared with standard output.  The
@@ -191,11 +232,6 @@ struct NoteCase {
     FakeCall call;
     std::vector<std::size_t> console_bytes;
 };
-
-void PrintTo(const NoteCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class ConsoleAtCall : public ::testing::TestWithParam<NoteCase> {};
 

@@ -126,11 +126,6 @@ struct RaceCase {
     const char* converted;
 };
 
-void PrintTo(const RaceCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class NameChangesMeanwhile : public WithFaults, public ::testing::WithParamInterface<RaceCase> {};
 
 TEST_P(NameChangesMeanwhile, NeverHurtsAFile)

@@ -46,11 +46,6 @@ struct StreamCase {
     std::string untouched;
 };
 
-void PrintTo(const StreamCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class StandardStreams : public HostileShell, public ::testing::WithParamInterface<StreamCase> {};
 
 TEST_P(StandardStreams, NeverReachTheFiles)
@@ -163,11 +158,6 @@ struct LinkOwnerCase {
     bool followed;
 };
 
-void PrintTo(const LinkOwnerCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class LinkInAFolder : public HostileShell, public ::testing::WithParamInterface<LinkOwnerCase> {};
 
 TEST_P(LinkInAFolder, IsFollowedOnlyWhenItsOwnerMayBeTrusted)
@@ -217,11 +207,6 @@ struct PlantedCase {
     // A file that must be left as it was.
     std::string untouched;
 };
-
-void PrintTo(const PlantedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 void as_nobody(const fs::path& path)
 {
@@ -374,11 +359,6 @@ struct ModeCase {
     mode_t existing_mode;
     mode_t expected_mode;
 };
-
-void PrintTo(const ModeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class OutputMode : public HostileShell, public ::testing::WithParamInterface<ModeCase> {};
 

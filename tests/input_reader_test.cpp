@@ -44,11 +44,6 @@ struct ReaderCase {
     Lines lines;
 };
 
-void PrintTo(const ReaderCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class ReadLine : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReadLine, GivesTheLinesInOrder)

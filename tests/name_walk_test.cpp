@@ -47,11 +47,6 @@ struct WalkCase {
     Runner runner = Runner::Anyone;
 };
 
-void PrintTo(const WalkCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // Every entry of the folder and what it is: a file's bytes, a link's target.
 std::map<std::string, std::string> snapshot(const fs::path& directory)
 {

@@ -13,11 +13,6 @@ struct NameCase {
     std::string output;
 };
 
-void PrintTo(const NameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class DeriveOutputName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(DeriveOutputName, ReplacesTheExtensionOfTheFileNamePart)

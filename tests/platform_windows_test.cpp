@@ -68,11 +68,6 @@ struct TextCase {
     std::string bytes;
 };
 
-void PrintTo(const TextCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 Bytes bytes_in(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
@@ -132,11 +127,6 @@ struct BadTextCase {
     std::string bytes;
 };
 
-void PrintTo(const BadTextCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class NotUtf8 : public ::testing::TestWithParam<BadTextCase> {};
 
 TEST_P(NotUtf8, IsRefused)
@@ -167,11 +157,6 @@ struct WholeFormCase {
     std::wstring full;
     std::wstring expected;
 };
-
-void PrintTo(const WholeFormCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class WholeNameForm : public ::testing::TestWithParam<WholeFormCase> {};
 
@@ -207,11 +192,6 @@ struct NameLengthCase {
     bool whole;
 };
 
-void PrintTo(const NameLengthCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // A full name of length characters: a drive, a folder of 200 and the rest.
 std::string full_name_of_length(std::size_t length)
 {
@@ -244,11 +224,6 @@ struct RefusedNameCase {
     const char* name;
     std::string text;
 };
-
-void PrintTo(const RefusedNameCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class SystemNameRefused : public ::testing::TestWithParam<RefusedNameCase> {};
 
@@ -313,11 +288,6 @@ struct LookCase {
     platform::FileKind kind;
     bool has_identity;
 };
-
-void PrintTo(const LookCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class LookAt : public WindowsFiles, public ::testing::WithParamInterface<LookCase> {};
 
@@ -402,11 +372,6 @@ struct PatternCase {
     std::vector<std::string> expected;
 };
 
-void PrintTo(const PatternCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class Expand : public WindowsFiles, public ::testing::WithParamInterface<PatternCase> {};
 
 TEST_P(Expand, VisitsTheFilesTheLastPartMatches)
@@ -452,11 +417,6 @@ struct WildcardCase {
     bool matches;
 };
 
-void PrintTo(const WildcardCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class MatchesPattern : public ::testing::TestWithParam<WildcardCase> {};
 
 TEST_P(MatchesPattern, TellsWhetherTheLongNameMatches)
@@ -496,11 +456,6 @@ struct WordsCase {
     const char* name;
     int code;
 };
-
-void PrintTo(const WordsCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class Describe : public ::testing::TestWithParam<WordsCase> {};
 

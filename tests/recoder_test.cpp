@@ -41,11 +41,6 @@ struct AlphabetCase {
     bool in_alphabet;
 };
 
-void PrintTo(const AlphabetCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class InUutoolAlphabet : public ::testing::TestWithParam<AlphabetCase> {};
 
 TEST_P(InUutoolAlphabet, TestsEveryByte)
@@ -82,11 +77,6 @@ struct StepCase {
     Bytes pending_after;
     std::uint32_t recoded;
 };
-
-void PrintTo(const StepCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class SelectAndRecode : public ::testing::TestWithParam<StepCase> {};
 

@@ -270,11 +270,6 @@ struct JoinedCase {
     std::string console;
 };
 
-void PrintTo(const JoinedCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class JoinedStandardError : public SystemCalls, public ::testing::WithParamInterface<JoinedCase> {};
 
 TEST_P(JoinedStandardError, ComesAfterTheReport)

@@ -17,11 +17,6 @@ struct Forms {
     chunk::VectorForm form;
 };
 
-void PrintTo(const Forms& forms, std::ostream* out)
-{
-    *out << forms.name;
-}
-
 class VectorForms : public ::testing::TestWithParam<Forms> {
 protected:
     void SetUp() override

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvel::testing {
@@ -78,5 +80,21 @@ struct CaseName {
         return param_info.param.name;
     }
 };
+
+// Shows a case of a table by its name field in GoogleTest's messages, rather
+// than as raw bytes.  An operator, where GoogleTest looks next: a template
+// PrintTo would tie with GoogleTest's own.  A case with more to show has a
+// PrintTo of its own, which GoogleTest takes first.
+template <class Case, class = decltype(std::declval<const Case&>().name)>
+std::ostream& operator<<(std::ostream& out, const Case& c)
+{
+    return out << c.name;
+}
+
+// The tests keep their tables in their unnamed namespaces, and GoogleTest
+// looks for a case's printer only in the namespace the case is declared in.
+namespace {
+using quorvel::testing::operator<<;
+}  // namespace
 
 }  // namespace quorvel::testing

@@ -5,11 +5,12 @@
 
 #include "support/bytes.h"
 #include "support/console_bytes.h"
+#include "support/scratch_directory.h"
 
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -65,11 +66,6 @@ struct NamingCase {
     std::string output;
 };
 
-inline void PrintTo(const NamingCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 // The input named again as the output, under another name: refused, and
 // nothing changes.
 struct SameFileCase {
@@ -81,9 +77,8 @@ struct SameFileCase {
     bool read_only = false;
 };
 
-inline void PrintTo(const SameFileCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
+// The test of SameFileCase, over the tables of every system: in
+// end_to_end_test.cpp, with Windows' own in end_to_end_windows_test.cpp.
+class OverwritingInput : public ScratchDirectory, public ::testing::WithParamInterface<SameFileCase> {};
 
 }  // namespace quorvel::testing

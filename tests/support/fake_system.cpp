@@ -68,6 +68,19 @@ platform::Outcome FakeSystem::planned(FakeCall call)
     return platform::Succeeded;
 }
 
+// What every faked call but the close begins with: the double's lock, the
+// call counted and noted, and its planned failure, if any, in place of done.
+template <class Done>
+platform::Outcome FakeSystem::faked(FakeCall call, Done done)
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    const platform::Outcome outcome = planned(call);
+    if (outcome.failed()) {
+        return outcome;
+    }
+    return done();
+}
+
 platform::FileFacts FakeSystem::facts_of(const std::string& name) const
 {
     const FakeFile& found = files_.at(names_.at(name));
@@ -113,125 +126,101 @@ bool FakeSystem::stream_facts(platform::Stream stream, platform::FileFacts& fact
 
 platform::Outcome FakeSystem::open_input(const char* name, platform::File& file)
 {
-    const std::lock_guard<std::mutex> held(lock_);
-    const platform::Outcome outcome = planned(FakeCall::OpenInput);
-    if (outcome.failed()) {
-        return outcome;
-    }
-    if (names_.count(name) == 0) {
-        return {NoSuchFile, NoSuchEntryCode, false};
-    }
-    file = opened(name, false);
-    return platform::Succeeded;
+    return faked(FakeCall::OpenInput, [&]() -> platform::Outcome {
+        if (names_.count(name) == 0) {
+            return {NoSuchFile, NoSuchEntryCode, false};
+        }
+        file = opened(name, false);
+        return platform::Succeeded;
+    });
 }
 
 platform::Outcome FakeSystem::look_at(platform::File file, platform::FileFacts& facts)
 {
-    const std::lock_guard<std::mutex> held(lock_);
-    const platform::Outcome outcome = planned(FakeCall::LookAt);
-    if (outcome.failed()) {
-        return outcome;
-    }
-    const auto found = open_.find(file.handle);
-    if (found == open_.end()) {
-        double_misused("looked at a file that is not open");
-    }
-    facts = facts_of(found->second.name);
-    return platform::Succeeded;
+    return faked(FakeCall::LookAt, [&]() -> platform::Outcome {
+        const auto found = open_.find(file.handle);
+        if (found == open_.end()) {
+            double_misused("looked at a file that is not open");
+        }
+        facts = facts_of(found->second.name);
+        return platform::Succeeded;
+    });
 }
 
 platform::Outcome FakeSystem::look_at_name(const char* name, platform::FileFacts& facts)
 {
-    const std::lock_guard<std::mutex> held(lock_);
-    const platform::Outcome outcome = planned(FakeCall::LookAtName);
-    if (outcome.failed()) {
-        return outcome;
-    }
-    if (names_.count(name) == 0) {
-        return {NoSuchFile, NoSuchEntryCode, false};
-    }
-    facts = facts_of(name);
-    return platform::Succeeded;
+    return faked(FakeCall::LookAtName, [&]() -> platform::Outcome {
+        if (names_.count(name) == 0) {
+            return {NoSuchFile, NoSuchEntryCode, false};
+        }
+        facts = facts_of(name);
+        return platform::Succeeded;
+    });
 }
 
 platform::Outcome FakeSystem::find_output(const char* name, platform::OutputPlace& place)
 {
-    const std::lock_guard<std::mutex> held(lock_);
-    const platform::Outcome outcome = planned(FakeCall::FindOutput);
-    if (outcome.failed()) {
-        return outcome;
-    }
-    place_name_ = name;
-    place.entry = place_name_.c_str();
-    place.kind = names_.count(name) != 0 ? platform::EntryKind::Present : platform::EntryKind::Missing;
-    if (place.kind == platform::EntryKind::Present) {
-        place.facts = facts_of(name);
-    }
-    return platform::Succeeded;
+    return faked(FakeCall::FindOutput, [&]() -> platform::Outcome {
+        place_name_ = name;
+        place.entry = place_name_.c_str();
+        place.kind = names_.count(name) != 0 ? platform::EntryKind::Present : platform::EntryKind::Missing;
+        if (place.kind == platform::EntryKind::Present) {
+            place.facts = facts_of(name);
+        }
+        return platform::Succeeded;
+    });
 }
 
 void FakeSystem::leave(platform::OutputPlace& /*place*/) {}
 
 platform::Outcome FakeSystem::open_existing(const platform::OutputPlace& place, platform::File& file)
 {
-    const std::lock_guard<std::mutex> held(lock_);
-    const platform::Outcome outcome = planned(FakeCall::OpenExisting);
-    if (outcome.failed()) {
-        return outcome;
-    }
-    if (names_.count(place.entry) == 0) {
-        return {NoSuchFile, NoSuchEntryCode, true};
-    }
-    file = opened(place.entry, true);
-    return platform::Succeeded;
+    return faked(FakeCall::OpenExisting, [&]() -> platform::Outcome {
+        if (names_.count(place.entry) == 0) {
+            return {NoSuchFile, NoSuchEntryCode, true};
+        }
+        file = opened(place.entry, true);
+        return platform::Succeeded;
+    });
 }
 
 platform::Outcome FakeSystem::create_new(const platform::OutputPlace& place, const platform::FileFacts& /*model*/,
                                          platform::File& file)
 {
-    const std::lock_guard<std::mutex> held(lock_);
-    const platform::Outcome outcome = planned(FakeCall::CreateNew);
-    if (outcome.failed()) {
-        return outcome;
-    }
-    if (names_.count(place.entry) != 0) {
-        return {AccessDenied, ExistsCode, true};
-    }
-    add_file_held(place.entry, {});
-    file = opened(place.entry, true);
-    return platform::Succeeded;
+    return faked(FakeCall::CreateNew, [&]() -> platform::Outcome {
+        if (names_.count(place.entry) != 0) {
+            return {AccessDenied, ExistsCode, true};
+        }
+        add_file_held(place.entry, {});
+        file = opened(place.entry, true);
+        return platform::Succeeded;
+    });
 }
 
 platform::Outcome FakeSystem::lock(platform::File /*file*/)
 {
-    const std::lock_guard<std::mutex> held(lock_);
-    return planned(FakeCall::Lock);
+    return faked(FakeCall::Lock, []() -> platform::Outcome { return platform::Succeeded; });
 }
 
 platform::Outcome FakeSystem::empty(platform::File file)
 {
-    const std::lock_guard<std::mutex> held(lock_);
-    const platform::Outcome outcome = planned(FakeCall::Empty);
-    if (!outcome.failed()) {
+    return faked(FakeCall::Empty, [&]() -> platform::Outcome {
         files_.at(open_.at(file.handle).name).bytes.clear();
-    }
-    return outcome;
+        return platform::Succeeded;
+    });
 }
 
 platform::Outcome FakeSystem::read_some(platform::File file, unsigned char* into, std::size_t capacity,
                                         std::size_t& delivered)
 {
-    const std::lock_guard<std::mutex> held(lock_);
-    const platform::Outcome outcome = planned(FakeCall::Read);
-    if (outcome.failed()) {
-        return outcome;
-    }
-    OpenFile& open = open_.at(file.handle);
-    const Bytes& bytes = files_.at(open.name).bytes;
-    delivered = std::min(capacity, bytes.size() - open.position);
-    std::memcpy(into, bytes.data() + open.position, delivered);
-    open.position += delivered;
-    return platform::Succeeded;
+    return faked(FakeCall::Read, [&]() -> platform::Outcome {
+        OpenFile& open = open_.at(file.handle);
+        const Bytes& bytes = files_.at(open.name).bytes;
+        delivered = std::min(capacity, bytes.size() - open.position);
+        std::memcpy(into, bytes.data() + open.position, delivered);
+        open.position += delivered;
+        return platform::Succeeded;
+    });
 }
 
 platform::Outcome FakeSystem::write_all(platform::File file, const unsigned char* bytes, std::size_t count)
@@ -239,20 +228,17 @@ platform::Outcome FakeSystem::write_all(platform::File file, const unsigned char
     if (write_pause.count() > 0) {
         std::this_thread::sleep_for(write_pause);
     }
-    const std::lock_guard<std::mutex> held(lock_);
-    const platform::Outcome outcome = planned(FakeCall::Write);
-    if (outcome.failed()) {
-        return outcome;
-    }
-    OpenFile& open = open_.at(file.handle);
-    if (!open.writing) {
-        double_misused("wrote to a file opened for reading");
-    }
-    Bytes& stored = files_.at(open.name).bytes;
-    stored.resize(std::max(stored.size(), open.position + count));
-    std::memcpy(stored.data() + open.position, bytes, count);
-    open.position += count;
-    return platform::Succeeded;
+    return faked(FakeCall::Write, [&]() -> platform::Outcome {
+        OpenFile& open = open_.at(file.handle);
+        if (!open.writing) {
+            double_misused("wrote to a file opened for reading");
+        }
+        Bytes& stored = files_.at(open.name).bytes;
+        stored.resize(std::max(stored.size(), open.position + count));
+        std::memcpy(stored.data() + open.position, bytes, count);
+        open.position += count;
+        return platform::Succeeded;
+    });
 }
 
 platform::Outcome FakeSystem::close(platform::File file, platform::Direction direction)

@@ -118,6 +118,9 @@ private:
     // With the lock held.
     void add_file_held(const std::string& name, const Bytes& bytes);
     platform::Outcome planned(FakeCall call);
+    // Takes the lock itself.
+    template <class Done>
+    platform::Outcome faked(FakeCall call, Done done);
     platform::FileFacts facts_of(const std::string& name) const;
     platform::File opened(const std::string& name, bool writing);
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/dos_error.h"
+
+#include <string_view>
+
+namespace quorvel {
+
+namespace exit_status {
+inline constexpr int Converted = 0;
+// An interrupt from the keyboard: Ctrl-C, or Ctrl-Break on Windows.
+inline constexpr int Interrupted = 255;
+}  // namespace exit_status
+
+// One status the program ends with: its number, what --help says it means,
+// and the words standard error gives a failure of that number when the system
+// has none of its own (none for the two that are never told there).
+struct ExitStatus {
+    int number;
+    std::string_view meaning;
+    std::string_view words;
+};
+
+// Every status, in the order --help lists them.  The numbers of failures are
+// the MS-DOS original's, which the platform layer tells each system's own
+// codes in; a critical error of a disk without a row here (151, 153 to 159)
+// comes only from Windows and is rare enough to go unlisted.
+inline constexpr ExitStatus ExitStatuses[] = {
+    {exit_status::Converted, "converted, or this help, the usage text or the version shown", ""},
+    {platform::dos_error::FileNotFound, "no such file", "no such file"},
+    {platform::dos_error::PathNotFound, "path not found", "path not found"},
+    {platform::dos_error::TooManyOpenFiles, "too many open files", "too many open files"},
+    {platform::dos_error::AccessDenied, "access denied, or the output would overwrite the input", "access denied"},
+    {platform::dos_error::InvalidHandle, "a closed standard stream", "invalid handle"},
+    {platform::dos_error::NotEnoughMemory, "not enough memory for the list of files of --each", "not enough memory"},
+    {platform::dos_error::SharingViolation, "the output is locked by another run or program", "sharing violation"},
+    {platform::dos_error::InvalidParameter, "more than two arguments without --each, or --each with no FILE",
+     "invalid parameter"},
+    {platform::dos_error::DiskFull, "disk full", "no room left on the device"},
+    {platform::dos_error::WriteProtected, "read-only file system", "write-protected"},
+    {platform::dos_error::DriveNotReady, "device not there", "the device is not there"},
+    {platform::dos_error::WriteFault, "device write fault", "write fault"},
+    {platform::dos_error::ReadFault, "device read fault", "read fault"},
+    {platform::dos_error::GeneralFailure, "any other failure", "failed"},
+    {exit_status::Interrupted, "interrupted", ""},
+};
+
+}  // namespace quorvel
