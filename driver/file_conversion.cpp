@@ -35,6 +35,11 @@ bool on_second_thread(const InputFile& input, const OutputFile& output)
     return between_files(input, output) && input.facts().size > second_thread_above && several_processors_for_run();
 }
 
+bool is_empty_file(const platform::FileFacts& facts)
+{
+    return facts.kind == platform::FileKind::Regular && facts.size == 0;
+}
+
 void show_all_held(void* console)
 {
     static_cast<Console*>(console)->write_out_all();
@@ -48,7 +53,11 @@ RunFailure open_files(UserStreams& streams, const char* input_name, const char* 
     if (input_opened.failed()) {
         return input_opened;
     }
-    streams.silence_if_one_of(input.facts());
+    if (streams.silence_if_one_of(input.facts()) && is_empty_file(input.facts())) {
+        // "quorvel a.uut > a.uut": the shell emptied the input before the run,
+        // and converting it would only replace a good output with nothing.
+        return refusal(platform::dos_error::AccessDenied, FailureSite::OpenInput, Reason::EmptiedByRedirection);
+    }
     if (output_name == nullptr) {
         return refusal(platform::dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
     }
@@ -123,6 +132,14 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const Fi
     const char* output_name = job.output_name;
     if (output_name == nullptr && derive_output_name(job.input_name, derived)) {
         output_name = derived.c_str();
+    }
+    if (!job.in_batch) {
+        // Before the first console byte, even when a file cannot be opened: a
+        // batch has looked at all its names before its first file.
+        streams.silence_if_named(job.input_name);
+        if (output_name != nullptr) {
+            streams.silence_if_named(output_name);
+        }
     }
     // The input is closed first when the conversion gives up: the order of a run.
     OutputFile output(system);

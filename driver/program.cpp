@@ -61,22 +61,18 @@ void show_help(Console& console)
 
 // Standard output sent into a file the user named is no place for the usage
 // text either, although nothing else is touched.
-void silence_if_named(platform::System& system, UserStreams& streams, const platform::Arguments& arguments)
+void silence_if_named(UserStreams& streams, const platform::Arguments& arguments)
 {
     for (int index = InputArgument; index < arguments.count; ++index) {
-        platform::FileFacts facts;
-        if (!system.look_at_name(arguments.values[index], facts).failed()) {
-            streams.silence_if_one_of(facts);
-        }
+        streams.silence_if_named(arguments.values[index]);
     }
 }
 
 // A command line the program will not act on: the usage text, and on
 // standard error what was wrong with it.
-int refuse_arguments(platform::System& system, UserStreams& streams, const platform::Arguments& arguments,
-                     std::string_view words)
+int refuse_arguments(UserStreams& streams, const platform::Arguments& arguments, std::string_view words)
 {
-    silence_if_named(system, streams, arguments);
+    silence_if_named(streams, arguments);
     streams.console().show(UsageText);
     streams.console().show(BannerText);
     streams.console().write_out();
@@ -120,14 +116,14 @@ int run_program(platform::System& system, UserStreams& streams, const platform::
     }
     if (first_argument_is(arguments, EachRequest)) {
         if (arguments.count <= OutputArgument) {
-            return refuse_arguments(system, streams, arguments, NoFileWords);
+            return refuse_arguments(streams, arguments, NoFileWords);
         }
         return convert_each(system, streams, arguments.count - OutputArgument, arguments.values + OutputArgument);
     }
     // A shell expands a pattern into names, so "quorvel *.txt" would take the
     // second file as the output and replace it: more than two are refused.
     if (arguments.count > MostArgumentsOfOneRun) {
-        return refuse_arguments(system, streams, arguments, TooManyArgumentsWords);
+        return refuse_arguments(streams, arguments, TooManyArgumentsWords);
     }
     return convert_one_file(system, streams, arguments);
 }

@@ -18,6 +18,9 @@ enum class Reason {
     NameKeepsChanging,
     NameTooLong,
     NoMatch,
+    // Standard output or error, redirected into the input by the shell, emptied
+    // it before the run.
+    EmptiedByRedirection,
 };
 
 // How a step of a file's conversion went: where it failed, its number, and what

@@ -54,6 +54,8 @@ std::string_view own_words(Reason reason, int error)
         return "the name is too long";
     case Reason::NoMatch:
         return "no file matches";
+    case Reason::EmptiedByRedirection:
+        return "is empty: a redirection into it emptied it before the run; nothing converted";
     case Reason::None:
         break;
     }
@@ -75,13 +77,22 @@ bool UserStreams::shares_file(platform::Stream stream, StreamLook& look, const p
            facts.has_identity && file.has_identity && facts.identity == file.identity;
 }
 
-void UserStreams::silence_if_one_of(const platform::FileFacts& file)
+bool UserStreams::silence_if_one_of(const platform::FileFacts& file)
 {
-    if (shares_file(platform::Stream::Output, output_look_, file)) {
+    const bool output = shares_file(platform::Stream::Output, output_look_, file);
+    const bool error = shares_file(platform::Stream::Error, error_look_, file);
+    if (output) {
         console_.silence();
     }
-    if (shares_file(platform::Stream::Error, error_look_, file)) {
-        errors_silenced_ = true;
+    errors_silenced_ = errors_silenced_ || error;
+    return output || error;
+}
+
+void UserStreams::silence_if_named(const char* name)
+{
+    platform::FileFacts facts;
+    if (!system_.look_at_name(name, facts).failed()) {
+        (void)silence_if_one_of(facts);
     }
 }
 
@@ -106,7 +117,16 @@ void UserStreams::tell_failure(const RunFailure& failure, const char* name)
     }
     // The report first, then the line: a user reading both sees them in order.
     console_.write_out();
-    tell_error(name, reason_words(failure));
+    const std::string_view words = reason_words(failure);
+    if (errors_silenced_ && failure.reason == Reason::EmptiedByRedirection) {
+        // Standard error is the emptied input: the console, when it is free,
+        // says why nothing was converted.
+        const std::string_view line = error_line_of(name, words);
+        console_.show(line);
+        console_.write_out();
+        return;
+    }
+    tell_error(name, words);
 }
 
 void UserStreams::tell_error(const char* name, std::string_view words)
@@ -114,6 +134,12 @@ void UserStreams::tell_error(const char* name, std::string_view words)
     if (errors_silenced_) {
         return;
     }
+    const std::string_view line = error_line_of(name, words);
+    system_.write_stream(platform::Stream::Error, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+}
+
+std::string_view UserStreams::error_line_of(const char* name, std::string_view words)
+{
     std::size_t used = 0;
     const auto put = [&used](std::string_view text) {
         const std::size_t count = std::min(text.size(), error_line.size() - 1 - used);
@@ -125,7 +151,7 @@ void UserStreams::tell_error(const char* name, std::string_view words)
     put(AfterName);
     put(words.substr(0, MostWords));
     error_line[used++] = LineEnd;
-    system_.write_stream(platform::Stream::Error, reinterpret_cast<const unsigned char*>(error_line.data()), used);
+    return {error_line.data(), used};
 }
 
 }  // namespace quorvel

@@ -31,7 +31,10 @@ public:
 
     [[nodiscard]] Console& console() { return console_; }
 
-    void silence_if_one_of(const platform::FileFacts& file);
+    // True when either stream is the file.
+    bool silence_if_one_of(const platform::FileFacts& file);
+    // The same for what the name reaches now, looked at without opening it.
+    void silence_if_named(const char* name);
 
     // The report on the console, after what it holds, and the line on
     // standard error that names the file.
@@ -42,6 +45,8 @@ public:
 
 private:
     [[nodiscard]] std::string_view reason_words(const RunFailure& failure);
+    // "quorvel: NAME: words" and its line end, in fixed storage.
+    [[nodiscard]] static std::string_view error_line_of(const char* name, std::string_view words);
 
     platform::System& system_;
     Console& console_;

@@ -482,5 +482,69 @@ TEST_F(HostileShell, ConsolePipeClosedEarlyDoesNotCutTheOutput)
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
 }
 
+// The shell empties the input before the run when a stream is sent into it
+// with ">": converting nothing would replace a good earlier output with an
+// empty file, so nothing is converted or replaced, and the stream that is
+// still free says why.
+struct EmptiedInputCase {
+    const char* name;
+    std::string script;
+    // What the user sees on standard output and on standard error.
+    std::string console;
+    std::string errors;
+};
+
+class EmptiedInput : public HostileShell, public ::testing::WithParamInterface<EmptiedInputCase> {};
+
+TEST_P(EmptiedInput, ReplacesNothing)
+{
+    const EmptiedInputCase& c = GetParam();
+    const Bytes previous = bytes_of("a good earlier conversion\r\n");
+    write_file(at("in.uue"), previous);
+    const ShellResult result = shell(directory_, c.script);
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(read_file(at("in.uue"))), hex(previous)) << "the earlier output was replaced";
+    EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), c.errors);
+}
+
+const std::string EmptiedWords =
+    "quorvel: in.txt: is empty: a redirection into it emptied it before the run; nothing converted\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EmptiedInput,
+    ::testing::Values(
+        EmptiedInputCase{"StandardOutputIntoTheInput", "\"$Q\" in.txt > in.txt", "", EmptiedWords},
+        EmptiedInputCase{"StandardErrorIntoTheInput", "\"$Q\" in.txt 2> in.txt",
+                         banner_then(failure_report("005", "0001:0001")) + EmptiedWords, ""},
+        EmptiedInputCase{"BothIntoTheInput", "\"$Q\" in.txt > in.txt 2>&1", "", ""},
+        EmptiedInputCase{"NamedOutputToo", "\"$Q\" in.txt in.uue > in.txt", "", EmptiedWords}),
+    CaseName());
+
+// Appending leaves the input whole: it is converted as ever.
+TEST_F(HostileShell, StreamAppendedToTheInputStillConverts)
+{
+    const ShellResult result = shell(directory_, "\"$Q\" in.txt 2>> in.txt");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(read_file(at("in.uue"))), hex(converted_));
+}
+
+// An input that cannot be opened still keeps the console out of an existing
+// output that standard output is appended to: the names are looked at before
+// the first console byte.
+TEST_F(HostileShell, MissingInputKeepsTheConsoleOutOfTheOutput)
+{
+    const Bytes previous = bytes_of("a good earlier conversion\r\n");
+    for (const std::string script : {"\"$Q\" nofile.txt a.uue >> a.uue", "\"$Q\" nofile.txt >> nofile.uue",
+                                     "\"$Q\" nofile.txt a.uue 2>> a.uue"}) {
+        write_file(at("a.uue"), previous);
+        write_file(at("nofile.uue"), previous);
+        const ShellResult result = shell(directory_, script);
+        EXPECT_EQ(result.status, 2) << script;
+        EXPECT_EQ(hex(read_file(at("a.uue"))), hex(previous)) << script;
+        EXPECT_EQ(hex(read_file(at("nofile.uue"))), hex(previous)) << script;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::testing
