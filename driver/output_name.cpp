@@ -43,11 +43,12 @@ bool FileName::append(const char* text, std::size_t count)
 std::size_t file_name_start(const char* name, std::size_t length)
 {
     std::size_t start = 0;
-    if (length >= DriveLength && is_drive_letter(name[0]) && name[1] == DriveSeparator) {
+    if (platform::DosFolderSeparators && length >= DriveLength && is_drive_letter(name[0]) &&
+        name[1] == DriveSeparator) {
         start = DriveLength;
     }
     for (std::size_t index = start; index < length; ++index) {
-        if (name[index] == Slash || name[index] == Backslash) {
+        if (name[index] == Slash || (platform::DosFolderSeparators && name[index] == Backslash)) {
             start = index + 1;
         }
     }

@@ -23,6 +23,14 @@ inline constexpr std::size_t LongestName = 3 * 32767 + 1;
 inline constexpr std::size_t LongestName = PATH_MAX;
 #endif
 
+// Whether a name's folders end at '\\' and after a drive such as "C:" too, as on
+// Windows; on POSIX only '/' ends one, and '\\' or ':' are bytes of a name.
+#if defined(_WIN32)
+inline constexpr bool DosFolderSeparators = true;
+#else
+inline constexpr bool DosFolderSeparators = false;
+#endif
+
 // Whether names that differ only in the case of their letters are one file.
 #if defined(_WIN32)
 inline constexpr bool NamesIgnoreCase = true;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace quorvel::testing {
@@ -543,6 +544,22 @@ TEST_F(HostileShell, MissingInputKeepsTheConsoleOutOfTheOutput)
         EXPECT_EQ(result.status, 2) << script;
         EXPECT_EQ(hex(read_file(at("a.uue"))), hex(previous)) << script;
         EXPECT_EQ(hex(read_file(at("nofile.uue"))), hex(previous)) << script;
+    }
+}
+
+// On POSIX '\' and ':' are bytes of a name: two inputs that differ after them
+// derive one output, and the batch is refused before either is touched.
+TEST_F(HostileShell, BackslashAndColonNamesThatShareAnOutputAreRefused)
+{
+    for (const auto& [first, second, output] :
+         {std::tuple{"a\\b.txt", "a\\b.dat", "a\\b.uue"}, std::tuple{"C:a.txt", "C:a.dat", "C:a.uue"}}) {
+        fs::copy_file(at("in.txt"), at(first));
+        fs::copy_file(at("in.txt"), at(second));
+        const ShellResult result =
+            shell(directory_, std::string("\"$Q\" --each '") + first + "' '" + second + "'");
+        EXPECT_EQ(result.status, 5) << first;
+        EXPECT_FALSE(fs::exists(at(output))) << first;
+        EXPECT_FALSE(fs::exists(at("a.uue"))) << first;
     }
 }
 

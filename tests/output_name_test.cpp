@@ -1,19 +1,12 @@
 #include "driver/output_name.h"
 #include "support/bytes.h"
+#include "support/name_cases.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace quorvel::testing {
 namespace {
-
-struct NameCase {
-    const char* name;
-    std::string input;
-    std::string output;
-};
-
-class DeriveOutputName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(DeriveOutputName, ReplacesTheExtensionOfTheFileNamePart)
 {
@@ -28,15 +21,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Extension", "PIC.HQX", "PIC.uue"}, NameCase{"NoExtension", "PLAIN", "PLAIN.uue"},
         NameCase{"FirstDotOfSeveral", "PIC.A.B", "PIC.uue"}, NameCase{"TrailingDot", "PIC.", "PIC.uue"},
         NameCase{"DotInUnixDirectory", "a.b/pic.hqx", "a.b/pic.uue"},
-        NameCase{"DotInDosDirectory", "C:\\OLD.DIR\\PIC.HQX", "C:\\OLD.DIR\\PIC.uue"},
         NameCase{"ParentDirectory", "../PIC.HQX", "../PIC.uue"},
-        NameCase{"DosParentDirectory", "..\\PIC.HQX", "..\\PIC.uue"},
         NameCase{"HiddenFile", ".profile", ".profile.uue"},
         NameCase{"HiddenFileWithExtension", "dir/.pic.hqx", "dir/.pic.uue"},
-        NameCase{"DriveWithoutDirectory", "C:PIC.HQX", "C:PIC.uue"},
-        NameCase{"DriveThenHiddenFile", "C:.profile", "C:.profile.uue"},
-        NameCase{"LastDriveLetter", "Z:.profile", "Z:.profile.uue"}, NameCase{"LowerCaseDrive", "a:.pic", "a:.pic.uue"},
-        NameCase{"DigitIsNoDrive", "1:.pic", "1:.uue"}, NameCase{"DirectoryWithoutFileName", "dir.d/", "dir.d/.uue"},
+        NameCase{"DirectoryWithoutFileName", "dir.d/", "dir.d/.uue"},
         NameCase{"AlreadyUue", "PIC.uue", "PIC.uue"}, NameCase{"HighBytesKept", "caf\xE9.hqx", "caf\xE9.uue"}),
     CaseName());
 

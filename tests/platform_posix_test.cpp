@@ -4,6 +4,7 @@
 #include "driver/output_name.h"
 #include "platform/platform.h"
 #include "platform/threads.h"
+#include "support/name_cases.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -120,6 +121,17 @@ TEST(MayUseSeveralProcessors, WithTwoProcessors)
     EXPECT_TRUE(answer.several);
 }
 #endif
+
+// Only '/' ends a folder here: '\\' and a drive's ':' are bytes of the name,
+// and its first dot starts the extension wherever it is.
+INSTANTIATE_TEST_SUITE_P(
+    PosixCases, DeriveOutputName,
+    ::testing::Values(NameCase{"BackslashIsAByte", "C:\\OLD.DIR\\PIC.HQX", "C:\\OLD.uue"},
+                      NameCase{"BackslashParent", "..\\PIC.HQX", "..uue"},
+                      NameCase{"BackslashAfterAFolder", "a.b/c\\d.txt", "a.b/c\\d.uue"},
+                      NameCase{"ColonIsAByte", "C:PIC.HQX", "C:PIC.uue"},
+                      NameCase{"ColonThenDot", "C:.profile", "C:.uue"}),
+    CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing
