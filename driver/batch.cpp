@@ -35,6 +35,9 @@ struct Entry {
     const char* output;
     FileKey input_key;
     FileKey output_key;
+    // What the output's look in the batch's folder saw, kept for its
+    // conversion, which then does not look again.
+    platform::OutputLook look;
     // Named by the pattern, which matched nothing.
     bool unmatched;
 };
@@ -117,7 +120,7 @@ public:
         const std::size_t length = std::strlen(name) + 1;
         if (store_ != nullptr) {
             std::memcpy(store_->names_ + name_bytes, name, length);
-            store_->entries_[entries] = {store_->names_ + name_bytes, nullptr, {}, {}, false};
+            store_->entries_[entries] = {store_->names_ + name_bytes, nullptr, {}, {}, {}, false};
         }
         ++entries;
         name_bytes += length;
@@ -125,7 +128,7 @@ public:
     void unmatched(const char* pattern)
     {
         if (store_ != nullptr) {
-            store_->entries_[entries] = {pattern, nullptr, {}, {}, true};
+            store_->entries_[entries] = {pattern, nullptr, {}, {}, {}, true};
         }
         ++entries;
     }
@@ -196,6 +199,91 @@ FileKey key_of_output(platform::System& system, const char* name, LastFolder& fo
     key = folder.key;
     key.name = name + start;
     return key;
+}
+
+// The folder of the batch's first output, which the outputs of a batch mostly
+// share: reached once and held for the whole run, so that each output in it
+// is looked at there once, by its own name, and the folder itself never again.
+class HeldFolder {
+public:
+    explicit HeldFolder(platform::System& system) : system_(system) {}
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    HeldFolder(HeldFolder&&) = delete;
+    HeldFolder& operator=(HeldFolder&&) = delete;
+    ~HeldFolder()
+    {
+        if (held_) {
+            system_.leave_folder(folder_);
+        }
+    }
+
+    // Where the entry's own name starts in the output's name, when the output
+    // is in the held folder (the first output's folder is taken); 0 with
+    // false otherwise.
+    bool holds(const char* output, std::size_t& start)
+    {
+        start = file_name_start(output, std::strlen(output));
+        // Only a "/" ends the folder for the system's own walk: after any other
+        // mark the rest of the name is not an entry of that folder.
+        if (start != 0 && output[start - 1] != '/') {
+            return false;
+        }
+        const char* name = start == 0 ? "." : output;
+        const std::size_t length = start == 0 ? 1 : start;
+        if (!tried_) {
+            tried_ = true;
+            held_ = name_.assign(name, length) && !system_.find_folder(name_.c_str(), folder_).failed();
+            key_ = held_ ? key_of_folder() : FileKey{};
+        }
+        return held_ && name_.size() == length && std::memcmp(name_.c_str(), name, length) == 0;
+    }
+
+    [[nodiscard]] platform::File folder() const { return folder_; }
+    [[nodiscard]] const FileKey& key() const { return key_; }
+
+private:
+    FileKey key_of_folder()
+    {
+        platform::FileFacts facts;
+        if (system_.look_at(folder_, facts).failed() || !facts.has_identity) {
+            return {};
+        }
+        return {true, facts.identity, nullptr};
+    }
+
+    platform::System& system_;
+    FileName name_;
+    platform::File folder_{};
+    FileKey key_;
+    bool tried_ = false;
+    bool held_ = false;
+};
+
+// The output looked at in the held folder: known by its identity when it is
+// there, by the folder's and its own name when it is missing.  Anything else
+// (another user's link, a link to nothing, a failed look) is known as a look
+// following every link knows it, and its conversion looks again.
+bool key_in_held_folder(platform::System& system, HeldFolder& held, Entry& entry)
+{
+    std::size_t start = 0;
+    if (!held.holds(entry.output, start)) {
+        return false;
+    }
+    platform::OutputPlace place;
+    const bool found = !system.find_output_from(held.folder(), entry.output + start, entry.look, place).failed();
+    system.leave(place);
+    if (found && place.kind == platform::EntryKind::Present && place.facts.has_identity) {
+        entry.output_key = {true, place.facts.identity, nullptr};
+        return true;
+    }
+    if (found && place.kind == platform::EntryKind::Missing) {
+        entry.output_key = held.key();
+        entry.output_key.name = entry.output + start;
+        return true;
+    }
+    entry.look.kept = false;
+    return false;
 }
 
 // Derives every output name into the store, after the inputs' names.
@@ -316,7 +404,20 @@ void silence_streams_in_batch(UserStreams& streams, const BatchStore& store, std
     }
 }
 
-int convert_entries(platform::System& system, UserStreams& streams, const BatchStore& store, std::size_t entries)
+// One file, at the place its output's look in the held folder found.
+RunFailure convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held, Entry& entry)
+{
+    std::size_t start = 0;
+    platform::OutputPlace place;
+    if (!held.holds(entry.output, start) ||
+        system.find_output_from(held.folder(), entry.output + start, entry.look, place).failed()) {
+        return convert_file(system, streams, {entry.input, entry.output, true});
+    }
+    return convert_file(system, streams, {entry.input, entry.output, true, &place});
+}
+
+int convert_entries(platform::System& system, UserStreams& streams, const BatchStore& store, std::size_t entries,
+                    HeldFolder& held)
 {
     Console& console = streams.console();
     int status = 0;
@@ -324,13 +425,15 @@ int convert_entries(platform::System& system, UserStreams& streams, const BatchS
     // full, or when a pace has passed since the last went out.
     ConsolePace pace;
     for (std::size_t index = 0; index < entries; ++index) {
-        const Entry& entry = store.entries_[index];
+        Entry& entry = store.entries_[index];
         console.show(entry.input);
         console.show(BatchNameEnd);
         RunFailure failure;
         if (entry.unmatched) {
             failure = refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
             streams.tell_failure(failure, entry.input);
+        } else if (entry.look.kept) {
+            failure = convert_at_looked_place(system, streams, held, entry);
         } else {
             failure = convert_file(system, streams, {entry.input, entry.output, true});
         }
@@ -369,12 +472,15 @@ int convert_each(platform::System& system, UserStreams& streams, int count, cons
         streams.tell_error(BatchName, "a name is too long");
         return dos_error::PathNotFound;
     }
+    HeldFolder held(system);
     LastFolder folder;
     for (std::size_t index = 0; index < entries; ++index) {
         Entry& entry = store.entries_[index];
         if (!entry.unmatched) {
             entry.input_key = key_of_file(system, entry.input);
-            entry.output_key = key_of_output(system, entry.output, folder);
+            if (!key_in_held_folder(system, held, entry)) {
+                entry.output_key = key_of_output(system, entry.output, folder);
+            }
         }
     }
     silence_streams_in_batch(streams, store, entries);
@@ -385,7 +491,7 @@ int convert_each(platform::System& system, UserStreams& streams, int count, cons
     // Standard output is none of the batch's files: Ctrl-C may show what the
     // console holds, between files too.
     const ShownOnInterrupt shown(console);
-    return convert_entries(system, streams, store, entries);
+    return convert_entries(system, streams, store, entries, held);
 }
 
 }  // namespace quorvel

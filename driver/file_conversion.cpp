@@ -46,10 +46,10 @@ void show_all_held(void* console)
 }
 
 // Both files opened, compared with the user's streams, and the output taken.
-RunFailure open_files(UserStreams& streams, const char* input_name, const char* output_name, InputFile& input,
+RunFailure open_files(UserStreams& streams, const FileJob& job, const char* output_name, InputFile& input,
                       OutputFile& output)
 {
-    const RunFailure input_opened = input.open(input_name);
+    const RunFailure input_opened = input.open(job.input_name);
     if (input_opened.failed()) {
         return input_opened;
     }
@@ -61,7 +61,7 @@ RunFailure open_files(UserStreams& streams, const char* input_name, const char* 
     if (output_name == nullptr) {
         return refusal(platform::dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
     }
-    const RunFailure output_opened = output.open(output_name, input.facts());
+    const RunFailure output_opened = output.open(output_name, input.facts(), job.found);
     if (output_opened.failed()) {
         return output_opened;
     }
@@ -144,7 +144,7 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const Fi
     // The input is closed first when the conversion gives up: the order of a run.
     OutputFile output(system);
     InputFile input(system);
-    RunFailure failure = open_files(streams, job.input_name, output_name, input, output);
+    RunFailure failure = open_files(streams, job, output_name, input, output);
     if (!failure.failed() && job.in_batch) {
         failure = convert_open_files(streams.console(), input, output, true);
     } else if (!failure.failed()) {

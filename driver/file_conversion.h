@@ -36,6 +36,10 @@ struct FileJob {
     // between two files then shows its line at its end rather than before each
     // call: nothing waits meanwhile.
     bool in_batch = false;
+    // The output's place as the caller looked at it, which stands for the
+    // first look at it (a batch looks at every output before its first file);
+    // null: looked at when the output is opened.
+    platform::OutputPlace* found = nullptr;
 };
 
 // Converts the input into the output with every rule of a run: the input only

@@ -56,6 +56,12 @@ RunFailure OutputFile::open_once(const char* name, const platform::FileFacts& in
     if (found.failed()) {
         return at_site(found, FailureSite::CreateOutput);
     }
+    return open_at(place, input, changed);
+}
+
+RunFailure OutputFile::open_at(platform::OutputPlace& place, const platform::FileFacts& input, bool& changed)
+{
+    changed = false;
     const RunFailure refused_place = refusal_of_place(place, input);
     if (refused_place.failed()) {
         system_.leave(place);
@@ -87,11 +93,12 @@ RunFailure OutputFile::check_opened(const platform::FileFacts& input)
     return NoFailure;
 }
 
-RunFailure OutputFile::open(const char* name, const platform::FileFacts& input)
+RunFailure OutputFile::open(const char* name, const platform::FileFacts& input, platform::OutputPlace* found)
 {
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         bool changed = false;
-        const RunFailure opened = open_once(name, input, changed);
+        const RunFailure opened =
+            attempt == 0 && found != nullptr ? open_at(*found, input, changed) : open_once(name, input, changed);
         if (changed) {
             continue;
         }

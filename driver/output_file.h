@@ -26,8 +26,11 @@ public:
     // on a system that ignores case.  Never through a link to nothing, nor
     // through a link or into a file that another user planted in a folder
     // everyone may write to.  It is opened as it is, not emptied: the caller
-    // looks at what it turned out to be first.
-    [[nodiscard]] RunFailure open(const char* name, const platform::FileFacts& input);
+    // looks at what it turned out to be first.  found: the name's place as
+    // the caller looked at it, which stands for the first look; null: looked
+    // at here.
+    [[nodiscard]] RunFailure open(const char* name, const platform::FileFacts& input,
+                                  platform::OutputPlace* found = nullptr);
 
     // What the open file is.
     [[nodiscard]] const platform::FileFacts& facts() const { return facts_; }
@@ -46,6 +49,8 @@ private:
     // One look and one open: changed when the name changed between them and
     // may be looked at again.
     [[nodiscard]] RunFailure open_once(const char* name, const platform::FileFacts& input, bool& changed);
+    // The open at a place looked at, the same way.
+    [[nodiscard]] RunFailure open_at(platform::OutputPlace& place, const platform::FileFacts& input, bool& changed);
     [[nodiscard]] RunFailure check_opened(const platform::FileFacts& input);
 
     platform::System& system_;

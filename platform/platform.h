@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -122,17 +123,41 @@ enum class EntryKind {
     Foreign,
 };
 
+// Room for an output place's entry, its NUL included.  On POSIX it is one
+// part of a name, which no file system makes longer than NAME_MAX bytes; on
+// Windows it is the whole name in the system's form (UTF-16 units, kept as
+// bytes), past 32,767 units with the prefix that lifts the limit.
+#if defined(_WIN32)
+inline constexpr std::size_t EntryRoom = 2 * (32768 + 8);
+#else
+inline constexpr std::size_t EntryRoom = NAME_MAX + 1;
+#endif
+
 // The output's last part and the folder that holds it, reached part by part,
 // so that nothing can be swapped in between the look and the open.
 struct OutputPlace {
     File folder{};
-    const char* entry = nullptr;
+    // The folder was opened for this place, which closes it when it is left;
+    // otherwise it is a folder held by the caller (find_folder).
+    bool owns_folder = false;
+    // The entry's name in the folder, the place's own: it stays valid as long
+    // as the place, whatever is found after it.
+    std::array<char, EntryRoom> entry{};
     EntryKind kind = EntryKind::Missing;
     // Of what is there, when kind is Present.
     FileFacts facts{};
     // The entry is a link that only the system itself can follow (one of a
     // process's open files); it is opened through the link.
     bool follow_last_link = false;
+};
+
+// What a find from a held folder saw at a name that is an entry of that very
+// folder (no link followed), kept so that a later find of the same name from
+// the same folder stands on it instead of looking again.
+struct OutputLook {
+    bool kept = false;
+    EntryKind kind = EntryKind::Missing;
+    FileFacts facts{};
 };
 
 // Called once, first: the arguments, Ctrl-C ending the process with
@@ -171,6 +196,18 @@ public:
     // it is left.
     virtual Outcome find_output(const char* name, OutputPlace& place) = 0;
     virtual void leave(OutputPlace& place) = 0;
+
+    // Reaches a folder by the same rules as the folders on an output's path,
+    // and holds it, so that the outputs of a batch that share it are found
+    // from it without walking to it again.  Fails, holding nothing, where the
+    // system finds every output by its whole name; the caller then does so.
+    virtual Outcome find_folder(const char* name, File& folder) = 0;
+    virtual void leave_folder(File folder) = 0;
+
+    // find_output, from a held folder instead of the working folder.  With
+    // look.kept, look stands for the look at the name, which is not made
+    // again; otherwise look is kept when the name is an entry of the folder.
+    virtual Outcome find_output_from(File folder, const char* name, OutputLook& look, OutputPlace& place) = 0;
 
     // Opens what is at a place for writing, neither emptying it nor following
     // a link; name_changed when it is gone or has become a link.

@@ -7,6 +7,7 @@
 #include "platform/threads.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -81,6 +82,23 @@ int descriptor_of(File file)
 File file_of(int descriptor)
 {
     return File{descriptor};
+}
+
+// The descriptor last looked at, when it was a regular file holding bytes:
+// emptying it needs no second look, as such a file is emptied whatever
+// happened to it since.  The emptying may come on the second thread.
+std::atomic<int> seen_holding_bytes{Failed};
+
+void note_look(int descriptor, const FileFacts& facts)
+{
+    const bool holding_bytes = facts.kind == FileKind::Regular && facts.size > 0;
+    seen_holding_bytes.store(holding_bytes ? descriptor : Failed);
+}
+
+void forget_look(int descriptor)
+{
+    int seen = descriptor;
+    (void)seen_holding_bytes.compare_exchange_strong(seen, Failed);
 }
 
 int open_at_retrying(int folder, const char* name, int flags, mode_t mode)
@@ -173,6 +191,7 @@ public:
             return last_failure(Direction::Reading);
         }
         facts = facts_of_status(status);
+        note_look(descriptor_of(file), facts);
         return Succeeded;
     }
 
@@ -190,22 +209,46 @@ public:
 
     void leave(OutputPlace& place) override
     {
-        if (descriptor_of(place.folder) >= 0 && descriptor_of(place.folder) != AT_FDCWD) {
+        if (place.owns_folder) {
             (void)::close(descriptor_of(place.folder));
         }
         place.folder = file_of(AT_FDCWD);
+        place.owns_folder = false;
+    }
+
+    Outcome find_folder(const char* name, File& folder) override
+    {
+        int descriptor = Failed;
+        const Outcome outcome = find_folder_place(name, descriptor);
+        if (!outcome.failed()) {
+            folder = file_of(descriptor);
+        }
+        return outcome;
+    }
+
+    void leave_folder(File folder) override { (void)::close(descriptor_of(folder)); }
+
+    Outcome find_output_from(File folder, const char* name, OutputLook& look, OutputPlace& place) override
+    {
+        return find_output_place_from(descriptor_of(folder), name, look, place);
     }
 
     Outcome open_existing(const OutputPlace& place, File& file) override
     {
-        // First without waiting: a FIFO with no reader would hold the run here
-        // before anything was checked.  The caller has looked at what is there,
-        // so a FIFO that refuses the quick open is then waited for.
         const int folder = descriptor_of(place.folder);
         const int flags = place.follow_last_link ? O_WRONLY : O_WRONLY | O_NOFOLLOW;
-        int descriptor = open_at_retrying(folder, place.entry, flags | O_NONBLOCK, 0);
+        // A regular file opens at once; the open does not wait, and if the name
+        // has become something else meanwhile, the caller sees that in the look
+        // at what was opened.
+        if (place.facts.kind == FileKind::Regular) {
+            return opened(open_at_retrying(folder, place.entry.data(), flags, 0), file, ELOOP);
+        }
+        // Anything else first without waiting: a FIFO with no reader would hold
+        // the run here before anything was checked.  The caller has looked at
+        // what is there, so a FIFO that refuses the quick open is then waited for.
+        int descriptor = open_at_retrying(folder, place.entry.data(), flags | O_NONBLOCK, 0);
         if (descriptor < 0 && errno == ENXIO) {
-            descriptor = open_at_retrying(folder, place.entry, flags, 0);
+            descriptor = open_at_retrying(folder, place.entry.data(), flags, 0);
         } else if (descriptor >= 0 && !wait_again(descriptor)) {
             (void)::close(descriptor);
             return last_failure(Direction::Writing);
@@ -217,7 +260,7 @@ public:
     {
         // Exclusively: a link put in the name's place meanwhile is not followed
         // but makes this fail, and the name is looked at again.
-        const int descriptor = open_at_retrying(descriptor_of(place.folder), place.entry, O_WRONLY | O_CREAT | O_EXCL,
+        const int descriptor = open_at_retrying(descriptor_of(place.folder), place.entry.data(), O_WRONLY | O_CREAT | O_EXCL,
                                                 static_cast<mode_t>(model.permissions) & PermissionBits);
         return opened(descriptor, file, EEXIST);
     }
@@ -247,16 +290,20 @@ public:
 
     Outcome empty(File file) override
     {
-        struct stat status {};
-        if (::fstat(descriptor_of(file), &status) != 0) {
-            return last_failure(Direction::Writing);
-        }
         // A file that is already empty is left alone: on ext4, truncating a file
         // to nothing makes its close wait for the whole output to be handed to
         // the disk (the safeguard for programs that rewrite a file in place),
-        // which for a new output is a tenth of a second per 200 MB for nothing.
-        if (!S_ISREG(status.st_mode) || status.st_size == 0) {
-            return Succeeded;
+        // which for an empty output is a tenth of a second per 200 MB for nothing.
+        // A file seen holding bytes is emptied without looking again; one seen
+        // empty is looked at again, as another run may have filled it since.
+        if (seen_holding_bytes.load() != descriptor_of(file)) {
+            struct stat status {};
+            if (::fstat(descriptor_of(file), &status) != 0) {
+                return last_failure(Direction::Writing);
+            }
+            if (!S_ISREG(status.st_mode) || status.st_size == 0) {
+                return Succeeded;
+            }
         }
         int result = Failed;
         do {
@@ -302,6 +349,7 @@ public:
     {
         // Linux releases the descriptor even when close is interrupted, so an
         // EINTR is neither retried (that could close another file) nor a failure.
+        forget_look(descriptor_of(file));
         if (::close(descriptor_of(file)) != 0 && errno != EINTR) {
             return last_failure(direction);
         }

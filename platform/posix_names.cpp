@@ -44,9 +44,16 @@ struct Walk {
     NameStore target{};
     NameStore part{};
     std::size_t at = 0;
-    // The folder reached; the working folder itself (which no one can swap,
-    // as it is held by the process) until a part leads elsewhere.
+    // The folder reached; the one the walk starts from (the working folder,
+    // which no one can swap, as it is held by the process, or a folder the
+    // caller holds) until a part leads elsewhere.
     int folder = 0;
+    // That starting folder, which the walk never closes.
+    int start = 0;
+    // Every part is a folder, the last one too: the walk ends in it, and
+    // reached_folder is set, unless a place is settled on the way.
+    bool whole_is_folder = false;
+    bool reached_folder = false;
     // Looked at only when a rule needs it.
     bool folder_known = false;
     struct stat folder_status {};
@@ -62,6 +69,20 @@ struct Walk {
 // All zero in the program's file, so it takes no room there; each walk sets
 // the folders it starts from.
 Walk walk;
+
+// Who the program runs as, looked up at the first walk that needs it: the
+// program never changes it.
+bool user_known = false;
+uid_t user = 0;
+
+uid_t current_user()
+{
+    if (!user_known) {
+        user = ::geteuid();
+        user_known = true;
+    }
+    return user;
+}
 
 Outcome system_failure(int code)
 {
@@ -96,7 +117,7 @@ bool look_at_folder()
 // that cannot be looked at is taken for a shared one.
 bool trusted(const struct stat& entry)
 {
-    if (entry.st_uid == ::geteuid()) {
+    if (entry.st_uid == current_user()) {
         return true;
     }
     return look_at_folder() && (!is_shared(walk.folder_status) || entry.st_uid == walk.folder_status.st_uid);
@@ -104,7 +125,7 @@ bool trusted(const struct stat& entry)
 
 void close_folder()
 {
-    if (walk.folder >= 0) {
+    if (walk.folder >= 0 && walk.folder != walk.start) {
         (void)::close(walk.folder);
     }
     walk.folder = AT_FDCWD;
@@ -199,17 +220,31 @@ Outcome follow_link(bool last)
     return walk.rest[0] == Separator ? start_at("/") : Succeeded;
 }
 
-void settle(OutputPlace& place, EntryKind kind, const struct stat* status)
+// The place takes the folder over, and a copy of the part's name; false when
+// the name is longer than any entry can be.
+bool settle(OutputPlace& place, EntryKind kind, const struct stat* status)
 {
-    // The place takes the folder over.
+    const std::size_t length = std::strlen(walk.part.data());
+    if (length >= place.entry.size()) {
+        return false;
+    }
+    std::memcpy(place.entry.data(), walk.part.data(), length + 1);
     place.folder = File{walk.folder};
-    place.entry = walk.part.data();
+    place.owns_folder = walk.folder >= 0 && walk.folder != walk.start;
     place.kind = kind;
     place.follow_last_link = false;
     if (status != nullptr) {
         place.facts = facts_of_status(*status);
     }
     walk.folder = AT_FDCWD;
+    return true;
+}
+
+// The place settled, or "path not found" for a name no entry can have.
+Outcome settled(OutputPlace& place, EntryKind kind, const struct stat* status, bool& done)
+{
+    done = true;
+    return settle(place, kind, status) ? Succeeded : system_failure(ENAMETOOLONG);
 }
 
 // The last link's target is no file by its name: either the link leads
@@ -219,18 +254,16 @@ void settle(OutputPlace& place, EntryKind kind, const struct stat* status)
 Outcome settle_at_last_link(OutputPlace& place, bool& done)
 {
     struct stat status {};
-    done = true;
     if (walk.link_folder == Failed || ::fstatat(walk.link_folder, walk.link_name.data(), &status, 0) != 0) {
-        settle(place, EntryKind::DanglingLink, nullptr);
-        return Succeeded;
+        return settled(place, EntryKind::DanglingLink, nullptr, done);
     }
     close_folder();
     walk.folder = walk.link_folder;
     walk.link_folder = Failed;
     walk.part = walk.link_name;
-    settle(place, EntryKind::Present, &status);
+    const Outcome outcome = settled(place, EntryKind::Present, &status, done);
     place.follow_last_link = true;
-    return Succeeded;
+    return outcome;
 }
 
 // One step of the walk: done is set once the place is settled.
@@ -239,15 +272,20 @@ Outcome step(OutputPlace& place, bool& done)
     bool last = false;
     bool folder_wanted = false;
     if (!take_part(last, folder_wanted)) {
+        done = true;
+        if (walk.whole_is_folder) {
+            walk.reached_folder = true;
+            return Succeeded;
+        }
         // The name is a folder itself ("/", "a/.."): opening it fails as it should.
         walk.part[0] = '.';
         walk.part[1] = '\0';
         struct stat status {};
         (void)::fstatat(walk.folder, ".", &status, 0);
-        settle(place, EntryKind::Present, &status);
-        done = true;
-        return Succeeded;
+        return settled(place, EntryKind::Present, &status, done);
     }
+    // Looking for a folder, the last part is one more folder on the way.
+    last = last && !walk.whole_is_folder;
     struct stat status {};
     if (::fstatat(walk.folder, walk.part.data(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
@@ -261,15 +299,11 @@ Outcome step(OutputPlace& place, bool& done)
         if (walk.through_last_link) {
             return settle_at_last_link(place, done);
         }
-        settle(place, EntryKind::Missing, nullptr);
-        done = true;
-        return Succeeded;
+        return settled(place, EntryKind::Missing, nullptr, done);
     }
     if (S_ISLNK(status.st_mode)) {
         if (!trusted(status)) {
-            settle(place, EntryKind::Foreign, nullptr);
-            done = true;
-            return Succeeded;
+            return settled(place, EntryKind::Foreign, nullptr, done);
         }
         return follow_link(last);
     }
@@ -283,31 +317,31 @@ Outcome step(OutputPlace& place, bool& done)
         return system_failure(ENOTDIR);
     }
     const bool protected_kind = S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
-    settle(place, protected_kind && !trusted(status) ? EntryKind::Foreign : EntryKind::Present, &status);
-    done = true;
-    return Succeeded;
+    return settled(place, protected_kind && !trusted(status) ? EntryKind::Foreign : EntryKind::Present, &status,
+                   done);
 }
 
-}  // namespace
-
-Outcome find_output_place(const char* name, OutputPlace& place)
+Outcome walk_from(int from, const char* name, bool whole_is_folder, OutputPlace& place)
 {
     // Nothing of an earlier walk is held: each ends with its folders handed
     // to the place or closed.
-    walk.folder = AT_FDCWD;
+    walk.start = from;
+    walk.folder = from;
+    walk.whole_is_folder = whole_is_folder;
     walk.link_folder = Failed;
     walk.links = 0;
     walk.at = 0;
     walk.through_last_link = false;
+    walk.folder_known = false;
+    walk.reached_folder = false;
+    bool done = false;
     if (name[0] == '\0') {
         return system_failure(ENOENT);
     }
     if (!copy_name(walk.rest, name, std::strlen(name))) {
         return system_failure(ENAMETOOLONG);
     }
-    walk.folder_known = false;
     Outcome outcome = name[0] == Separator ? start_at("/") : Succeeded;
-    bool done = false;
     while (!outcome.failed() && !done) {
         outcome = step(place, done);
     }
@@ -315,6 +349,57 @@ Outcome find_output_place(const char* name, OutputPlace& place)
         close_folder();
     }
     close_link_folder();
+    return outcome;
+}
+
+}  // namespace
+
+Outcome find_output_place(const char* name, OutputPlace& place)
+{
+    return walk_from(AT_FDCWD, name, false, place);
+}
+
+Outcome find_folder_place(const char* name, int& folder)
+{
+    OutputPlace refused;
+    Outcome outcome = walk_from(AT_FDCWD, name, true, refused);
+    if (!outcome.failed() && !walk.reached_folder) {
+        // Another user's link on the way: the folder is not held, and each
+        // output's own walk refuses it as the rules say.
+        if (refused.owns_folder) {
+            (void)::close(static_cast<int>(refused.folder.handle));
+        }
+        outcome = system_failure(EACCES);
+    }
+    if (!outcome.failed()) {
+        // Every name that is not refused leads into a folder opened on the way
+        // ("." too is one, opened from the working folder).
+        folder = walk.folder;
+        walk.folder = AT_FDCWD;
+    }
+    return outcome;
+}
+
+Outcome find_output_place_from(int folder, const char* name, OutputLook& look, OutputPlace& place)
+{
+    const bool one_part = std::strchr(name, Separator) == nullptr;
+    if (look.kept && one_part) {
+        const std::size_t length = std::strlen(name);
+        if (length >= place.entry.size()) {
+            return system_failure(ENAMETOOLONG);
+        }
+        std::memcpy(place.entry.data(), name, length + 1);
+        place.folder = File{folder};
+        place.owns_folder = false;
+        place.kind = look.kind;
+        place.facts = look.facts;
+        place.follow_last_link = false;
+        return Succeeded;
+    }
+    const Outcome outcome = walk_from(folder, name, false, place);
+    look.kept = !outcome.failed() && one_part && walk.links == 0 && !place.owns_folder && !place.follow_last_link;
+    look.kind = place.kind;
+    look.facts = place.facts;
     return outcome;
 }
 

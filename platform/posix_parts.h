@@ -15,8 +15,12 @@ FileFacts facts_of_status(const struct stat& status);
 // start (posix_process.cpp).
 bool is_placeholder(const FileIdentity& identity);
 
-// Walks an output's name part by part (posix_names.cpp).
+// Walks an output's name part by part (posix_names.cpp): from the working
+// folder, or from a folder held by find_folder_place.
 Outcome find_output_place(const char* name, OutputPlace& place);
+Outcome find_output_place_from(int folder, const char* name, OutputLook& look, OutputPlace& place);
+// Walks a folder's name the same way, and holds the folder reached.
+Outcome find_folder_place(const char* name, int& folder);
 
 // The last word before an interrupt ends the process (posix_threads.cpp).
 void run_interrupt_hook();

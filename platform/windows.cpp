@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 
@@ -28,10 +29,10 @@ constexpr DWORD ShareForReading = FILE_SHARE_READ;
 // into the file: the driver sees that and keeps the console out of it.
 constexpr DWORD ShareWithStandardOutput = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// The name being opened or looked at, in the system's form; and the output's,
-// which its place holds from the look until the open.
+// The name being opened or looked at, in the system's form.  An output's
+// place keeps its own copy, as bytes, from the look until the open.
 std::array<wchar_t, SystemNameRoom> named;
-std::array<wchar_t, SystemNameRoom> output_name;
+static_assert(EntryRoom == SystemNameRoom * sizeof(wchar_t), "a place holds any name in the system's form");
 // A pattern's last part, in UTF-16; its match as the batch is given it.
 std::array<wchar_t, SystemNameRoom> pattern_part;
 std::array<char, LongestName> match_name;
@@ -125,9 +126,23 @@ bool is_dot_entry(const wchar_t* name)
     return std::wcscmp(name, L".") == 0 || std::wcscmp(name, L"..") == 0;
 }
 
+// The place's name, into named, as the calls take it.
 const wchar_t* entry_of(const OutputPlace& place)
 {
-    return reinterpret_cast<const wchar_t*>(place.entry);
+    for (std::size_t unit = 0; unit < named.size(); ++unit) {
+        std::memcpy(&named[unit], place.entry.data() + unit * sizeof(wchar_t), sizeof(wchar_t));
+        if (named[unit] == L'\0') {
+            break;
+        }
+    }
+    return named.data();
+}
+
+// The name in named, with its NUL, kept by the place.
+void keep_entry(OutputPlace& place)
+{
+    const std::size_t units = std::wcslen(named.data()) + 1;
+    std::memcpy(place.entry.data(), named.data(), units * sizeof(wchar_t));
 }
 
 // --- the interface --------------------------------------------------------
@@ -175,11 +190,11 @@ public:
     Outcome find_output(const char* name, OutputPlace& place) override
     {
         place = {};
-        if (!system_name(name, output_name.data(), output_name.size())) {
+        if (!system_name(name, named.data(), named.size())) {
             return PathNotFound;
         }
-        place.entry = reinterpret_cast<const char*>(output_name.data());
-        const Outcome looked = facts_of_name(output_name.data(), place.facts);
+        keep_entry(place);
+        const Outcome looked = facts_of_name(named.data(), place.facts);
         if (!looked.failed()) {
             place.kind = EntryKind::Present;
             return Succeeded;
@@ -187,11 +202,28 @@ public:
         if (static_cast<DWORD>(looked.system_code) != ERROR_FILE_NOT_FOUND) {
             return looked;
         }
-        place.kind = is_dangling_link(output_name.data()) ? EntryKind::DanglingLink : EntryKind::Missing;
+        place.kind = is_dangling_link(named.data()) ? EntryKind::DanglingLink : EntryKind::Missing;
         return Succeeded;
     }
 
     void leave(OutputPlace& place) override { place.folder = File{}; }
+
+    // A look by the whole name costs one call, and a folder handle would not
+    // save it: no folder is held, and the caller finds each name whole.
+    Outcome find_folder(const char* /*name*/, File& /*folder*/) override
+    {
+        return failure(ERROR_NOT_SUPPORTED, Direction::Reading);
+    }
+
+    void leave_folder(File /*folder*/) override {}
+
+    // No folder is ever held here, so none can be found from.
+    Outcome find_output_from(File /*folder*/, const char* /*name*/, OutputLook& look,
+                             OutputPlace& /*place*/) override
+    {
+        look.kept = false;
+        return failure(ERROR_INVALID_HANDLE, Direction::Writing);
+    }
 
     Outcome open_existing(const OutputPlace& place, File& file) override
     {

@@ -138,6 +138,14 @@ platform::Outcome FakeSystem::open_input(const char* name, platform::File& file)
 platform::Outcome FakeSystem::look_at(platform::File file, platform::FileFacts& facts)
 {
     return faked(FakeCall::LookAt, [&]() -> platform::Outcome {
+        const auto folder = folders_.find(file.handle);
+        if (folder != folders_.end()) {
+            facts = {};
+            facts.kind = platform::FileKind::Directory;
+            facts.has_identity = true;
+            facts.identity = {FakeVolume, folder_indexes_.at(folder->second)};
+            return platform::Succeeded;
+        }
         const auto found = open_.find(file.handle);
         if (found == open_.end()) {
             double_misused("looked at a file that is not open");
@@ -161,25 +169,79 @@ platform::Outcome FakeSystem::look_at_name(const char* name, platform::FileFacts
 platform::Outcome FakeSystem::find_output(const char* name, platform::OutputPlace& place)
 {
     return faked(FakeCall::FindOutput, [&]() -> platform::Outcome {
-        place_name_ = name;
-        place.entry = place_name_.c_str();
-        place.kind = names_.count(name) != 0 ? platform::EntryKind::Present : platform::EntryKind::Missing;
-        if (place.kind == platform::EntryKind::Present) {
-            place.facts = facts_of(name);
-        }
+        place_at(name, place);
         return platform::Succeeded;
     });
 }
 
+void FakeSystem::place_at(const std::string& name, platform::OutputPlace& place)
+{
+    if (name.size() >= place.entry.size()) {
+        double_misused("a name longer than a place holds");
+    }
+    std::memcpy(place.entry.data(), name.c_str(), name.size() + 1);
+    place.kind = names_.count(name) != 0 ? platform::EntryKind::Present : platform::EntryKind::Missing;
+    if (place.kind == platform::EntryKind::Present) {
+        place.facts = facts_of(name);
+    }
+}
+
 void FakeSystem::leave(platform::OutputPlace& /*place*/) {}
+
+platform::Outcome FakeSystem::find_folder(const char* name, platform::File& folder)
+{
+    return faked(FakeCall::FindFolder, [&]() -> platform::Outcome {
+        const std::string prefix = std::strcmp(name, ".") == 0 ? "" : name;
+        if (folder_indexes_.count(prefix) == 0) {
+            folder_indexes_[prefix] = next_index_++;
+        }
+        folder = platform::File{next_handle_++};
+        folders_[folder.handle] = prefix;
+        return platform::Succeeded;
+    });
+}
+
+void FakeSystem::leave_folder(platform::File folder)
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    if (folders_.erase(folder.handle) == 0) {
+        double_misused("left a folder that is not held");
+    }
+}
+
+platform::Outcome FakeSystem::find_output_from(platform::File folder, const char* name, platform::OutputLook& look,
+                                               platform::OutputPlace& place)
+{
+    std::string whole;
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        const auto found = folders_.find(folder.handle);
+        if (found == folders_.end()) {
+            double_misused("found an output from a folder that is not held");
+        }
+        whole = found->second + name;
+        if (look.kept) {
+            // What was seen stands, whatever is there now, as on a real system.
+            place_at(whole, place);
+            place.kind = look.kind;
+            place.facts = look.facts;
+            return platform::Succeeded;
+        }
+    }
+    return faked(FakeCall::FindOutput, [&]() -> platform::Outcome {
+        place_at(whole, place);
+        look = {true, place.kind, place.facts};
+        return platform::Succeeded;
+    });
+}
 
 platform::Outcome FakeSystem::open_existing(const platform::OutputPlace& place, platform::File& file)
 {
     return faked(FakeCall::OpenExisting, [&]() -> platform::Outcome {
-        if (names_.count(place.entry) == 0) {
+        if (names_.count(place.entry.data()) == 0) {
             return {NoSuchFile, NoSuchEntryCode, true};
         }
-        file = opened(place.entry, true);
+        file = opened(place.entry.data(), true);
         return platform::Succeeded;
     });
 }
@@ -188,11 +250,11 @@ platform::Outcome FakeSystem::create_new(const platform::OutputPlace& place, con
                                          platform::File& file)
 {
     return faked(FakeCall::CreateNew, [&]() -> platform::Outcome {
-        if (names_.count(place.entry) != 0) {
+        if (names_.count(place.entry.data()) != 0) {
             return {AccessDenied, ExistsCode, true};
         }
-        add_file_held(place.entry, {});
-        file = opened(place.entry, true);
+        add_file_held(place.entry.data(), {});
+        file = opened(place.entry.data(), true);
         return platform::Succeeded;
     });
 }

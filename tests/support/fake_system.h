@@ -24,7 +24,9 @@ enum class FakeCall {
     OpenInput,
     LookAt,
     LookAtName,
+    // A look at an output's name, from the working folder or a held one.
     FindOutput,
+    FindFolder,
     OpenExisting,
     CreateNew,
     Lock,
@@ -69,6 +71,10 @@ public:
     platform::Outcome look_at_name(const char* name, platform::FileFacts& facts) override;
     platform::Outcome find_output(const char* name, platform::OutputPlace& place) override;
     void leave(platform::OutputPlace& place) override;
+    platform::Outcome find_folder(const char* name, platform::File& folder) override;
+    void leave_folder(platform::File folder) override;
+    platform::Outcome find_output_from(platform::File folder, const char* name, platform::OutputLook& look,
+                                       platform::OutputPlace& place) override;
     platform::Outcome open_existing(const platform::OutputPlace& place, platform::File& file) override;
     platform::Outcome create_new(const platform::OutputPlace& place, const platform::FileFacts& model,
                                  platform::File& file) override;
@@ -101,8 +107,8 @@ public:
     // disk, so that the first thread runs ahead and fills the ring.  Other
     // calls go on meanwhile.
     std::chrono::microseconds write_pause{0};
-    // Files still open at the end are a leak.
-    [[nodiscard]] std::size_t open_files() const { return open_.size(); }
+    // Files and folders still open at the end are a leak.
+    [[nodiscard]] std::size_t open_files() const { return open_.size() + folders_.size(); }
     // How many calls of a kind were made, and how many calls of any kind came
     // from a thread other than the one that made the double.
     [[nodiscard]] int calls_of(FakeCall call) const;
@@ -123,12 +129,16 @@ private:
     platform::Outcome faked(FakeCall call, Done done);
     platform::FileFacts facts_of(const std::string& name) const;
     platform::File opened(const std::string& name, bool writing);
+    // With the lock held: the place of the name, which the place keeps.
+    void place_at(const std::string& name, platform::OutputPlace& place);
 
     std::map<std::string, std::string> names_;
     std::map<std::string, FakeFile> files_;
     std::map<std::intptr_t, OpenFile> open_;
+    // Held folders, by what their names put before an entry's ("" for ".").
+    std::map<std::intptr_t, std::string> folders_;
+    std::map<std::string, std::uint64_t> folder_indexes_;
     std::map<FakeCall, int> calls_;
-    std::string place_name_;
     mutable std::mutex lock_;
     std::thread::id first_thread_ = std::this_thread::get_id();
     std::size_t calls_elsewhere_ = 0;
