@@ -310,5 +310,79 @@ TEST(FailingCall, InputUnderAnotherNameIsRefused)
     EXPECT_EQ(system.open_files(), 0U);
 }
 
+// A batch reaches its outputs' folder once and looks at each output there
+// once: the conversion stands on that look and does not make another.
+TEST(BatchCalls, EachOutputIsLookedAtOnce)
+{
+    FakeSystem system;
+    system.add_file("a.txt", bytes_of("a\r"));
+    system.add_file("b.txt", bytes_of("b\r"));
+    system.add_file("c.txt", bytes_of("c\r"));
+    system.add_file("a.uue", bytes_of("an older and longer output"));
+    const RunOfFake result = run_against(system, {"--each", "a.txt", "b.txt", "c.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(*system.file("a.uue")), hex(bytes_of("a\r\n")));
+    EXPECT_EQ(hex(*system.file("b.uue")), hex(bytes_of("b\r\n")));
+    EXPECT_EQ(hex(*system.file("c.uue")), hex(bytes_of("c\r\n")));
+    EXPECT_EQ(system.calls_of(FakeCall::FindFolder), 1);
+    EXPECT_EQ(system.calls_of(FakeCall::FindOutput), 3);
+    EXPECT_EQ(system.open_files(), 0U) << "a file or the folder was left open";
+}
+
+// An output that appears between the batch's look and its creation is looked
+// at again, by its whole name, and then written.
+TEST(BatchCalls, OutputChangedSinceTheLookIsLookedAtAgain)
+{
+    FakeSystem system;
+    system.add_file("a.txt", bytes_of("a\r"));
+    platform::Outcome changed = failing(5, 17);
+    changed.name_changed = true;
+    system.failures = {{FakeCall::CreateNew, 1, changed}};
+    const RunOfFake result = run_against(system, {"--each", "a.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(*system.file("a.uue")), hex(bytes_of("a\r\n")));
+    EXPECT_EQ(system.calls_of(FakeCall::FindOutput), 2);
+    EXPECT_EQ(system.open_files(), 0U);
+}
+
+// A folder that cannot be held (a system that finds every name whole, or a
+// link of another user's on the way): each output is then found by its whole
+// name, and the batch is converted all the same.
+TEST(BatchCalls, FolderNotHeldLeavesEachNameWhole)
+{
+    FakeSystem system;
+    system.add_file("sub/a.txt", bytes_of("a\r"));
+    system.add_file("sub/b.txt", bytes_of("b\r"));
+    system.add_file("sub/b.uue", bytes_of("old"));
+    system.failures = {{FakeCall::FindFolder, 1, failing(5, 13)}};
+    const RunOfFake result = run_against(system, {"--each", "sub/a.txt", "sub/b.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(*system.file("sub/a.uue")), hex(bytes_of("a\r\n")));
+    EXPECT_EQ(hex(*system.file("sub/b.uue")), hex(bytes_of("b\r\n")));
+    EXPECT_EQ(system.calls_of(FakeCall::FindFolder), 1) << "tried once, not again for each file";
+    EXPECT_EQ(system.calls_of(FakeCall::FindOutput), 2);
+    EXPECT_EQ(system.open_files(), 0U);
+}
+
+// Two inputs that make one output in the held folder, and an output there
+// that is another input: the batch is refused before any file is touched.
+TEST(BatchCalls, CollisionsInTheHeldFolderAreRefused)
+{
+    FakeSystem same;
+    same.add_file("sub/r.v1.txt", bytes_of("a\r"));
+    same.add_file("sub/r.v2.txt", bytes_of("b\r"));
+    EXPECT_EQ(run_against(same, {"--each", "sub/r.v1.txt", "sub/r.v2.txt"}).status, 5);
+    EXPECT_FALSE(same.file("sub/r.uue").has_value());
+    EXPECT_EQ(std::string(same.standard_error.begin(), same.standard_error.end()),
+              "quorvel: sub/r.v2.txt: would make the same output as sub/r.v1.txt\n");
+
+    FakeSystem another;
+    another.add_file("sub/p.uue", bytes_of("p\r"));
+    another.add_file("sub/p.txt", bytes_of("q\r"));
+    EXPECT_EQ(run_against(another, {"--each", "sub/p.uue", "sub/p.txt"}).status, 5);
+    EXPECT_EQ(hex(*another.file("sub/p.uue")), hex(bytes_of("p\r")));
+    EXPECT_EQ(another.open_files(), 0U);
+}
+
 }  // namespace
 }  // namespace quorvel::testing

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <string>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 namespace quorvel::testing {
 namespace {
@@ -285,6 +287,104 @@ INSTANTIATE_TEST_SUITE_P(
                                       as_nobody(at / "shared/job.uue");
                                   },
                                   "\"$Q\" shared/job.txt", "shared/job.txt"}),
+    CaseName());
+
+// A batch holds the folder its outputs share and looks at each output there
+// once: the rules still hold for every file of it, the later ones too, and a
+// link of theirs on the way to the folder still keeps it from being reached.
+struct PlantedInBatchCase {
+    const char* name;
+    // Plants the entries in the same folders as PlantedCase.
+    std::function<void(const fs::path&)> plant;
+    // The inputs, copied from in.txt first, then the run's arguments after --each.
+    std::vector<std::string> inputs;
+    std::vector<std::string> arguments;
+    std::string console;
+    // Files that must hold the conversion, one that must be left as it was,
+    // and one that must not have been made.
+    std::vector<std::string> converted;
+    std::string untouched;
+    std::string absent;
+};
+
+void PrintTo(const PlantedInBatchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PlantedEntryInABatch : public HostileShell, public ::testing::WithParamInterface<PlantedInBatchCase> {};
+
+TEST_P(PlantedEntryInABatch, IsNeitherFollowedNorWritten)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to be the victim of another user's entries";
+    }
+    const PlantedInBatchCase& c = GetParam();
+    fs::create_directory(at("shared"));
+    ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
+    fs::create_directory(at("private"));
+    ASSERT_EQ(::chmod(at("private").c_str(), 0700), 0);
+    write_file(at("private/victim.uue"), bytes_of("root's own file\n"));
+    for (const std::string& input : c.inputs) {
+        fs::copy_file(at("in.txt"), at(input));
+    }
+    c.plant(directory_);
+    const Bytes before = read_file(at(c.untouched));
+
+    std::string script = "timeout 20 \"$Q\" --each";
+    for (const std::string& argument : c.arguments) {
+        script += " " + argument;
+    }
+    const ShellResult result = shell(directory_, script);
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
+    for (const std::string& output : c.converted) {
+        EXPECT_EQ(hex(read_file(at(output))), hex(converted_)) << output;
+    }
+    EXPECT_EQ(hex(read_file(at(c.untouched))), hex(before));
+    EXPECT_FALSE(fs::exists(at(c.absent))) << c.absent;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlantedEntryInABatch,
+    ::testing::Values(
+        PlantedInBatchCase{"TheirFileBetweenOwnOnes",
+                           [](const fs::path& at) {
+                               write_file(at / "shared/b.uue", bytes_of("theirs\n"));
+                               ASSERT_EQ(::chmod((at / "shared/b.uue").c_str(), 0666), 0);
+                               as_nobody(at / "shared/b.uue");
+                               write_file(at / "shared/c.uue", bytes_of("root's old output\n"));
+                           },
+                           {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
+                           {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
+                           Banner + "shared/a.txt: .\r\nshared/b.txt: " + failure_report("005", "0001:0002") +
+                               "shared/c.txt: .\r\n",
+                           {"shared/a.uue", "shared/c.uue"},
+                           "shared/b.uue",
+                           "private/b.uue"},
+        PlantedInBatchCase{"TheirLinkAmongOwnFiles",
+                           [](const fs::path& at) {
+                               fs::create_symlink(at / "private/victim.uue", at / "shared/b.uue");
+                               as_nobody(at / "shared/b.uue");
+                           },
+                           {"shared/a.txt", "shared/b.txt"},
+                           {"shared/a.txt", "shared/b.txt"},
+                           Banner + "shared/a.txt: .\r\nshared/b.txt: " + failure_report("005", "0001:0002"),
+                           {"shared/a.uue"},
+                           "private/victim.uue",
+                           "private/b.uue"},
+        PlantedInBatchCase{"TheirLinkToTheFolderOfTheBatch",
+                           [](const fs::path& at) {
+                               fs::create_directory_symlink(at / "private", at / "shared/d");
+                               as_nobody(at / "shared/d");
+                           },
+                           {"private/victim.txt", "private/other.txt"},
+                           {"shared/d/victim.txt", "shared/d/other.txt"},
+                           Banner + "shared/d/victim.txt: " + failure_report("005", "0001:0002") +
+                               "shared/d/other.txt: " + failure_report("005", "0001:0002"),
+                           {},
+                           "private/victim.uue",
+                           "private/other.uue"}),
     CaseName());
 
 // The user's own file in a shared folder is theirs to replace, and keeps its mode.

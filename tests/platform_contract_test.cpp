@@ -130,6 +130,51 @@ TEST_F(PlatformContract, OpeningTheOutputKeepsItAndEmptyingKeepsNothing)
     EXPECT_EQ(hex(read_file(at("in.txt"))), hex(bytes_of("input")));
 }
 
+// A place keeps its own name: a find after it, of another name, does not
+// turn it onto that name.
+TEST_F(PlatformContract, PlaceKeepsItsEntryAfterAnotherFind)
+{
+    write_file(at("first"), bytes_of("first"));
+    write_file(at("second"), bytes_of("second"));
+    platform::OutputPlace first = place_of("first");
+    platform::OutputPlace second = place_of("second");
+    platform::File output{};
+    ASSERT_FALSE(system.open_existing(first, output).failed());
+    const Bytes written = bytes_of("new");
+    EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
+    EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
+    system.leave(first);
+    system.leave(second);
+    EXPECT_EQ(hex(read_file(at("first"))), hex(bytes_of("newst")));
+    EXPECT_EQ(hex(read_file(at("second"))), hex(bytes_of("second")));
+}
+
+// Emptying after a look at the opened output: a file seen holding bytes is
+// emptied, and so is one seen empty that another program has filled since.
+TEST_F(PlatformContract, EmptyingAfterALookKeepsNothing)
+{
+    struct Case {
+        const char* file;
+        std::string before_the_look;
+        std::string after_the_look;
+    };
+    for (const Case& c : {Case{"held", "an older output", ""}, Case{"filled", "", "filled since the look"}}) {
+        write_file(at(c.file), bytes_of(c.before_the_look));
+        platform::OutputPlace place = place_of(c.file);
+        platform::File output{};
+        ASSERT_FALSE(system.open_existing(place, output).failed()) << c.file;
+        system.leave(place);
+        EXPECT_EQ(facts_of(output).kind, platform::FileKind::Regular);
+        if (!c.after_the_look.empty()) {
+            write_file(at(c.file), bytes_of(c.after_the_look));
+        }
+        EXPECT_FALSE(system.lock(output).failed());
+        EXPECT_FALSE(system.empty(output).failed());
+        EXPECT_EQ(fs::file_size(at(c.file)), 0U) << c.file;
+        EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
+    }
+}
+
 // A name that appears between the look and the exclusive create is not
 // written: the caller is told to look again.
 TEST_F(PlatformContract, CreatingIsExclusive)

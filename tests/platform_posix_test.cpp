@@ -1,10 +1,12 @@
 // The POSIX side of the platform layer: how errno values become the DOS error
-// numbers that users see, and what the system tells of the processors a run
-// may use.
+// numbers that users see, what the system tells of the processors a run may
+// use, and the folders that a batch holds.
 #include "driver/output_name.h"
 #include "platform/platform.h"
 #include "platform/threads.h"
+#include "support/bytes.h"
 #include "support/name_cases.h"
+#include "support/scratch_directory.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -121,6 +123,87 @@ TEST(MayUseSeveralProcessors, WithTwoProcessors)
     EXPECT_TRUE(answer.several);
 }
 #endif
+class HeldFolder : public ScratchDirectory {
+protected:
+    platform::System& system = platform::this_system();
+};
+
+// A held folder finds its entries by their own names, and a look kept from an
+// earlier find stands for the look: what changed since is not seen until the
+// open, which finds the name gone.
+TEST_F(HeldFolder, FindsItsEntriesAndKeepsTheLook)
+{
+    fs::create_directory(at("sub"));
+    write_file(at("sub/out"), bytes_of("old"));
+    platform::File folder{};
+    ASSERT_FALSE(system.find_folder((at("sub").string() + "/").c_str(), folder).failed());
+    platform::FileFacts folder_facts;
+    ASSERT_FALSE(system.look_at(folder, folder_facts).failed());
+    EXPECT_EQ(folder_facts.kind, platform::FileKind::Directory);
+
+    platform::OutputLook look;
+    platform::OutputPlace place;
+    ASSERT_FALSE(system.find_output_from(folder, "out", look, place).failed());
+    EXPECT_TRUE(look.kept);
+    EXPECT_EQ(place.kind, platform::EntryKind::Present);
+    EXPECT_EQ(place.facts.size, 3U);
+    system.leave(place);
+
+    fs::remove(at("sub/out"));
+    platform::OutputPlace again;
+    ASSERT_FALSE(system.find_output_from(folder, "out", look, again).failed());
+    EXPECT_EQ(again.kind, platform::EntryKind::Present) << "the kept look was not taken";
+    platform::File output{};
+    const platform::Outcome opened = system.open_existing(again, output);
+    EXPECT_TRUE(opened.failed());
+    EXPECT_TRUE(opened.name_changed);
+    system.leave(again);
+    EXPECT_FALSE(fs::exists(at("sub/out")));
+
+    platform::OutputLook fresh;
+    platform::OutputPlace missing;
+    ASSERT_FALSE(system.find_output_from(folder, "out", fresh, missing).failed());
+    EXPECT_EQ(missing.kind, platform::EntryKind::Missing);
+    system.leave(missing);
+    system.leave_folder(folder);
+}
+
+// A name found through a link from the held folder is no entry of it: its
+// look is not kept, and its place holds the folder the link leads to.
+TEST_F(HeldFolder, LinkedNameIsNotKept)
+{
+    fs::create_directory(at("sub"));
+    fs::create_directory(at("elsewhere"));
+    write_file(at("elsewhere/target"), bytes_of("old"));
+    fs::create_symlink(at("elsewhere/target"), at("sub/out"));
+    platform::File folder{};
+    ASSERT_FALSE(system.find_folder(at("sub").c_str(), folder).failed());
+    platform::OutputLook look;
+    platform::OutputPlace place;
+    ASSERT_FALSE(system.find_output_from(folder, "out", look, place).failed());
+    EXPECT_FALSE(look.kept);
+    EXPECT_EQ(place.kind, platform::EntryKind::Present);
+    EXPECT_TRUE(place.owns_folder);
+    platform::File output{};
+    ASSERT_FALSE(system.open_existing(place, output).failed());
+    system.leave(place);
+    const Bytes written = bytes_of("new");
+    EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
+    EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
+    EXPECT_EQ(hex(read_file(at("elsewhere/target"))), hex(bytes_of("new")));
+    system.leave_folder(folder);
+}
+
+// A folder is reached only through folders: a file on the way, or at the end,
+// or a name that is missing, holds nothing.
+TEST_F(HeldFolder, OnlyAFolderIsHeld)
+{
+    write_file(at("file"), bytes_of("x"));
+    platform::File folder{};
+    EXPECT_EQ(system.find_folder(at("file").c_str(), folder).error, 3);
+    EXPECT_EQ(system.find_folder((at("file").string() + "/sub").c_str(), folder).error, 3);
+    EXPECT_EQ(system.find_folder(at("missing").c_str(), folder).error, 3);
+}
 
 // Only '/' ends a folder here: '\\' and a drive's ':' are bytes of the name,
 // and its first dot starts the extension wherever it is.
