@@ -23,6 +23,7 @@ RunFailure InputFile::open(const char* name)
     }
     open_ = true;
     const RunFailure looked = at_site(system_.look_at(file_, facts_), FailureSite::OpenInput);
+    unread_ = facts_.kind == platform::FileKind::Regular ? facts_.size : Unsized;
     return looked.failed() ? looked : refuse_unreadable();
 }
 
@@ -40,7 +41,15 @@ RunFailure InputFile::refuse_unreadable() const
 BlockRead InputFile::read_block(unsigned char* into, std::size_t capacity)
 {
     BlockRead read;
+    if (at_end_) {
+        return read;
+    }
     read.outcome = system_.read_some(file_, into, capacity, read.delivered);
+    if (!read.outcome.failed() && unread_ != Unsized) {
+        // More than it held: it grew, and is read to the end as any file.
+        unread_ = read.delivered <= unread_ ? unread_ - read.delivered : Unsized;
+        at_end_ = unread_ == 0 && read.delivered > 0 && read.delivered < capacity;
+    }
     return read;
 }
 

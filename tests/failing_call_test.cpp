@@ -384,5 +384,55 @@ TEST(BatchCalls, CollisionsInTheHeldFolderAreRefused)
     EXPECT_EQ(another.open_files(), 0U);
 }
 
+// When the input is at its end: a regular file once a short read has brought
+// it to the size seen at its look, with no read more; one whose size has
+// changed since, at the first read that delivers nothing.
+struct InputEndCase {
+    const char* name;
+    std::string input;
+    // The size the look at the input tells, as if the file changed after it.
+    std::uint64_t size_seen;
+    std::string output;
+    int reads;
+};
+
+void PrintTo(const InputEndCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string times(int count, const std::string& line)
+{
+    std::string lines;
+    for (int made = 0; made < count; ++made) {
+        lines += line;
+    }
+    return lines;
+}
+
+class InputEnd : public ::testing::TestWithParam<InputEndCase> {};
+
+TEST_P(InputEnd, ComesWithNoReadForNothing)
+{
+    const InputEndCase& c = GetParam();
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(c.input));
+    system.tell_size("in.txt", c.size_seen);
+    EXPECT_EQ(run_against(system, {"in.txt", "out"}).status, 0);
+    EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(c.output)));
+    EXPECT_EQ(system.calls_of(FakeCall::Read), c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputEnd,
+                         ::testing::Values(InputEndCase{"ShortReadToTheSizeSeen", "line\r", 5, "line\r\n", 1},
+                                           // 24,576 bytes: exactly one block.
+                                           InputEndCase{"WholeBlockToTheSizeSeen", times(4096, "lines\r"), 24576,
+                                                        times(4096, "lines\r\n"), 2},
+                                           InputEndCase{"GrownSinceTheLook", "line\r", 3, "line\r\n", 2},
+                                           InputEndCase{"ShrunkSinceTheLook", "line\r", 9, "line\r\n", 2},
+                                           InputEndCase{"SeenEmptyButHoldingBytes", "line\r", 0, "line\r\n", 2},
+                                           InputEndCase{"Empty", "", 0, "", 1}),
+                         CaseName());
+
 }  // namespace
 }  // namespace quorvel::testing

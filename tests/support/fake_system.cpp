@@ -24,7 +24,7 @@ void FakeSystem::add_file(const std::string& name, const Bytes& bytes)
 
 void FakeSystem::add_file_held(const std::string& name, const Bytes& bytes)
 {
-    files_[name] = {bytes, platform::FileKind::Regular, next_index_++};
+    files_[name] = {bytes, platform::FileKind::Regular, next_index_++, std::nullopt};
     names_[name] = name;
 }
 
@@ -32,6 +32,12 @@ void FakeSystem::add_link(const std::string& name, const std::string& existing)
 {
     const std::lock_guard<std::mutex> held(lock_);
     names_[name] = names_.at(existing);
+}
+
+void FakeSystem::tell_size(const std::string& name, std::uint64_t size)
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    files_.at(names_.at(name)).size_told = size;
 }
 
 std::optional<Bytes> FakeSystem::file(const std::string& name) const
@@ -88,7 +94,7 @@ platform::FileFacts FakeSystem::facts_of(const std::string& name) const
     facts.kind = found.kind;
     facts.has_identity = true;
     facts.identity = {FakeVolume, found.index};
-    facts.size = found.bytes.size();
+    facts.size = found.size_told.value_or(found.bytes.size());
     return facts;
 }
 

@@ -50,6 +50,7 @@ public:
         Bytes bytes;
         platform::FileKind kind = platform::FileKind::Regular;
         std::uint64_t index = 0;
+        std::optional<std::uint64_t> size_told;
     };
 
     FakeSystem() = default;
@@ -63,6 +64,9 @@ public:
     // Another name for an existing file, as a hard link is.
     void add_link(const std::string& name, const std::string& existing);
     [[nodiscard]] std::optional<Bytes> file(const std::string& name) const;
+    // Looks at the file tell this size, not the one it has, as if it had
+    // changed since the look.
+    void tell_size(const std::string& name, std::uint64_t size);
 
     void write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count) override;
     bool stream_facts(platform::Stream stream, platform::FileFacts& facts) override;
