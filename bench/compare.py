@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Times Quorvel against dd, unix2dos and cp, after checking its output.
 
-Usage: compare.py [--unix2dos PROGRAM] [--each] QUORVEL LARGE SMALL RUNS
+Usage: compare.py [--unix2dos PROGRAM] [--each] [--small-only] QUORVEL LARGE SMALL RUNS
 LARGE holds the texts made by make_uutool_text.py MEGABYTES, SMALL the files
 made by make_uutool_text.py --files.  --unix2dos names the unix2dos program
 (without it the figures against unix2dos are left out); --each says that this
-build of Quorvel converts many files in one run (without it that figure is left
-out).  The commands run in turn, RUNS rounds of all of them, so that a change in
-the machine's load falls on every command alike; each figure is the median of
-the rounds with the spread (min..max) that shows the noise, and each ratio the
-one of the medians with the spread of the rounds' own ratios.  Before each run
+build of Quorvel converts many files in one run (without it those figures are
+left out); --small-only leaves out every figure of the large text.  The
+commands run in turn, RUNS rounds of all of them, so that a change in the
+machine's load falls on every command alike; each figure is the median of the
+rounds with the spread (min..max) that shows the noise, and each ratio the one
+of the medians with the spread of the rounds' own ratios.  Before each run
 its outputs are removed, unless the figure is of replacing an output, and they
 are all removed at the end.  A command that replaces an output replaces its own,
 the one it wrote the round before: emptying a file whose writing out to disk
@@ -68,6 +69,13 @@ def removing(*paths):
 
 def untouched():
     """A preparation that does nothing: an output of the run before stays, for this run to replace."""
+
+
+def synced():
+    """A preparation that leaves the outputs of the run before for this run to replace, once they are written
+    out to disk: emptying a small file whose writing is under way waits for it, and a thousand such waits
+    measure the disk and not the program."""
+    os.sync()
 
 
 # A command, how it is timed, and what is done before it, untimed.
@@ -136,6 +144,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--unix2dos")
     parser.add_argument("--each", action="store_true")
+    parser.add_argument("--small-only", action="store_true")
     parser.add_argument("quorvel")
     parser.add_argument("large", type=pathlib.Path)
     parser.add_argument("small", type=pathlib.Path)
@@ -146,15 +155,17 @@ def main():
     out = large / "out.uue"
     small_files = sorted(small.glob("*.txt"))
     small_out = small / "out.uue"
+    large_too = not arguments.small_only
     # The large output is left in place here for the first round to replace.
     convert = [quorvel, str(cr_text), str(out)]
-    check(convert, [out], [large / "expected.uue"])
+    if large_too:
+        check(convert, [out], [large / "expected.uue"])
 
     dd = ["dd", f"if={cr_text}", f"of={out}", f"bs={BLOCK_SIZE}"]
-    text = f"{cr_text.stat().st_size:,}-byte UUTool text"
+    text = f"{cr_text.stat().st_size:,}-byte UUTool text" if large_too else ""
     replaced = {way: (large / f"replaced-by-dd-{way}.uue", large / f"replaced-by-quorvel-{way}.uue")
                 for way in ("null", "pipe")}
-    for outputs in replaced.values():
+    for outputs in replaced.values() if large_too else ():
         for output in outputs:
             shutil.copyfile(large / "expected.uue", output)
 
@@ -184,9 +195,14 @@ def main():
                                    timed, new_small),
         "loop of quorvel": Run(loop(f'"{quorvel}" "$file" {small_out} >/dev/null', small_files), timed, new_small),
     })
-    comparisons = [replacing_null, replacing_pipe, new_null, shell_loop]
+    comparisons = [replacing_null, replacing_pipe, new_null, shell_loop] if large_too else [shell_loop]
 
     copies = small / "copies"
+    # Each program's own outputs to replace, made in the first round: the
+    # inputs copied into a folder of their own, since --each writes beside them.
+    replacing_inputs = small / "replacing"
+    replaced_lf = small / "replaced-lf"
+    replaced_copies = small / "replaced-copies"
     if arguments.each:
         each = [quorvel, "--each"] + names(small_files)
         each_out = [file.with_suffix(".uue") for file in small_files]
@@ -202,7 +218,29 @@ def main():
                                            removing(*(copies / file.name for file in small_files)))
         one_process = Comparison(f"the same {some_files}, all in one process, each to a new output", commands)
         comparisons.append(one_process)
-    if unix2dos:
+
+        replacing_inputs.mkdir(exist_ok=True)
+        own_inputs = [replacing_inputs / file.name for file in small_files]
+        for file, own in zip(small_files, own_inputs):
+            shutil.copyfile(file, own)
+        each_replacing = [quorvel, "--each"] + names(own_inputs)
+        own_out = [file.with_suffix(".uue") for file in own_inputs]
+        check(each_replacing, own_out, [small / "expected" / output.name for output in own_out])
+        commands = {"quorvel --each": Run(each_replacing, timed, synced)}
+        if unix2dos:
+            replaced_lf.mkdir(exist_ok=True)
+            lf_replaced = [replaced_lf / file.with_suffix(".uue").name for file in small_files]
+            pairs = [str(path) for pair in zip(lf_files, lf_replaced) for path in pair]
+            subprocess.run([unix2dos, "-q", "-n"] + pairs, check=True)
+            commands["unix2dos -q -n, in pairs"] = Run([unix2dos, "-q", "-n"] + pairs, timed, synced)
+        replaced_copies.mkdir(exist_ok=True)
+        cp_replacing = ["cp", "-f"] + names(small_files) + [str(replaced_copies)]
+        subprocess.run(cp_replacing, check=True)
+        commands["cp -f into a folder"] = Run(cp_replacing, timed, synced)
+        replacing_small = Comparison(f"the same {some_files}, all in one process, each replacing its own outputs "
+                                     "of the round before", commands)
+        comparisons.append(replacing_small)
+    if unix2dos and large_too:
         lf = Comparison("unix2dos -n on the same text with LF line ends", {
             "unix2dos -n": Run([unix2dos, "-q", "-n", str(lf_text), str(out)], timed, new),
             "quorvel": Run(convert, timed, new),
@@ -215,21 +253,26 @@ def main():
     for comparison in comparisons:
         for run in comparison.commands.values():
             run.prepare()
-    for outputs in replaced.values():
+    for outputs in replaced.values() if large_too else ():
         for output in outputs:
             output.unlink()
     if copies.exists():
         copies.rmdir()
+    for folder in (replacing_inputs, replaced_lf, replaced_copies):
+        if folder.exists():
+            shutil.rmtree(folder)
 
     print(f"medians of {arguments.runs} alternated rounds (min..max); ratios of the medians")
-    replacing_null.report()
-    replacing_null.ratio("quorvel", "dd bs=24576", 1.0, 0.9)
-    replacing_pipe.report()
-    replacing_pipe.ratio("quorvel", "dd bs=24576", 1.05, 0.95)
-    new_null.report()
-    new_null.ratio("quorvel", "dd bs=24576", 1.1, 1.0)
-    new_null.ratio("quorvel, no data lines (no dots)", "dd bs=24576", note="  (not a target)")
-    new_null.ratio("dd bs=24576 to /dev/null (reading)", "dd bs=24576", note="  (not a target: the reading alone)")
+    if large_too:
+        replacing_null.report()
+        replacing_null.ratio("quorvel", "dd bs=24576", 1.0, 0.9)
+        replacing_pipe.report()
+        replacing_pipe.ratio("quorvel", "dd bs=24576", 1.05, 0.95)
+        new_null.report()
+        new_null.ratio("quorvel", "dd bs=24576", 1.1, 1.0)
+        new_null.ratio("quorvel, no data lines (no dots)", "dd bs=24576", note="  (not a target)")
+        new_null.ratio("dd bs=24576 to /dev/null (reading)", "dd bs=24576",
+                       note="  (not a target: the reading alone)")
     shell_loop.report()
     shell_loop.ratio("loop of quorvel", "loop of dd bs=24576", 0.8)
     if arguments.each:
@@ -237,7 +280,11 @@ def main():
         if unix2dos:
             one_process.ratio("quorvel --each", "unix2dos -q -n, in pairs", 0.5)
         one_process.ratio("quorvel --each", "cp into a folder", aim=1.0)
-    if unix2dos:
+        replacing_small.report()
+        if unix2dos:
+            replacing_small.ratio("quorvel --each", "unix2dos -q -n, in pairs", 0.5)
+        replacing_small.ratio("quorvel --each", "cp -f into a folder", aim=1.0)
+    if unix2dos and large_too:
         lf.report()
         lf.ratio("quorvel", "unix2dos -n", 0.15)
 

@@ -3,15 +3,26 @@
 # UUTool text of 150 MB of data against dd (replacing an output with the console
 # on /dev/null and on a pipe, and writing a new one) and unix2dos; 1,000 small
 # files converted one process each against dd, and all in one process
-# (quorvel --each) against unix2dos and cp; heap allocations and peak memory.
+# (quorvel --each), making new outputs and replacing its own, against unix2dos
+# and cp; heap allocations and peak memory.
 # Whatever a figure needs and the machine or the build lacks is named, and that
 # figure left out.
 #
-# Usage: bench/run.sh [RUNS]   (rounds of alternated runs, at least 7; default 7)
+# Usage: bench/run.sh [RUNS] [--small-only]
+#   RUNS: rounds of alternated runs, at least 7; default 7.
+#   --small-only: only the figures of the 1,000 small files (no 150 MB text,
+#   no micro-benchmark), for a quick look at the cost per file.
 # The texts go to $QUORVEL_BENCH_DATA, by default build/bench-data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}
+small_only=
+if [[ ${2:-} == --small-only ]]; then
+    small_only=--small-only
+elif [[ -n ${2:-} ]]; then
+    echo "unknown option: $2" >&2
+    exit 2
+fi
 data=${QUORVEL_BENCH_DATA:-build/bench-data}
 build=build/bench
 
@@ -53,7 +64,9 @@ fi
 quorvel=$PWD/$build/quorvel
 
 echo "== micro-benchmark (bytes per second in memory)"
-if [[ -x $build/bench/micro_benchmark ]] && ! grep -q '^benchmark_DIR:PATH=.*NOTFOUND' "$build/CMakeCache.txt"; then
+if [[ -n $small_only ]]; then
+    echo "  left out: --small-only"
+elif [[ -x $build/bench/micro_benchmark ]] && ! grep -q '^benchmark_DIR:PATH=.*NOTFOUND' "$build/CMakeCache.txt"; then
     "$build/bench/micro_benchmark" --benchmark_min_time=0.5 2>&1 | grep -v 'Library was built as DEBUG'
 else
     lacks "Google Benchmark (Debian package libbenchmark-dev)" "micro-benchmark not built"
@@ -61,7 +74,7 @@ fi
 
 large=$data/150
 small=$data/small
-if [[ ! -f $large/no-data-lines.txt ]]; then
+if [[ -z $small_only && ! -f $large/no-data-lines.txt ]]; then
     echo "== making the 150 MB text in $large"
     python3 bench/make_uutool_text.py 150 "$large"
 fi
@@ -83,12 +96,16 @@ fi
 rm -r "$probe"
 
 echo "== whole program"
-python3 bench/compare.py ${unix2dos:+--unix2dos "$unix2dos"} $each "$quorvel" "$large" "$small" "$runs"
-lines=$(tr -cd '\r' <"$large/uutool-cr.txt" | wc -c)
-echo "  the 150 MB text: $lines lines, $((lines / 16)) progress dots"
+python3 bench/compare.py ${unix2dos:+--unix2dos "$unix2dos"} $each $small_only "$quorvel" "$large" "$small" "$runs"
+if [[ -z $small_only ]]; then
+    lines=$(tr -cd '\r' <"$large/uutool-cr.txt" | wc -c)
+    echo "  the 150 MB text: $lines lines, $((lines / 16)) progress dots"
+fi
 
 echo "== heap allocations and peak resident memory, whole conversions"
-for input in "$small/0000.txt" "$large/uutool-cr.txt"; do
+inputs=("$small/0000.txt")
+[[ -n $small_only ]] || inputs+=("$large/uutool-cr.txt")
+for input in "${inputs[@]}"; do
     out=$data/memory-out.uue
     size=$(stat -c %s "$input")
     peak="not measured"
