@@ -128,7 +128,7 @@ enum class EntryKind {
 // Windows it is the whole name in the system's form (UTF-16 units, kept as
 // bytes), past 32,767 units with the prefix that lifts the limit.
 #if defined(_WIN32)
-inline constexpr std::size_t EntryRoom = 2 * (32768 + 8);
+inline constexpr std::size_t EntryRoom = std::size_t{2} * (32768 + 8);
 #else
 inline constexpr std::size_t EntryRoom = NAME_MAX + 1;
 #endif

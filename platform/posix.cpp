@@ -260,8 +260,9 @@ public:
     {
         // Exclusively: a link put in the name's place meanwhile is not followed
         // but makes this fail, and the name is looked at again.
-        const int descriptor = open_at_retrying(descriptor_of(place.folder), place.entry.data(), O_WRONLY | O_CREAT | O_EXCL,
-                                                static_cast<mode_t>(model.permissions) & PermissionBits);
+        const int descriptor =
+            open_at_retrying(descriptor_of(place.folder), place.entry.data(), O_WRONLY | O_CREAT | O_EXCL,
+                             static_cast<mode_t>(model.permissions) & PermissionBits);
         return opened(descriptor, file, EEXIST);
     }
 

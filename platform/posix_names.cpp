@@ -317,8 +317,7 @@ Outcome step(OutputPlace& place, bool& done)
         return system_failure(ENOTDIR);
     }
     const bool protected_kind = S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode);
-    return settled(place, protected_kind && !trusted(status) ? EntryKind::Foreign : EntryKind::Present, &status,
-                   done);
+    return settled(place, protected_kind && !trusted(status) ? EntryKind::Foreign : EntryKind::Present, &status, done);
 }
 
 Outcome walk_from(int from, const char* name, bool whole_is_folder, OutputPlace& place)

@@ -218,8 +218,7 @@ public:
     void leave_folder(File /*folder*/) override {}
 
     // No folder is ever held here, so none can be found from.
-    Outcome find_output_from(File /*folder*/, const char* /*name*/, OutputLook& look,
-                             OutputPlace& /*place*/) override
+    Outcome find_output_from(File /*folder*/, const char* /*name*/, OutputLook& look, OutputPlace& /*place*/) override
     {
         look.kept = false;
         return failure(ERROR_INVALID_HANDLE, Direction::Writing);

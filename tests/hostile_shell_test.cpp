@@ -13,9 +13,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <string>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -347,44 +347,44 @@ TEST_P(PlantedEntryInABatch, IsNeitherFollowedNorWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedEntryInABatch,
-    ::testing::Values(
-        PlantedInBatchCase{"TheirFileBetweenOwnOnes",
-                           [](const fs::path& at) {
-                               write_file(at / "shared/b.uue", bytes_of("theirs\n"));
-                               ASSERT_EQ(::chmod((at / "shared/b.uue").c_str(), 0666), 0);
-                               as_nobody(at / "shared/b.uue");
-                               write_file(at / "shared/c.uue", bytes_of("root's old output\n"));
-                           },
-                           {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
-                           {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
-                           Banner + "shared/a.txt: .\r\nshared/b.txt: " + failure_report("005", "0001:0002") +
-                               "shared/c.txt: .\r\n",
-                           {"shared/a.uue", "shared/c.uue"},
-                           "shared/b.uue",
-                           "private/b.uue"},
-        PlantedInBatchCase{"TheirLinkAmongOwnFiles",
-                           [](const fs::path& at) {
-                               fs::create_symlink(at / "private/victim.uue", at / "shared/b.uue");
-                               as_nobody(at / "shared/b.uue");
-                           },
-                           {"shared/a.txt", "shared/b.txt"},
-                           {"shared/a.txt", "shared/b.txt"},
-                           Banner + "shared/a.txt: .\r\nshared/b.txt: " + failure_report("005", "0001:0002"),
-                           {"shared/a.uue"},
-                           "private/victim.uue",
-                           "private/b.uue"},
-        PlantedInBatchCase{"TheirLinkToTheFolderOfTheBatch",
-                           [](const fs::path& at) {
-                               fs::create_directory_symlink(at / "private", at / "shared/d");
-                               as_nobody(at / "shared/d");
-                           },
-                           {"private/victim.txt", "private/other.txt"},
-                           {"shared/d/victim.txt", "shared/d/other.txt"},
-                           Banner + "shared/d/victim.txt: " + failure_report("005", "0001:0002") +
-                               "shared/d/other.txt: " + failure_report("005", "0001:0002"),
-                           {},
-                           "private/victim.uue",
-                           "private/other.uue"}),
+    ::testing::Values(PlantedInBatchCase{"TheirFileBetweenOwnOnes",
+                                         [](const fs::path& at) {
+                                             write_file(at / "shared/b.uue", bytes_of("theirs\n"));
+                                             ASSERT_EQ(::chmod((at / "shared/b.uue").c_str(), 0666), 0);
+                                             as_nobody(at / "shared/b.uue");
+                                             write_file(at / "shared/c.uue", bytes_of("root's old output\n"));
+                                         },
+                                         {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
+                                         {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
+                                         Banner + "shared/a.txt: .\r\nshared/b.txt: " +
+                                             failure_report("005", "0001:0002") + "shared/c.txt: .\r\n",
+                                         {"shared/a.uue", "shared/c.uue"},
+                                         "shared/b.uue",
+                                         "private/b.uue"},
+                      PlantedInBatchCase{"TheirLinkAmongOwnFiles",
+                                         [](const fs::path& at) {
+                                             fs::create_symlink(at / "private/victim.uue", at / "shared/b.uue");
+                                             as_nobody(at / "shared/b.uue");
+                                         },
+                                         {"shared/a.txt", "shared/b.txt"},
+                                         {"shared/a.txt", "shared/b.txt"},
+                                         Banner +
+                                             "shared/a.txt: .\r\nshared/b.txt: " + failure_report("005", "0001:0002"),
+                                         {"shared/a.uue"},
+                                         "private/victim.uue",
+                                         "private/b.uue"},
+                      PlantedInBatchCase{"TheirLinkToTheFolderOfTheBatch",
+                                         [](const fs::path& at) {
+                                             fs::create_directory_symlink(at / "private", at / "shared/d");
+                                             as_nobody(at / "shared/d");
+                                         },
+                                         {"private/victim.txt", "private/other.txt"},
+                                         {"shared/d/victim.txt", "shared/d/other.txt"},
+                                         Banner + "shared/d/victim.txt: " + failure_report("005", "0001:0002") +
+                                             "shared/d/other.txt: " + failure_report("005", "0001:0002"),
+                                         {},
+                                         "private/victim.uue",
+                                         "private/other.uue"}),
     CaseName());
 
 // The user's own file in a shared folder is theirs to replace, and keeps its mode.
@@ -614,12 +614,11 @@ const std::string EmptiedWords =
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EmptiedInput,
-    ::testing::Values(
-        EmptiedInputCase{"StandardOutputIntoTheInput", "\"$Q\" in.txt > in.txt", "", EmptiedWords},
-        EmptiedInputCase{"StandardErrorIntoTheInput", "\"$Q\" in.txt 2> in.txt",
-                         banner_then(failure_report("005", "0001:0001")) + EmptiedWords, ""},
-        EmptiedInputCase{"BothIntoTheInput", "\"$Q\" in.txt > in.txt 2>&1", "", ""},
-        EmptiedInputCase{"NamedOutputToo", "\"$Q\" in.txt in.uue > in.txt", "", EmptiedWords}),
+    ::testing::Values(EmptiedInputCase{"StandardOutputIntoTheInput", "\"$Q\" in.txt > in.txt", "", EmptiedWords},
+                      EmptiedInputCase{"StandardErrorIntoTheInput", "\"$Q\" in.txt 2> in.txt",
+                                       banner_then(failure_report("005", "0001:0001")) + EmptiedWords, ""},
+                      EmptiedInputCase{"BothIntoTheInput", "\"$Q\" in.txt > in.txt 2>&1", "", ""},
+                      EmptiedInputCase{"NamedOutputToo", "\"$Q\" in.txt in.uue > in.txt", "", EmptiedWords}),
     CaseName());
 
 // Appending leaves the input whole: it is converted as ever.
@@ -636,8 +635,8 @@ TEST_F(HostileShell, StreamAppendedToTheInputStillConverts)
 TEST_F(HostileShell, MissingInputKeepsTheConsoleOutOfTheOutput)
 {
     const Bytes previous = bytes_of("a good earlier conversion\r\n");
-    for (const std::string script : {"\"$Q\" nofile.txt a.uue >> a.uue", "\"$Q\" nofile.txt >> nofile.uue",
-                                     "\"$Q\" nofile.txt a.uue 2>> a.uue"}) {
+    for (const std::string script :
+         {"\"$Q\" nofile.txt a.uue >> a.uue", "\"$Q\" nofile.txt >> nofile.uue", "\"$Q\" nofile.txt a.uue 2>> a.uue"}) {
         write_file(at("a.uue"), previous);
         write_file(at("nofile.uue"), previous);
         const ShellResult result = shell(directory_, script);
@@ -655,8 +654,7 @@ TEST_F(HostileShell, BackslashAndColonNamesThatShareAnOutputAreRefused)
          {std::tuple{"a\\b.txt", "a\\b.dat", "a\\b.uue"}, std::tuple{"C:a.txt", "C:a.dat", "C:a.uue"}}) {
         fs::copy_file(at("in.txt"), at(first));
         fs::copy_file(at("in.txt"), at(second));
-        const ShellResult result =
-            shell(directory_, std::string("\"$Q\" --each '") + first + "' '" + second + "'");
+        const ShellResult result = shell(directory_, std::string("\"$Q\" --each '") + first + "' '" + second + "'");
         EXPECT_EQ(result.status, 5) << first;
         EXPECT_FALSE(fs::exists(at(output))) << first;
         EXPECT_FALSE(fs::exists(at("a.uue"))) << first;

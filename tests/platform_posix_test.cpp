@@ -207,14 +207,13 @@ TEST_F(HeldFolder, OnlyAFolderIsHeld)
 
 // Only '/' ends a folder here: '\\' and a drive's ':' are bytes of the name,
 // and its first dot starts the extension wherever it is.
-INSTANTIATE_TEST_SUITE_P(
-    PosixCases, DeriveOutputName,
-    ::testing::Values(NameCase{"BackslashIsAByte", "C:\\OLD.DIR\\PIC.HQX", "C:\\OLD.uue"},
-                      NameCase{"BackslashParent", "..\\PIC.HQX", "..uue"},
-                      NameCase{"BackslashAfterAFolder", "a.b/c\\d.txt", "a.b/c\\d.uue"},
-                      NameCase{"ColonIsAByte", "C:PIC.HQX", "C:PIC.uue"},
-                      NameCase{"ColonThenDot", "C:.profile", "C:.uue"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(PosixCases, DeriveOutputName,
+                         ::testing::Values(NameCase{"BackslashIsAByte", "C:\\OLD.DIR\\PIC.HQX", "C:\\OLD.uue"},
+                                           NameCase{"BackslashParent", "..\\PIC.HQX", "..uue"},
+                                           NameCase{"BackslashAfterAFolder", "a.b/c\\d.txt", "a.b/c\\d.uue"},
+                                           NameCase{"ColonIsAByte", "C:PIC.HQX", "C:PIC.uue"},
+                                           NameCase{"ColonThenDot", "C:.profile", "C:.uue"}),
+                         CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing

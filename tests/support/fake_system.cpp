@@ -285,7 +285,9 @@ platform::Outcome FakeSystem::read_some(platform::File file, unsigned char* into
         OpenFile& open = open_.at(file.handle);
         const Bytes& bytes = files_.at(open.name).bytes;
         delivered = std::min(capacity, bytes.size() - open.position);
-        std::memcpy(into, bytes.data() + open.position, delivered);
+        if (delivered > 0) {
+            std::memcpy(into, bytes.data() + open.position, delivered);
+        }
         open.position += delivered;
         return platform::Succeeded;
     });
