@@ -218,9 +218,9 @@ public:
         }
     }
 
-    // Where the entry's own name starts in the output's name, when the output
-    // is in the held folder (the first output's folder is taken); 0 with
-    // false otherwise.
+    // Whether the output is in the held folder (the first output's folder is
+    // taken, reached at the first call); start: where the output's own entry
+    // name begins in it.
     bool holds(const char* output, std::size_t& start)
     {
         start = file_name_start(output, std::strlen(output));

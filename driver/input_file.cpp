@@ -23,7 +23,6 @@ RunFailure InputFile::open(const char* name)
     }
     open_ = true;
     const RunFailure looked = at_site(system_.look_at(file_, facts_), FailureSite::OpenInput);
-    unread_ = facts_.kind == platform::FileKind::Regular ? facts_.size : Unsized;
     return looked.failed() ? looked : refuse_unreadable();
 }
 
@@ -45,11 +44,11 @@ BlockRead InputFile::read_block(unsigned char* into, std::size_t capacity)
         return read;
     }
     read.outcome = system_.read_some(file_, into, capacity, read.delivered);
-    if (!read.outcome.failed() && unread_ != Unsized) {
-        // More than it held: it grew, and is read to the end as any file.
-        unread_ = read.delivered <= unread_ ? unread_ - read.delivered : Unsized;
-        at_end_ = unread_ == 0 && read.delivered > 0 && read.delivered < capacity;
-    }
+    // Its size as looked at, whole: a file that grew or shrank since, or a
+    // file of /proc that tells no size, is read on.
+    at_end_ = !read_before_ && !read.outcome.failed() && facts_.kind == platform::FileKind::Regular &&
+              read.delivered > 0 && read.delivered == facts_.size && read.delivered < capacity;
+    read_before_ = true;
     return read;
 }
 

@@ -12,10 +12,12 @@ namespace quorvel {
 // ever read.  What is still open when the conversion gives up is closed when
 // the owner goes: nothing read can be lost by that.
 //
-// A regular file that a short read has brought to the size it had at its look
-// is at its end, and is not read again for the nothing that would come: a read
-// of a regular file comes short only at its end, so whatever a further read
-// found would have been added after the last one, as it may be after any.
+// A regular file that its first read delivers whole, in fewer bytes than were
+// asked for, is at its end, and is not read again for the nothing that would
+// come: a read of a regular file comes short only at its end, so whatever a
+// further read found would have been added after the first, as it may be
+// after any last read.  That is the one read of every small file of a batch;
+// a longer file is read to the read that delivers nothing, one among many.
 class InputFile final : public ByteSource {
 public:
     explicit InputFile(platform::System& system) : system_(system) {}
@@ -39,15 +41,11 @@ public:
 private:
     [[nodiscard]] RunFailure refuse_unreadable() const;
 
-    static constexpr std::uint64_t Unsized = UINT64_MAX;
-
     platform::System& system_;
     platform::File file_{};
     bool open_ = false;
     platform::FileFacts facts_;
-    // Of the bytes it held at the look, those not read yet; Unsized when its
-    // size tells nothing (a pipe, a device, a file that grew).
-    std::uint64_t unread_ = Unsized;
+    bool read_before_ = false;
     bool at_end_ = false;
 };
 

@@ -237,9 +237,11 @@ public:
     {
         const int folder = descriptor_of(place.folder);
         const int flags = place.follow_last_link ? O_WRONLY : O_WRONLY | O_NOFOLLOW;
-        // A regular file opens at once; the open does not wait, and if the name
-        // has become something else meanwhile, the caller sees that in the look
-        // at what was opened.
+        // A file looked at as a regular one needs no quick open: opening it
+        // never waits.  Had its name become a FIFO since the look, the open
+        // waits for a reader, as the second open below does for a FIFO looked
+        // at; whatever else it has become the caller sees in its look at what
+        // was opened.
         if (place.facts.kind == FileKind::Regular) {
             return opened(open_at_retrying(folder, place.entry.data(), flags, 0), file, ELOOP);
         }

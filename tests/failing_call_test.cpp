@@ -384,9 +384,10 @@ TEST(BatchCalls, CollisionsInTheHeldFolderAreRefused)
     EXPECT_EQ(another.open_files(), 0U);
 }
 
-// When the input is at its end: a regular file once a short read has brought
-// it to the size seen at its look, with no read more; one whose size has
-// changed since, at the first read that delivers nothing.
+// When the input is at its end: a regular file that its first read delivers
+// whole, in a short read of the size seen at its look, with no read more; a
+// longer one, or one whose size has changed since, at the first read that
+// delivers nothing.
 struct InputEndCase {
     const char* name;
     std::string input;
@@ -428,6 +429,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputEnd,
                                            // 24,576 bytes: exactly one block.
                                            InputEndCase{"WholeBlockToTheSizeSeen", times(4096, "lines\r"), 24576,
                                                         times(4096, "lines\r\n"), 2},
+                                           InputEndCase{"MoreThanABlock", times(4097, "lines\r"), 24582,
+                                                        times(4097, "lines\r\n"), 3},
                                            InputEndCase{"GrownSinceTheLook", "line\r", 3, "line\r\n", 2},
                                            InputEndCase{"ShrunkSinceTheLook", "line\r", 9, "line\r\n", 2},
                                            InputEndCase{"SeenEmptyButHoldingBytes", "line\r", 0, "line\r\n", 2},
