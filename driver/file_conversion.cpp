@@ -114,6 +114,14 @@ RunFailure convert_open_files(Console& console, InputFile& input, OutputFile& ou
     return convert_on_one_thread(console, input, output, at_end ? static_cast<ConsoleTurn&>(callers_turn) : every_call);
 }
 
+void silence_if_named(UserStreams& streams, const char* input_name, const char* output_name)
+{
+    streams.silence_if_named(input_name);
+    if (output_name != nullptr) {
+        streams.silence_if_named(output_name);
+    }
+}
+
 }  // namespace
 
 ShownOnInterrupt::ShownOnInterrupt(Console& console)
@@ -133,14 +141,6 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const Fi
     if (output_name == nullptr && derive_output_name(job.input_name, derived)) {
         output_name = derived.c_str();
     }
-    if (!job.in_batch) {
-        // Before the first console byte, even when a file cannot be opened: a
-        // batch has looked at all its names before its first file.
-        streams.silence_if_named(job.input_name);
-        if (output_name != nullptr) {
-            streams.silence_if_named(output_name);
-        }
-    }
     // The input is closed first when the conversion gives up: the order of a run.
     OutputFile output(system);
     InputFile input(system);
@@ -150,6 +150,15 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const Fi
     } else if (!failure.failed()) {
         const ShownOnInterrupt shown(streams.console());
         failure = convert_open_files(streams.console(), input, output, false);
+    }
+    if (failure.failed() && !job.in_batch) {
+        // Nothing has gone out yet when a file cannot be opened, and the file
+        // that was not may still be what a stream is sent into: the names are
+        // looked at, without opening, before the first console byte.  A batch
+        // has looked at all its names before its first file.  Not before the
+        // files are opened: on Windows a look at a pipe's name would take the
+        // one connection it offers.
+        silence_if_named(streams, job.input_name, output_name);
     }
     if (failure.failed()) {
         streams.tell_failure(failure,

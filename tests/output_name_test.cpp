@@ -15,18 +15,19 @@ TEST_P(DeriveOutputName, ReplacesTheExtensionOfTheFileNamePart)
     EXPECT_EQ(std::string(output.c_str(), output.size()), GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DeriveOutputName,
-    ::testing::Values(
-        NameCase{"Extension", "PIC.HQX", "PIC.uue"}, NameCase{"NoExtension", "PLAIN", "PLAIN.uue"},
-        NameCase{"FirstDotOfSeveral", "PIC.A.B", "PIC.uue"}, NameCase{"TrailingDot", "PIC.", "PIC.uue"},
-        NameCase{"DotInUnixDirectory", "a.b/pic.hqx", "a.b/pic.uue"},
-        NameCase{"ParentDirectory", "../PIC.HQX", "../PIC.uue"},
-        NameCase{"HiddenFile", ".profile", ".profile.uue"},
-        NameCase{"HiddenFileWithExtension", "dir/.pic.hqx", "dir/.pic.uue"},
-        NameCase{"DirectoryWithoutFileName", "dir.d/", "dir.d/.uue"},
-        NameCase{"AlreadyUue", "PIC.uue", "PIC.uue"}, NameCase{"HighBytesKept", "caf\xE9.hqx", "caf\xE9.uue"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, DeriveOutputName,
+                         ::testing::Values(NameCase{"Extension", "PIC.HQX", "PIC.uue"},
+                                           NameCase{"NoExtension", "PLAIN", "PLAIN.uue"},
+                                           NameCase{"FirstDotOfSeveral", "PIC.A.B", "PIC.uue"},
+                                           NameCase{"TrailingDot", "PIC.", "PIC.uue"},
+                                           NameCase{"DotInUnixDirectory", "a.b/pic.hqx", "a.b/pic.uue"},
+                                           NameCase{"ParentDirectory", "../PIC.HQX", "../PIC.uue"},
+                                           NameCase{"HiddenFile", ".profile", ".profile.uue"},
+                                           NameCase{"HiddenFileWithExtension", "dir/.pic.hqx", "dir/.pic.uue"},
+                                           NameCase{"DirectoryWithoutFileName", "dir.d/", "dir.d/.uue"},
+                                           NameCase{"AlreadyUue", "PIC.uue", "PIC.uue"},
+                                           NameCase{"HighBytesKept", "caf\xE9.hqx", "caf\xE9.uue"}),
+                         CaseName());
 
 TEST(DeriveOutputName, LongNamesAreNotCut)
 {

@@ -7,8 +7,8 @@
 #include "platform/wide_text.h"
 #include "platform/windows_names.h"
 #include "support/bytes.h"
-#include "support/scratch_directory.h"
 #include "support/name_cases.h"
+#include "support/scratch_directory.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -533,16 +533,16 @@ TEST(MayUseSeveralProcessors, WithTwoProcessors)
 }
 
 // '\\' ends a folder as '/' does, and a drive may lead the name.
-INSTANTIATE_TEST_SUITE_P(
-    WindowsCases, DeriveOutputName,
-    ::testing::Values(NameCase{"DotInDosDirectory", "C:\\OLD.DIR\\PIC.HQX", "C:\\OLD.DIR\\PIC.uue"},
-                      NameCase{"DosParentDirectory", "..\\PIC.HQX", "..\\PIC.uue"},
-                      NameCase{"DriveWithoutDirectory", "C:PIC.HQX", "C:PIC.uue"},
-                      NameCase{"DriveThenHiddenFile", "C:.profile", "C:.profile.uue"},
-                      NameCase{"LastDriveLetter", "Z:.profile", "Z:.profile.uue"},
-                      NameCase{"LowerCaseDrive", "a:.pic", "a:.pic.uue"},
-                      NameCase{"DigitIsNoDrive", "1:.pic", "1:.uue"}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(WindowsCases, DeriveOutputName,
+                         ::testing::Values(NameCase{"DotInDosDirectory", "C:\\OLD.DIR\\PIC.HQX",
+                                                    "C:\\OLD.DIR\\PIC.uue"},
+                                           NameCase{"DosParentDirectory", "..\\PIC.HQX", "..\\PIC.uue"},
+                                           NameCase{"DriveWithoutDirectory", "C:PIC.HQX", "C:PIC.uue"},
+                                           NameCase{"DriveThenHiddenFile", "C:.profile", "C:.profile.uue"},
+                                           NameCase{"LastDriveLetter", "Z:.profile", "Z:.profile.uue"},
+                                           NameCase{"LowerCaseDrive", "a:.pic", "a:.pic.uue"},
+                                           NameCase{"DigitIsNoDrive", "1:.pic", "1:.uue"}),
+                         CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing
