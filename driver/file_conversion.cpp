@@ -66,7 +66,8 @@ RunFailure open_files(UserStreams& streams, const FileJob& job, const char* outp
         return output_opened;
     }
     streams.silence_if_one_of(output.facts());
-    return output.lock();
+    const RunFailure locked = output.lock();
+    return locked.failed() ? locked : output.refuse_uutool_text();
 }
 
 // The rest, in the order of a run: the input closed before the output's last

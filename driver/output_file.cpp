@@ -1,6 +1,10 @@
 #include "driver/output_file.h"
 
+#include "common/block_size.h"
+#include "driver/uutool_text.h"
 #include "platform/dos_error.h"
+
+#include <array>
 
 namespace quorvel {
 
@@ -68,12 +72,29 @@ RunFailure OutputFile::open_at(platform::OutputPlace& place, const platform::Fil
         return refused_place;
     }
     created_ = place.kind == platform::EntryKind::Missing;
-    const platform::Outcome opened =
-        created_ ? system_.create_new(place, input, file_) : system_.open_existing(place, file_);
+    const platform::Outcome opened = created_ ? system_.create_new(place, input, file_) : open_existing(place);
     system_.leave(place);
     changed = opened.name_changed;
     open_ = !opened.failed();
     return at_site(opened, FailureSite::CreateOutput);
+}
+
+// A regular file is opened for reading too, so that its first block can be
+// looked at before it is emptied; one that may only be written (or, on
+// Windows, only reached through standard output's way in) is opened for
+// writing alone, and is not looked at.
+platform::Outcome OutputFile::open_existing(const platform::OutputPlace& place)
+{
+    readable_ = place.facts.kind == platform::FileKind::Regular;
+    if (readable_) {
+        const platform::Outcome opened = system_.open_existing(place, platform::Access::ReadingAndWriting, file_);
+        const bool refused_reading = opened.error == dos_error::AccessDenied || opened.error == dos_error::SharingViolation;
+        if (!refused_reading || opened.name_changed) {
+            return opened;
+        }
+        readable_ = false;
+    }
+    return system_.open_existing(place, platform::Access::Writing, file_);
 }
 
 // The file opened may not be the one looked at, if its name changed between:
@@ -127,6 +148,22 @@ RunFailure OutputFile::lock()
         return refused(dos_error::SharingViolation, Reason::AnotherRunWritingIt);
     }
     return at_site(locked, FailureSite::CreateOutput);
+}
+
+RunFailure OutputFile::refuse_uutool_text()
+{
+    if (!readable_ || facts_.kind != platform::FileKind::Regular || facts_.size == 0) {
+        return NoFailure;
+    }
+    std::array<unsigned char, BlockSize> first_block;
+    std::size_t delivered = 0;
+    const RunFailure read = at_site(system_.read_start(file_, first_block.data(), first_block.size(), delivered),
+                                    FailureSite::CreateOutput);
+    if (read.failed()) {
+        return read;
+    }
+    return holds_uutool_text(first_block.data(), delivered) ? refused(dos_error::AccessDenied, Reason::UutoolText)
+                                                            : NoFailure;
 }
 
 RunFailure OutputFile::empty()

@@ -39,6 +39,12 @@ public:
     // is: neither taken nor emptied.
     [[nodiscard]] RunFailure lock();
 
+    // An existing file whose first block holds a line that the recoder would
+    // change is a UUTool text itself, most likely a second input that a
+    // pattern of the shell put in the output's place ("quorvel A.TXT B.TXT"):
+    // it is refused before anything is emptied.
+    [[nodiscard]] RunFailure refuse_uutool_text();
+
     // Empties the taken file, unless it was made new just now.
     [[nodiscard]] RunFailure empty();
 
@@ -51,12 +57,15 @@ private:
     [[nodiscard]] RunFailure open_once(const char* name, const platform::FileFacts& input, bool& changed);
     // The open at a place looked at, the same way.
     [[nodiscard]] RunFailure open_at(platform::OutputPlace& place, const platform::FileFacts& input, bool& changed);
+    [[nodiscard]] platform::Outcome open_existing(const platform::OutputPlace& place);
     [[nodiscard]] RunFailure check_opened(const platform::FileFacts& input);
 
     platform::System& system_;
     platform::File file_{};
     bool open_ = false;
     bool created_ = false;
+    // Opened for reading too.
+    bool readable_ = false;
     platform::FileFacts facts_;
 };
 

@@ -21,6 +21,8 @@ enum class Reason {
     // Standard output or error, redirected into the input by the shell, emptied
     // it before the run.
     EmptiedByRedirection,
+    // An existing output is a UUTool text itself.
+    UutoolText,
 };
 
 // How a step of a file's conversion went: where it failed, its number, and what

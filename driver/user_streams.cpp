@@ -54,6 +54,8 @@ std::string_view own_words(Reason reason, int error)
         return "the name is too long";
     case Reason::NoMatch:
         return "no file matches";
+    case Reason::UutoolText:
+        return "is a UUTool text itself, not replaced; to convert several files, use quorvel --each";
     case Reason::EmptiedByRedirection:
         return "is empty: a redirection into it emptied it before the run; nothing converted";
     case Reason::None:

@@ -58,6 +58,9 @@ inline constexpr Outcome Succeeded{};
 // write fault according to it.
 enum class Direction { Reading, Writing };
 
+// What an existing output is opened for.
+enum class Access { Writing, ReadingAndWriting };
+
 // An open file: a descriptor on POSIX, a handle on Windows.
 struct File {
     std::intptr_t handle;
@@ -209,9 +212,10 @@ public:
     // again; otherwise look is kept when the name is an entry of the folder.
     virtual Outcome find_output_from(File folder, const char* name, OutputLook& look, OutputPlace& place) = 0;
 
-    // Opens what is at a place for writing, neither emptying it nor following
-    // a link; name_changed when it is gone or has become a link.
-    virtual Outcome open_existing(const OutputPlace& place, File& file) = 0;
+    // Opens what is at a place for writing, and for reading too when asked,
+    // neither emptying it nor following a link; name_changed when it is gone
+    // or has become a link.
+    virtual Outcome open_existing(const OutputPlace& place, Access access, File& file) = 0;
 
     // Creates a new file at a place, exclusively, with the permission bits of
     // model narrowed by the user's mask; name_changed when something is there.
@@ -225,6 +229,10 @@ public:
     // Empties a file.  Devices such as the null device cannot be emptied and
     // need not be.
     virtual Outcome empty(File file) = 0;
+
+    // One read of up to capacity bytes from the start of a file opened for
+    // reading and writing, which leaves where its next write goes as it was.
+    virtual Outcome read_start(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) = 0;
 
     // One read of up to capacity bytes; fewer is not an error, zero means the
     // end.

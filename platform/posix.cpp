@@ -233,10 +233,11 @@ public:
         return find_output_place_from(descriptor_of(folder), name, look, place);
     }
 
-    Outcome open_existing(const OutputPlace& place, File& file) override
+    Outcome open_existing(const OutputPlace& place, Access access, File& file) override
     {
         const int folder = descriptor_of(place.folder);
-        const int flags = place.follow_last_link ? O_WRONLY : O_WRONLY | O_NOFOLLOW;
+        const int mode = access == Access::ReadingAndWriting ? O_RDWR : O_WRONLY;
+        const int flags = place.follow_last_link ? mode : mode | O_NOFOLLOW;
         // A file looked at as a regular one needs no quick open: opening it
         // never waits.  Had its name become a FIFO since the look, the open
         // waits for a reader, as the second open below does for a FIFO looked
@@ -313,6 +314,20 @@ public:
             result = ::ftruncate(descriptor_of(file), 0);
         } while (result != 0 && errno == EINTR);
         return result == 0 ? Succeeded : last_failure(Direction::Writing);
+    }
+
+    Outcome read_start(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) override
+    {
+        for (;;) {
+            const ssize_t count = ::pread(descriptor_of(file), into, capacity, 0);
+            if (count >= 0) {
+                delivered = static_cast<std::size_t>(count);
+                return Succeeded;
+            }
+            if (errno != EINTR) {
+                return last_failure(Direction::Reading);
+            }
+        }
     }
 
     Outcome read_some(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) override

@@ -224,10 +224,11 @@ public:
         return failure(ERROR_INVALID_HANDLE, Direction::Writing);
     }
 
-    Outcome open_existing(const OutputPlace& place, File& file) override
+    Outcome open_existing(const OutputPlace& place, Access access, File& file) override
     {
+        const DWORD rights = access == Access::ReadingAndWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
         Outcome outcome =
-            open_existing_named(entry_of(place), GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, Direction::Writing, file);
+            open_existing_named(entry_of(place), rights, FILE_ATTRIBUTE_NORMAL, Direction::Writing, file);
         outcome.name_changed = static_cast<DWORD>(outcome.system_code) == ERROR_FILE_NOT_FOUND;
         return outcome;
     }
@@ -263,6 +264,23 @@ public:
         if (SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(handle) == 0) {
             return last_failure(Direction::Writing);
         }
+        return Succeeded;
+    }
+
+    // A read at an offset moves the file's pointer too: it is put back.
+    Outcome read_start(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) override
+    {
+        DWORD count = 0;
+        delivered = 0;
+        OVERLAPPED at_start{};
+        const HANDLE handle = handle_of(file);
+        if (ReadFile(handle, into, chunk_of(capacity), &count, &at_start) == 0 && GetLastError() != ERROR_HANDLE_EOF) {
+            return last_failure(Direction::Reading);
+        }
+        if (SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0) {
+            return last_failure(Direction::Reading);
+        }
+        delivered = count;
         return Succeeded;
     }
 

@@ -661,5 +661,21 @@ TEST_F(HostileShell, BackslashAndColonNamesThatShareAnOutputAreRefused)
     }
 }
 
+// A pattern that matches exactly two UUTool texts names the second as the
+// output: it is refused, kept whole, and the user is pointed at --each.
+TEST_F(HostileShell, PatternOfTwoUutoolTextsReplacesNeither)
+{
+    fs::copy_file(at("in.txt"), at("A.TXT"));
+    fs::copy_file(at("in.txt"), at("B.TXT"));
+    const ShellResult result = shell(directory_, "\"$Q\" *.TXT");
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(read_file(at("B.TXT"))), hex(sample_)) << "the second text was replaced";
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: B.TXT: is a UUTool text itself, not replaced; to convert several files, use quorvel --each\n");
+    EXPECT_EQ(shell(directory_, "\"$Q\" --each *.TXT").status, 0);
+    EXPECT_EQ(hex(read_file(at("B.uue"))), hex(converted_));
+}
+
 }  // namespace
 }  // namespace quorvel::testing

@@ -116,7 +116,7 @@ TEST_F(PlatformContract, OpeningTheOutputKeepsItAndEmptyingKeepsNothing)
     const platform::File input = open_input("in.txt");
     platform::OutputPlace place = place_of("out");
     platform::File output{};
-    ASSERT_FALSE(system.open_existing(place, output).failed());
+    ASSERT_FALSE(system.open_existing(place, platform::Access::Writing, output).failed());
     system.leave(place);
     EXPECT_EQ(fs::file_size(at("out")), 23U) << "opening must not empty it: it may yet turn out to be the input";
     EXPECT_FALSE(system.lock(output).failed());
@@ -139,7 +139,7 @@ TEST_F(PlatformContract, PlaceKeepsItsEntryAfterAnotherFind)
     platform::OutputPlace first = place_of("first");
     platform::OutputPlace second = place_of("second");
     platform::File output{};
-    ASSERT_FALSE(system.open_existing(first, output).failed());
+    ASSERT_FALSE(system.open_existing(first, platform::Access::Writing, output).failed());
     const Bytes written = bytes_of("new");
     EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
     EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
@@ -162,7 +162,7 @@ TEST_F(PlatformContract, EmptyingAfterALookKeepsNothing)
         write_file(at(c.file), bytes_of(c.before_the_look));
         platform::OutputPlace place = place_of(c.file);
         platform::File output{};
-        ASSERT_FALSE(system.open_existing(place, output).failed()) << c.file;
+        ASSERT_FALSE(system.open_existing(place, platform::Access::Writing, output).failed()) << c.file;
         system.leave(place);
         EXPECT_EQ(facts_of(output).kind, platform::FileKind::Regular);
         if (!c.after_the_look.empty()) {

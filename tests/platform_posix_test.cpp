@@ -154,7 +154,7 @@ TEST_F(HeldFolder, FindsItsEntriesAndKeepsTheLook)
     ASSERT_FALSE(system.find_output_from(folder, "out", look, again).failed());
     EXPECT_EQ(again.kind, platform::EntryKind::Present) << "the kept look was not taken";
     platform::File output{};
-    const platform::Outcome opened = system.open_existing(again, output);
+    const platform::Outcome opened = system.open_existing(again, platform::Access::Writing, output);
     EXPECT_TRUE(opened.failed());
     EXPECT_TRUE(opened.name_changed);
     system.leave(again);
@@ -185,7 +185,7 @@ TEST_F(HeldFolder, LinkedNameIsNotKept)
     EXPECT_EQ(place.kind, platform::EntryKind::Present);
     EXPECT_TRUE(place.owns_folder);
     platform::File output{};
-    ASSERT_FALSE(system.open_existing(place, output).failed());
+    ASSERT_FALSE(system.open_existing(place, platform::Access::Writing, output).failed());
     system.leave(place);
     const Bytes written = bytes_of("new");
     EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());

@@ -241,7 +241,8 @@ platform::Outcome FakeSystem::find_output_from(platform::File folder, const char
     });
 }
 
-platform::Outcome FakeSystem::open_existing(const platform::OutputPlace& place, platform::File& file)
+platform::Outcome FakeSystem::open_existing(const platform::OutputPlace& place, platform::Access /*access*/,
+                                            platform::File& file)
 {
     return faked(FakeCall::OpenExisting, [&]() -> platform::Outcome {
         if (names_.count(place.entry.data()) == 0) {
@@ -274,6 +275,19 @@ platform::Outcome FakeSystem::empty(platform::File file)
 {
     return faked(FakeCall::Empty, [&]() -> platform::Outcome {
         files_.at(open_.at(file.handle).name).bytes.clear();
+        return platform::Succeeded;
+    });
+}
+
+platform::Outcome FakeSystem::read_start(platform::File file, unsigned char* into, std::size_t capacity,
+                                         std::size_t& delivered)
+{
+    return faked(FakeCall::ReadStart, [&]() -> platform::Outcome {
+        const Bytes& bytes = files_.at(open_.at(file.handle).name).bytes;
+        delivered = std::min(capacity, bytes.size());
+        if (delivered > 0) {
+            std::memcpy(into, bytes.data(), delivered);
+        }
         return platform::Succeeded;
     });
 }

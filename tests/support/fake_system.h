@@ -28,6 +28,8 @@ enum class FakeCall {
     FindOutput,
     FindFolder,
     OpenExisting,
+    // The read of an existing output's first block, before it is emptied.
+    ReadStart,
     CreateNew,
     Lock,
     Empty,
@@ -79,11 +81,14 @@ public:
     void leave_folder(platform::File folder) override;
     platform::Outcome find_output_from(platform::File folder, const char* name, platform::OutputLook& look,
                                        platform::OutputPlace& place) override;
-    platform::Outcome open_existing(const platform::OutputPlace& place, platform::File& file) override;
+    platform::Outcome open_existing(const platform::OutputPlace& place, platform::Access access,
+                                    platform::File& file) override;
     platform::Outcome create_new(const platform::OutputPlace& place, const platform::FileFacts& model,
                                  platform::File& file) override;
     platform::Outcome lock(platform::File file) override;
     platform::Outcome empty(platform::File file) override;
+    platform::Outcome read_start(platform::File file, unsigned char* into, std::size_t capacity,
+                                 std::size_t& delivered) override;
     platform::Outcome read_some(platform::File file, unsigned char* into, std::size_t capacity,
                                 std::size_t& delivered) override;
     platform::Outcome write_all(platform::File file, const unsigned char* bytes, std::size_t count) override;
