@@ -253,6 +253,22 @@ TEST_F(WindowsEndToEnd, OutputHeldByAnotherRunIsASharingViolation)
     EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
 }
 
+// The second of two UUTool texts named as the output is looked at through the
+// handle that would write it, and kept whole.
+TEST_F(WindowsEndToEnd, UutoolTextAsTheOutputIsKept)
+{
+    const Bytes second = text("begin 644 b\rKaz\r`\rend\r");
+    write_file(at("A.TXT"), text("Kaz\r`\r"));
+    write_file(at("B.TXT"), second);
+    const RunResult refused = run({"A.TXT", "B.TXT"});
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_EQ(hex(refused.console), hex(banner_and(failure_report("005", CreateOutput))));
+    EXPECT_EQ(hex(read_file(at("B.TXT"))), hex(second));
+    write_file(at("out"), text("K!:\r\nend\r\n"));
+    EXPECT_EQ(run({"A.TXT", "out"}).status, 0) << "an earlier conversion is replaced";
+    EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
+}
+
 TEST_F(WindowsEndToEnd, ReadOnlyInputIsConverted)
 {
     write_file(at("in.txt"), text("Kaz\r`\r"));
