@@ -6,6 +6,17 @@ endif()
 
 include(GNUInstallDirs)
 
+# First of all the install does: the folders it is about to make are noted,
+# and `cmake --build BUILD --target uninstall` removes its files and those
+# folders again.
+install(CODE "set(QUORVEL_INSTALL_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DOCDIR}\")
+set(QUORVEL_FOLDERS_NOTE \"${PROJECT_BINARY_DIR}/install_folders.txt\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/note_new_folders.cmake\")")
+add_custom_target(uninstall
+    COMMAND ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/cmake/uninstall.cmake
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    COMMENT "Removing what cmake --install put in place")
+
 install(TARGETS quorvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual page and the changelog are installed compressed, as Debian's

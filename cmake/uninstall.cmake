@@ -1,0 +1,28 @@
+# `cmake --build BUILD --target uninstall`: removes every file that the last
+# `cmake --install` of the build put in place (install_manifest.txt), then the
+# folders it made (install_folders.txt), deepest first, each only once empty.
+set(manifest "${CMAKE_CURRENT_BINARY_DIR}/install_manifest.txt")
+set(folders_note "${CMAKE_CURRENT_BINARY_DIR}/install_folders.txt")
+if(NOT EXISTS "${manifest}")
+    message(FATAL_ERROR "nothing to uninstall: this build has not been installed (no install_manifest.txt)")
+endif()
+file(STRINGS "${manifest}" installed_files)
+foreach(installed IN LISTS installed_files)
+    if(EXISTS "${installed}" OR IS_SYMLINK "${installed}")
+        message(STATUS "Removing ${installed}")
+        file(REMOVE "${installed}")
+    endif()
+endforeach()
+if(EXISTS "${folders_note}")
+    file(STRINGS "${folders_note}" made_folders)
+    # Longest first: a folder's own folders go before it.
+    list(SORT made_folders COMPARE STRING ORDER DESCENDING)
+    foreach(folder IN LISTS made_folders)
+        file(GLOB left "${folder}/*" "${folder}/.*")
+        if(IS_DIRECTORY "${folder}" AND NOT left)
+            message(STATUS "Removing ${folder}")
+            file(REMOVE_RECURSE "${folder}")
+        endif()
+    endforeach()
+endif()
+file(REMOVE "${manifest}" "${folders_note}")
