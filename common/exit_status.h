@@ -22,8 +22,8 @@ struct ExitStatus {
 };
 
 // Every status, in the order --help lists them.  The numbers of failures are
-// the MS-DOS original's, which the platform layer tells each system's own
-// codes in; a critical error of a disk without a row here (151, 153 to 159)
+// DOS's, which the users' batch files know and which the platform layer tells
+// each system's own codes in; a critical error of a disk without a row here (151, 153 to 159)
 // comes only from Windows and is rare enough to go unlisted.
 inline constexpr ExitStatus ExitStatuses[] = {
     {exit_status::Converted, "converted, or this help, the usage text or the version shown", ""},

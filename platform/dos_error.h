@@ -2,9 +2,9 @@
 
 namespace quorvel::platform {
 
-// The error numbers a failed file operation ends the program with.  They are the
-// numbers of the MS-DOS original, which users and their batch files know, and
-// each system's own error codes are told in them.
+// The error numbers a failed file operation ends the program with: DOS's
+// numbers, which the users' batch files know.  Each system's own error codes
+// are told in them.
 namespace dos_error {
 inline constexpr int FileNotFound = 2;
 inline constexpr int PathNotFound = 3;
