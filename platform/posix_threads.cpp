@@ -22,8 +22,11 @@ namespace quorvel::platform {
 
 namespace {
 
-// The helper only moves blocks between the lock and the system's calls.
-constexpr std::size_t HelperStackBytes = std::size_t{64} * 1024;
+// The helper only moves blocks between the lock and the system's calls; but
+// the C library refuses a stack below its minimum, which on 64-bit ARM is
+// 128 KiB (room for the processor's large signal frames), and the run would
+// then write on one thread.
+constexpr std::size_t HelperStackBytes = std::size_t{128} * 1024;
 constexpr long NanosecondsPerMillisecond = 1000L * 1000;
 constexpr long NanosecondsPerSecond = 1000 * NanosecondsPerMillisecond;
 constexpr std::uint64_t MillisecondsPerSecond = 1000;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and runs the installed program on the
-# sample.  Usage: install_test.sh BUILD_DIR SOURCE_DIR
+# sample.  Usage: install_test.sh BUILD_DIR SOURCE_DIR [RUNNER...]
+# where RUNNER... runs a program built for another processor (qemu-user).
 set -euo pipefail
 build=$1
 source=$2
+shift 2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -15,7 +17,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/quorvel"
 test -f "$prefix/share/man/man1/quorvel.1.gz"
 test -f "$prefix/share/doc/quorvel/changelog.gz"
-"$prefix/bin/quorvel" "$source/examples/sample.txt" "$prefix/sample.uue" >/dev/null
+"$@" "$prefix/bin/quorvel" "$source/examples/sample.txt" "$prefix/sample.uue" >/dev/null
 cmp "$prefix/sample.uue" "$source/examples/sample.uue"
 
 # The uninstall removes every file and folder the install made, and nothing else.

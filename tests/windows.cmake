@@ -1,20 +1,7 @@
 # What the tests need and add on Windows, where they are cross-built here and
 # run under Wine (CMAKE_CROSSCOMPILING_EMULATOR).
 
-# GoogleTest from the sources that Debian's googletest package installs, built
-# with the tests' own compiler; its headers count as the system's, and its code
-# keeps its own warning flags.
-set(QUORVEL_GOOGLETEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest's sources")
-if(NOT EXISTS ${QUORVEL_GOOGLETEST_SOURCE}/CMakeLists.txt)
-    message(FATAL_ERROR "GoogleTest's sources are not in ${QUORVEL_GOOGLETEST_SOURCE}: install Debian's googletest")
-endif()
-block()
-    set(CMAKE_CXX_FLAGS "")
-    set(GOOGLETEST_VERSION 1.12.1)
-    set(INSTALL_GTEST OFF)
-    set(gtest_disable_pthreads ON)
-    add_subdirectory(${QUORVEL_GOOGLETEST_SOURCE} ${CMAKE_CURRENT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-endblock()
+include(googletest_sources.cmake)
 
 set(QUORVEL_SYSTEM_END_TO_END_TESTS end_to_end_windows_test.cpp)
 

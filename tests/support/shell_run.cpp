@@ -20,8 +20,8 @@ StartedRun start_shell(const std::filesystem::path& directory, const std::string
     return start_process({cmd, "/c", script}, options);
 #else
     const char* const path = std::getenv("PATH");
-    options.environment = {std::string("Q=") + QUORVEL_BINARY,
-                           "PATH=" + std::filesystem::path(QUORVEL_BINARY).parent_path().string() + ":" +
+    options.environment = {std::string("Q=") + QUORVEL_SHELL_PROGRAM,
+                           "PATH=" + std::filesystem::path(QUORVEL_SHELL_PROGRAM).parent_path().string() + ":" +
                                (path == nullptr ? "/usr/bin:/bin" : path)};
     return start_process({"/bin/sh", "-c", script}, options);
 #endif

@@ -17,10 +17,11 @@ struct ShellResult {
 
 // Runs a line in the folder as a user would type it, started by the same
 // launcher as the program.  On POSIX sh runs it, with $Q naming the program
-// and the program's folder first on PATH, so that "quorvel" is it.  On
-// Windows "cmd /c" runs it, which finds the program only where cmd looks and
-// takes the line as it is, so the line must hold no double quote.  What the
-// line writes to standard output is the console.
+// and the program's folder first on PATH, so that "quorvel" is it (for an
+// emulated program, QUORVEL_SHELL_PROGRAM: a script that starts it through
+// the emulator).  On Windows "cmd /c" runs it, which finds the program only
+// where cmd looks and takes the line as it is, so the line must hold no double
+// quote.  What the line writes to standard output is the console.
 StartedRun start_shell(const std::filesystem::path& directory, const std::string& script);
 ShellResult finish_shell(const StartedRun& started);
 ShellResult shell(const std::filesystem::path& directory, const std::string& script);
