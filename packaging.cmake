@@ -55,6 +55,19 @@ set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CMA
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(QUORVEL_DEBIAN_ARCHITECTURE)
+    # A cross build's, where dpkg would name this machine's.
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUORVEL_DEBIAN_ARCHITECTURE})
+endif()
+if(QUORVEL_STATIC_PROGRAM)
+    # Nothing to depend on; the program is static on purpose (see the
+    # toolchain), which lintian is told.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    install(FILES cmake/lintian-overrides-static RENAME quorvel DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        COMPONENT lintian)
+    # The tarball holds what any system can use, without the Debian checker's note.
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/tarball_without_lintian.cmake)
+endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS sharutils)
 
 include(CPack)

@@ -19,6 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # and under qemu-user without a prefix for the ARM libraries, which qemu would
 # put in front of every absolute name the program opens, "/" included.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(QUORVEL_STATIC_PROGRAM ON)
+# Debian's name of the processor, for the package.
+set(QUORVEL_DEBIAN_ARCHITECTURE arm64)
 
 find_program(QUORVEL_QEMU_AARCH64 qemu-aarch64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${QUORVEL_QEMU_AARCH64})
