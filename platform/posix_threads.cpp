@@ -31,8 +31,11 @@ constexpr long NanosecondsPerMillisecond = 1000L * 1000;
 constexpr long NanosecondsPerSecond = 1000 * NanosecondsPerMillisecond;
 constexpr std::uint64_t MillisecondsPerSecond = 1000;
 constexpr int StandardOutput = STDOUT_FILENO;
+// macOS takes a stack only at a page boundary, and its pages are of 16 KiB on
+// ARM.
+constexpr std::size_t LargestPage = std::size_t{16} * 1024;
 
-alignas(64) std::array<unsigned char, HelperStackBytes> helper_stack;
+alignas(LargestPage) std::array<unsigned char, HelperStackBytes> helper_stack;
 pthread_t helper{};
 pthread_mutex_t shared_lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t shared_signal = PTHREAD_COND_INITIALIZER;
