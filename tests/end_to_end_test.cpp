@@ -1,5 +1,6 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
+#include "support/emulated_program.h"
 #include "support/end_to_end_cases.h"
 #include "support/full_device.h"
 #include "support/large_texts.h"
@@ -383,6 +384,10 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWhileTheConsoleIsAFullPipe)
 {
     if (!fs::exists("/proc/self/syscall")) {
         GTEST_SKIP() << "the system does not tell where a process waits";
+    }
+    if (EmulatedProgram) {
+        GTEST_SKIP() << "under the emulator the system tells the emulator's own call, by this machine's numbers, "
+                        "not the program's";
     }
     if (ThreadSanitizedBuild) {
         GTEST_SKIP()
