@@ -24,8 +24,11 @@
     !defined(QUORVEL_PLAIN_CHUNKS)
 #define QUORVEL_X86_CHUNKS 1
 #include <immintrin.h>
-#elif defined(__GNUC__) && defined(__aarch64__) && defined(__ARM_NEON) && !defined(QUORVEL_PLAIN_CHUNKS)
-// Every 64-bit ARM processor has NEON: nothing to ask at run time.
+#elif defined(__GNUC__) && defined(__aarch64__) && defined(__ARM_NEON) && !defined(__AARCH64EB__) &&                   \
+    !defined(QUORVEL_PLAIN_CHUNKS)
+// Every 64-bit ARM processor has NEON: nothing to ask at run time.  The top
+// bits are gathered in little-endian lanes: a big-endian system takes the
+// plain form.
 #define QUORVEL_NEON_CHUNKS 1
 #include <arm_neon.h>
 #endif
