@@ -63,10 +63,10 @@ if(QUORVEL_STATIC_PROGRAM)
     # Nothing to depend on; the program is static on purpose (see the
     # toolchain), which lintian is told.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    # Only for the .deb: an install and the tarball hold what any system can use.
     install(FILES cmake/lintian-overrides-static RENAME quorvel DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        COMPONENT lintian)
-    # The tarball holds what any system can use, without the Debian checker's note.
-    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/tarball_without_lintian.cmake)
+        COMPONENT lintian EXCLUDE_FROM_ALL)
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/deb_takes_lintian_note.cmake)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS sharutils)
 
