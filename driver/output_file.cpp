@@ -88,7 +88,8 @@ platform::Outcome OutputFile::open_existing(const platform::OutputPlace& place)
     readable_ = place.facts.kind == platform::FileKind::Regular;
     if (readable_) {
         const platform::Outcome opened = system_.open_existing(place, platform::Access::ReadingAndWriting, file_);
-        const bool refused_reading = opened.error == dos_error::AccessDenied || opened.error == dos_error::SharingViolation;
+        const bool refused_reading =
+            opened.error == dos_error::AccessDenied || opened.error == dos_error::SharingViolation;
         if (!refused_reading || opened.name_changed) {
             return opened;
         }
@@ -155,7 +156,7 @@ RunFailure OutputFile::refuse_uutool_text()
     if (!readable_ || facts_.kind != platform::FileKind::Regular || facts_.size == 0) {
         return NoFailure;
     }
-    std::array<unsigned char, BlockSize> first_block;
+    std::array<unsigned char, BlockSize> first_block{};
     std::size_t delivered = 0;
     const RunFailure read = at_site(system_.read_start(file_, first_block.data(), first_block.size(), delivered),
                                     FailureSite::CreateOutput);

@@ -227,8 +227,7 @@ public:
     Outcome open_existing(const OutputPlace& place, Access access, File& file) override
     {
         const DWORD rights = access == Access::ReadingAndWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
-        Outcome outcome =
-            open_existing_named(entry_of(place), rights, FILE_ATTRIBUTE_NORMAL, Direction::Writing, file);
+        Outcome outcome = open_existing_named(entry_of(place), rights, FILE_ATTRIBUTE_NORMAL, Direction::Writing, file);
         outcome.name_changed = static_cast<DWORD>(outcome.system_code) == ERROR_FILE_NOT_FOUND;
         return outcome;
     }

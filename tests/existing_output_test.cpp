@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExistingCase{"DataLineWithoutLetters", "M" + std::string(60, ';') + "\r", false},
         ExistingCase{"ShortLineWithoutTerminator", "Kaz\rend\r", false},
         ExistingCase{"HeaderBeforeTerminator", "begin 644 a\r`\rend\r", false},
-        ExistingCase{"OtherText", "Dear Mac user,\r\nthis is a letter.\r\n", false},
-        ExistingCase{"Empty", "", false}),
+        ExistingCase{"OtherText", "Dear Mac user,\r\nthis is a letter.\r\n", false}, ExistingCase{"Empty", "", false}),
     CaseName());
 
 // Only the first block is looked at: a data line further on is not seen.

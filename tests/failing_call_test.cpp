@@ -209,8 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"AccessDenied", {FakeCall::OpenInput, 1, failing(5, 0)}, "quorvel: in.txt: access denied\n"},
         WordsCase{"InvalidHandle", {FakeCall::LookAt, 1, failing(6, 0)}, "quorvel: in.txt: invalid handle\n"},
         WordsCase{"NotEnoughMemory", {FakeCall::OpenInput, 1, failing(8, 0)}, "quorvel: in.txt: not enough memory\n"},
-        WordsCase{
-            "SharingViolation", {FakeCall::OpenInput, 1, failing(32, 0)}, "quorvel: in.txt: sharing violation\n"},
+        WordsCase{"SharingViolation", {FakeCall::OpenInput, 1, failing(32, 0)}, "quorvel: in.txt: sharing violation\n"},
         WordsCase{"InvalidParameter", {FakeCall::OpenInput, 1, failing(87, 0)}, "quorvel: in.txt: invalid parameter\n"},
         WordsCase{
             "WriteStoresNothing", {FakeCall::Write, 1, failing(101, 0)}, "quorvel: out: no room left on the device\n"},
