@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace quorvel {
 
@@ -31,8 +32,10 @@ struct FileKey {
 };
 
 struct Entry {
-    const char* input;
-    const char* output;
+    // Where the names start among the list's names: offsets, which stay
+    // right while the names grow and move.
+    std::size_t input;
+    std::size_t output;
     FileKey input_key;
     FileKey output_key;
     // What the output's look in the batch's folder saw, kept for its
@@ -44,7 +47,7 @@ struct Entry {
 
 // A key of the batch: an entry's input, or its output.
 struct KeyRef {
-    std::uint32_t entry;
+    std::size_t entry;
     bool output;
 };
 
@@ -79,85 +82,173 @@ int compare_keys(const FileKey& left, const FileKey& right)
     return compare_names(left.name, right.name);
 }
 
-// All the batch needs, taken at once before the first file: the entries, the
-// keys to sort, and the derived names.
-class BatchStore {
-public:
-    BatchStore() = default;
-    BatchStore(const BatchStore&) = delete;
-    BatchStore& operator=(const BatchStore&) = delete;
-    BatchStore(BatchStore&&) = delete;
-    BatchStore& operator=(BatchStore&&) = delete;
-    ~BatchStore() { std::free(memory_); }
+void* reallocated(void* block, std::size_t bytes)
+{
+    return std::realloc(block, bytes);
+}
 
-    bool take(std::size_t entries, std::size_t name_bytes)
+// Items of one kind in a block that doubles when it is full.  A block that
+// cannot grow is left as it was.
+template <typename Item>
+class Growing {
+    // Moved by realloc and filled by memcpy.
+    static_assert(std::is_trivially_copyable_v<Item>);
+
+public:
+    explicit Growing(std::size_t first) : first_(first) {}
+    Growing(const Growing&) = delete;
+    Growing& operator=(const Growing&) = delete;
+    Growing(Growing&&) = delete;
+    Growing& operator=(Growing&&) = delete;
+    ~Growing() { std::free(items_); }
+
+    // Room for count more items after the used ones.
+    bool make_room(std::size_t count)
     {
-        const std::size_t size = entries * (sizeof(Entry) + 2 * sizeof(KeyRef)) + name_bytes;
-        memory_ = std::malloc(size == 0 ? 1 : size);
-        if (memory_ == nullptr) {
+        if (count <= capacity_ - used_) {
+            return true;
+        }
+        std::size_t capacity = capacity_ == 0 ? first_ : capacity_;
+        while (capacity - used_ < count) {
+            if (capacity > SIZE_MAX / sizeof(Item) / 2) {
+                return false;
+            }
+            capacity *= 2;
+        }
+        void* grown = reallocate_batch_list(items_, capacity * sizeof(Item));
+        if (grown == nullptr) {
             return false;
         }
-        entries_ = static_cast<Entry*>(memory_);
-        keys_ = reinterpret_cast<KeyRef*>(entries_ + entries);
-        names_ = reinterpret_cast<char*>(keys_ + 2 * entries);
+        items_ = static_cast<Item*>(grown);
+        capacity_ = capacity;
         return true;
     }
 
-    Entry* entries_ = nullptr;
-    KeyRef* keys_ = nullptr;
-    char* names_ = nullptr;
+    bool append(const Item* items, std::size_t count)
+    {
+        if (!make_room(count)) {
+            return false;
+        }
+        std::memcpy(items_ + used_, items, count * sizeof(Item));
+        used_ += count;
+        return true;
+    }
+
+    [[nodiscard]] Item* data() { return items_; }
+    [[nodiscard]] const Item* data() const { return items_; }
+    [[nodiscard]] std::size_t size() const { return used_; }
 
 private:
-    void* memory_ = nullptr;
+    std::size_t first_;
+    Item* items_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
 };
 
-// The names the user's patterns stand for, counted on a first pass and kept on
-// a second: on Windows the program expands them itself.
+// How large each block starts: a batch of a few files takes one of each.
+constexpr std::size_t FirstEntries = 16;
+constexpr std::size_t FirstNameBytes = 512;
+
+// All the batch needs, taken while its list is made, before the first file:
+// the entries, the names of the inputs and then of the outputs, and the keys
+// to sort.  Once the outputs are derived the names grow no more, and the keys
+// may point into them.
+class BatchList {
+public:
+    bool add(const char* name, bool unmatched)
+    {
+        const Entry added{names_.size(), 0, {}, {}, {}, unmatched};
+        return names_.append(name, std::strlen(name) + 1) && entries_.append(&added, 1);
+    }
+
+    // A pattern's matches, from first on, by name.
+    void sort_from(std::size_t first)
+    {
+        const char* names = names_.data();
+        std::sort(entries_.data() + first, entries_.data() + entries_.size(),
+                  [names](const Entry& left, const Entry& right) {
+                      return compare_names(names + left.input, names + right.input) < 0;
+                  });
+    }
+
+    bool add_output(Entry& entry, const FileName& output)
+    {
+        entry.output = names_.size();
+        return names_.append(output.c_str(), output.size() + 1);
+    }
+
+    // Two keys for each entry: its input and its output.
+    bool make_room_for_keys() { return keys_.make_room(2 * entries_.size()); }
+
+    [[nodiscard]] std::size_t entries() const { return entries_.size(); }
+    [[nodiscard]] Entry& at(std::size_t index) { return entries_.data()[index]; }
+    [[nodiscard]] const Entry& at(std::size_t index) const { return entries_.data()[index]; }
+    [[nodiscard]] const Entry* all() const { return entries_.data(); }
+    [[nodiscard]] const char* input_of(const Entry& entry) const { return names_.data() + entry.input; }
+    [[nodiscard]] const char* output_of(const Entry& entry) const { return names_.data() + entry.output; }
+    // Room for two keys an entry, to sort.
+    [[nodiscard]] KeyRef* keys() { return keys_.data(); }
+
+private:
+    Growing<Entry> entries_{FirstEntries};
+    Growing<char> names_{FirstNameBytes};
+    Growing<KeyRef> keys_{2 * FirstEntries};
+};
+
+// The names the user's patterns stand for, kept as they are found: on Windows
+// the program expands them itself.
 class Collector final : public platform::System::NameVisitor {
 public:
+    explicit Collector(BatchList& list) : list_(list) {}
+
     void visit(const char* name) override
     {
-        const std::size_t length = std::strlen(name) + 1;
-        if (store_ != nullptr) {
-            std::memcpy(store_->names_ + name_bytes, name, length);
-            store_->entries_[entries] = {store_->names_ + name_bytes, nullptr, {}, {}, {}, false};
+        if (short_of_memory_) {
+            return;
         }
-        ++entries;
-        name_bytes += length;
-    }
-    void unmatched(const char* pattern)
-    {
-        if (store_ != nullptr) {
-            store_->entries_[entries] = {pattern, nullptr, {}, {}, {}, true};
+        if (list_.add(name, false)) {
+            ++found_;
+        } else {
+            short_of_memory_ = true;
         }
-        ++entries;
-    }
-    void keep_in(BatchStore& store)
-    {
-        store_ = &store;
-        entries = 0;
-        name_bytes = 0;
     }
 
-    std::size_t entries = 0;
-    std::size_t name_bytes = 0;
+    [[nodiscard]] bool short_of_memory() const { return short_of_memory_; }
+
+    // How many names were kept since the last time asked.
+    std::size_t take_found()
+    {
+        const std::size_t found = found_;
+        found_ = 0;
+        return found;
+    }
 
 private:
-    BatchStore* store_ = nullptr;
+    BatchList& list_;
+    bool short_of_memory_ = false;
+    std::size_t found_ = 0;
 };
 
-void collect(platform::System& system, Collector& collector, int count, const char* const* patterns, Entry* entries)
+// Each pattern is searched once: a second search may find other files, as
+// files come and go meanwhile.  False when the list cannot grow.
+bool collect(platform::System& system, BatchList& list, int count, const char* const* patterns)
 {
+    Collector collector(list);
     for (int index = 0; index < count; ++index) {
-        const std::size_t first = collector.entries;
+        const std::size_t first = list.entries();
         (void)system.expand(patterns[index], collector);
-        if (collector.entries == first) {
-            collector.unmatched(patterns[index]);
-        } else if (entries != nullptr) {
-            std::sort(entries + first, entries + collector.entries,
-                      [](const Entry& left, const Entry& right) { return compare_names(left.input, right.input) < 0; });
+        if (collector.short_of_memory()) {
+            return false;
+        }
+        if (collector.take_found() == 0) {
+            if (!list.add(patterns[index], true)) {
+                return false;
+            }
+        } else {
+            list.sort_from(first);
         }
     }
+    return true;
 }
 
 FileKey key_of_file(platform::System& system, const char* name)
@@ -264,14 +355,14 @@ private:
 // there, by the folder's and its own name when it is missing.  Anything else
 // (another user's link, a link to nothing, a failed look) is known as a look
 // following every link knows it, and its conversion looks again.
-bool key_in_held_folder(platform::System& system, HeldFolder& held, Entry& entry)
+bool key_in_held_folder(platform::System& system, HeldFolder& held, const char* output, Entry& entry)
 {
     std::size_t start = 0;
-    if (!held.holds(entry.output, start)) {
+    if (!held.holds(output, start)) {
         return false;
     }
     platform::OutputPlace place;
-    const bool found = !system.find_output_from(held.folder(), entry.output + start, entry.look, place).failed();
+    const bool found = !system.find_output_from(held.folder(), output + start, entry.look, place).failed();
     system.leave(place);
     if (found && place.kind == platform::EntryKind::Present && place.facts.has_identity) {
         entry.output_key = {true, place.facts.identity, nullptr};
@@ -279,35 +370,88 @@ bool key_in_held_folder(platform::System& system, HeldFolder& held, Entry& entry
     }
     if (found && place.kind == platform::EntryKind::Missing) {
         entry.output_key = held.key();
-        entry.output_key.name = entry.output + start;
+        entry.output_key.name = output + start;
         return true;
     }
     entry.look.kept = false;
     return false;
 }
 
-// Derives every output name into the store, after the inputs' names.
-bool derive_outputs(BatchStore& store, std::size_t entries, std::size_t used)
+// Why the list of files could not be made: the status, and the words told.
+struct ListFailure {
+    int status;
+    const char* words;
+};
+
+constexpr ListFailure ListMade{0, ""};
+constexpr ListFailure ShortOfMemory{dos_error::NotEnoughMemory, "not enough memory for the list of files"};
+constexpr ListFailure NameTooLong{dos_error::PathNotFound, "a name is too long"};
+
+// Derives every output name into the list, after the inputs' names.
+ListFailure derive_outputs(BatchList& list)
 {
     FileName derived;
-    for (std::size_t index = 0; index < entries; ++index) {
-        Entry& entry = store.entries_[index];
+    for (std::size_t index = 0; index < list.entries(); ++index) {
+        Entry& entry = list.at(index);
         if (entry.unmatched) {
             continue;
         }
-        if (!derive_output_name(entry.input, derived)) {
-            return false;
+        if (!derive_output_name(list.input_of(entry), derived)) {
+            return NameTooLong;
         }
-        entry.output = store.names_ + used;
-        std::memcpy(store.names_ + used, derived.c_str(), derived.size() + 1);
-        used += derived.size() + 1;
+        if (!list.add_output(entry, derived)) {
+            return ShortOfMemory;
+        }
     }
-    return true;
+    return ListMade;
+}
+
+// Everything the batch allocates, it takes here, before the first file.
+ListFailure make_list(platform::System& system, BatchList& list, int count, const char* const* patterns)
+{
+    if (!collect(system, list, count, patterns)) {
+        return ShortOfMemory;
+    }
+    const ListFailure derived = derive_outputs(list);
+    if (derived.status != 0) {
+        return derived;
+    }
+    return list.make_room_for_keys() ? ListMade : ShortOfMemory;
+}
+
+// Once the list is made: its names move no more.
+void look_at_files(platform::System& system, BatchList& list, HeldFolder& held)
+{
+    LastFolder folder;
+    for (std::size_t index = 0; index < list.entries(); ++index) {
+        Entry& entry = list.at(index);
+        if (!entry.unmatched) {
+            const char* output = list.output_of(entry);
+            entry.input_key = key_of_file(system, list.input_of(entry));
+            if (!key_in_held_folder(system, held, output, entry)) {
+                entry.output_key = key_of_output(system, output, folder);
+            }
+        }
+    }
 }
 
 const FileKey& key_of(const Entry* entries, const KeyRef& ref)
 {
     return ref.output ? entries[ref.entry].output_key : entries[ref.entry].input_key;
+}
+
+// Keys of one file side by side, in the order the user named them: the first
+// of them is the one each later entry is told against.
+bool key_before(const Entry* all, const KeyRef& left, const KeyRef& right)
+{
+    const int order = compare_keys(key_of(all, left), key_of(all, right));
+    if (order != 0) {
+        return order < 0;
+    }
+    if (left.entry != right.entry) {
+        return left.entry < right.entry;
+    }
+    return !left.output && right.output;
 }
 
 // Words naming another file, in fixed storage.
@@ -325,14 +469,12 @@ std::string_view words_with(std::string_view before, const char* name, std::stri
 }
 
 // Two keys of one file, from two entries (an entry's own input and output are
-// refused when the file comes, as in a single run): the later entry is told.
-void tell_collision(UserStreams& streams, const Entry* all, KeyRef first, KeyRef second)
+// refused when the file comes, as in a single run), the first named first:
+// the later entry is told.
+void tell_collision(UserStreams& streams, const BatchList& list, const KeyRef& first, const KeyRef& second)
 {
-    if (second.entry < first.entry) {
-        std::swap(first, second);
-    }
-    const char* earlier = all[first.entry].input;
-    const char* later = all[second.entry].input;
+    const char* earlier = list.input_of(list.at(first.entry));
+    const char* later = list.input_of(list.at(second.entry));
     if (!first.output && !second.output) {
         streams.tell_error(later, "is named twice");
     } else if (first.output && second.output) {
@@ -354,33 +496,32 @@ bool named_twice_told(const Entry* all, const KeyRef& first, const KeyRef& secon
 }
 
 // Sorts every key and looks at neighbours: thousands of files cost a sort, not
-// a comparison of every pair.
-bool batch_collides(UserStreams& streams, const BatchStore& store, std::size_t entries)
+// a comparison of every pair.  Each later key of a file is told against its
+// first, the first named.
+bool batch_collides(UserStreams& streams, BatchList& list)
 {
+    KeyRef* const keys = list.keys();
+    const Entry* all = list.all();
     std::size_t count = 0;
-    for (std::uint32_t index = 0; index < entries; ++index) {
+    for (std::size_t index = 0; index < list.entries(); ++index) {
         for (const bool output : {false, true}) {
-            if (key_of(store.entries_, {index, output}).known) {
-                store.keys_[count++] = {index, output};
+            if (key_of(all, {index, output}).known) {
+                keys[count++] = {index, output};
             }
         }
     }
-    const Entry* all = store.entries_;
-    std::sort(store.keys_, store.keys_ + count, [all](const KeyRef& left, const KeyRef& right) {
-        return compare_keys(key_of(all, left), key_of(all, right)) < 0;
-    });
+    std::sort(keys, keys + count,
+              [all](const KeyRef& left, const KeyRef& right) { return key_before(all, left, right); });
     bool collided = false;
     for (std::size_t start = 0; start < count;) {
         std::size_t end = start + 1;
-        while (end < count && compare_keys(key_of(all, store.keys_[start]), key_of(all, store.keys_[end])) == 0) {
+        while (end < count && compare_keys(key_of(all, keys[start]), key_of(all, keys[end])) == 0) {
             ++end;
         }
         for (std::size_t other = start + 1; other < end; ++other) {
-            const KeyRef& first = store.keys_[start];
-            const KeyRef& second = store.keys_[other];
-            if (first.entry != second.entry && !named_twice_told(all, first, second)) {
+            if (keys[start].entry != keys[other].entry && !named_twice_told(all, keys[start], keys[other])) {
                 collided = true;
-                tell_collision(streams, all, first, second);
+                tell_collision(streams, list, keys[start], keys[other]);
             }
         }
         start = end;
@@ -390,10 +531,11 @@ bool batch_collides(UserStreams& streams, const BatchStore& store, std::size_t e
 
 // Standard output or error sent into any file of the batch would change it
 // while, or after, it is converted.
-void silence_streams_in_batch(UserStreams& streams, const BatchStore& store, std::size_t entries)
+void silence_streams_in_batch(UserStreams& streams, const BatchList& list)
 {
-    for (std::size_t index = 0; index < entries; ++index) {
-        for (const FileKey* key : {&store.entries_[index].input_key, &store.entries_[index].output_key}) {
+    for (std::size_t index = 0; index < list.entries(); ++index) {
+        const Entry& entry = list.at(index);
+        for (const FileKey* key : {&entry.input_key, &entry.output_key}) {
             if (key->known && key->name == nullptr) {
                 platform::FileFacts facts;
                 facts.has_identity = true;
@@ -405,37 +547,40 @@ void silence_streams_in_batch(UserStreams& streams, const BatchStore& store, std
 }
 
 // One file, at the place its output's look in the held folder found.
-RunFailure convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held, Entry& entry)
+RunFailure convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held,
+                                   const BatchList& list, Entry& entry)
 {
+    const char* input = list.input_of(entry);
+    const char* output = list.output_of(entry);
     std::size_t start = 0;
     platform::OutputPlace place;
-    if (!held.holds(entry.output, start) ||
-        system.find_output_from(held.folder(), entry.output + start, entry.look, place).failed()) {
-        return convert_file(system, streams, {entry.input, entry.output, true});
+    if (!held.holds(output, start) ||
+        system.find_output_from(held.folder(), output + start, entry.look, place).failed()) {
+        return convert_file(system, streams, {input, output, true});
     }
-    return convert_file(system, streams, {entry.input, entry.output, true, &place});
+    return convert_file(system, streams, {input, output, true, &place});
 }
 
-int convert_entries(platform::System& system, UserStreams& streams, const BatchStore& store, std::size_t entries,
-                    HeldFolder& held)
+int convert_entries(platform::System& system, UserStreams& streams, BatchList& list, HeldFolder& held)
 {
     Console& console = streams.console();
     int status = 0;
     // Small files leave their lines held: they go out when the console is
     // full, or when a pace has passed since the last went out.
     ConsolePace pace;
-    for (std::size_t index = 0; index < entries; ++index) {
-        Entry& entry = store.entries_[index];
-        console.show(entry.input);
+    for (std::size_t index = 0; index < list.entries(); ++index) {
+        Entry& entry = list.at(index);
+        const char* input = list.input_of(entry);
+        console.show(input);
         console.show(BatchNameEnd);
         RunFailure failure;
         if (entry.unmatched) {
             failure = refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
-            streams.tell_failure(failure, entry.input);
+            streams.tell_failure(failure, input);
         } else if (entry.look.kept) {
-            failure = convert_at_looked_place(system, streams, held, entry);
+            failure = convert_at_looked_place(system, streams, held, list, entry);
         } else {
-            failure = convert_file(system, streams, {entry.input, entry.output, true});
+            failure = convert_file(system, streams, {input, list.output_of(entry), true});
         }
         if (!failure.failed()) {
             console.show(AfterProgress);
@@ -451,47 +596,30 @@ int convert_entries(platform::System& system, UserStreams& streams, const BatchS
 
 }  // namespace
 
+Reallocation reallocate_batch_list = reallocated;
+
 int convert_each(platform::System& system, UserStreams& streams, int count, const char* const* names)
 {
     Console& console = streams.console();
     console.show(BannerText);
-    Collector collector;
-    collect(system, collector, count, names, nullptr);
-    BatchStore store;
-    const std::size_t output_bytes = collector.name_bytes + collector.entries * sizeof OutputExtension;
-    if (!store.take(collector.entries, collector.name_bytes + output_bytes)) {
+    BatchList list;
+    const ListFailure failure = make_list(system, list, count, names);
+    if (failure.status != 0) {
         console.write_out();
-        streams.tell_error(BatchName, "not enough memory for the list of files");
-        return dos_error::NotEnoughMemory;
-    }
-    const std::size_t entries = collector.entries;
-    collector.keep_in(store);
-    collect(system, collector, count, names, store.entries_);
-    if (!derive_outputs(store, entries, collector.name_bytes)) {
-        console.write_out();
-        streams.tell_error(BatchName, "a name is too long");
-        return dos_error::PathNotFound;
+        streams.tell_error(BatchName, failure.words);
+        return failure.status;
     }
     HeldFolder held(system);
-    LastFolder folder;
-    for (std::size_t index = 0; index < entries; ++index) {
-        Entry& entry = store.entries_[index];
-        if (!entry.unmatched) {
-            entry.input_key = key_of_file(system, entry.input);
-            if (!key_in_held_folder(system, held, entry)) {
-                entry.output_key = key_of_output(system, entry.output, folder);
-            }
-        }
-    }
-    silence_streams_in_batch(streams, store, entries);
+    look_at_files(system, list, held);
+    silence_streams_in_batch(streams, list);
     console.write_out();
-    if (batch_collides(streams, store, entries)) {
+    if (batch_collides(streams, list)) {
         return dos_error::AccessDenied;
     }
     // Standard output is none of the batch's files: Ctrl-C may show what the
     // console holds, between files too.
     const ShownOnInterrupt shown(console);
-    return convert_entries(system, streams, store, entries, held);
+    return convert_entries(system, streams, list, held);
 }
 
 }  // namespace quorvel

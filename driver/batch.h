@@ -3,14 +3,23 @@
 #include "driver/user_streams.h"
 #include "platform/platform.h"
 
+#include <cstddef>
+
 namespace quorvel {
+
+// How the list of files of a batch grows, while it is made: the C library's
+// realloc.  The tests put one that fails in its place.
+using Reallocation = void* (*)(void* block, std::size_t bytes);
+extern Reallocation reallocate_batch_list;
 
 // quorvel --each: converts each named file to its derived name, in the order
 // given, in one run.  The whole batch is checked first, and refused with
 // "access denied" before any file is touched, when two inputs would make one
 // output, an output would replace another input, or an input is named twice.
 // A file that fails is told and the batch goes on; the status is the first
-// failure's number.
+// failure's number.  The list is made before the first file, each pattern
+// searched once; a list that cannot grow is "not enough memory", before any
+// file is touched.
 int convert_each(platform::System& system, UserStreams& streams, int count, const char* const* names);
 
 }  // namespace quorvel

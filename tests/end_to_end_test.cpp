@@ -450,6 +450,8 @@ struct EachCase {
     // The outputs that must hold the conversion; every other file must not
     // have changed.
     std::vector<std::string> converted;
+    // Made before the inputs, empty.
+    std::vector<std::string> folders = {};
 };
 
 class EachFile : public EndToEnd, public ::testing::WithParamInterface<EachCase> {};
@@ -479,6 +481,9 @@ bool told_as(const Bytes& errors, const std::string& expected)
 TEST_P(EachFile, IsConvertedOrTheBatchRefused)
 {
     const EachCase& c = GetParam();
+    for (const std::string& folder : c.folders) {
+        fs::create_directory(at(folder));
+    }
     for (const std::string& input : c.inputs) {
         write_file(at(input), text("line\r"));
     }
@@ -494,35 +499,73 @@ TEST_P(EachFile, IsConvertedOrTheBatchRefused)
     for (const std::string& output : c.converted) {
         EXPECT_EQ(hex(read_file(at(output))), hex(text("line\r\n"))) << output;
     }
-    std::set<std::string> expected(c.inputs.begin(), c.inputs.end());
-    expected.insert(c.converted.begin(), c.converted.end());
+    std::set<std::string> expected;
+    for (const auto* names : {&c.folders, &c.inputs, &c.converted}) {
+        for (const std::string& name : *names) {
+            expected.insert(fs::u8path(name).make_preferred().u8string());
+        }
+    }
     EXPECT_EQ(entries(), expected);
+}
+
+#if defined(_WIN32)
+// Windows does not open a folder as a file: its own words for "access denied".
+const std::string InputIsAFolder = "{system}";
+#else
+const std::string InputIsAFolder = "is a directory";
+#endif
+
+// f01.txt to f41.txt, between the names before and after.
+Names around_forty_one(Names before, const Names& after)
+{
+    for (int number = 1; number <= 41; ++number) {
+        before.push_back((number < 10 ? "f0" : "f") + std::to_string(number) + ".txt");
+    }
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EachFile,
-    ::testing::Values(EachCase{"InTheOrderGiven", Names{"b.txt", "a.txt"}, Names{"b.txt", "a.txt"}, 0,
-                               Banner + "b.txt: \r\na.txt: \r\n", "", Names{"b.uue", "a.uue"}},
-                      EachCase{"FailureIsToldAndTheBatchGoesOn", Names{"a.txt", "c.txt"},
-                               Names{"a.txt", "missing.txt", "c.txt"}, 2,
-                               Banner + "a.txt: \r\nmissing.txt: " + failure_report(2, OpenInput) + "c.txt: \r\n",
-                               "quorvel: missing.txt: {system}\n", Names{"a.uue", "c.uue"}},
-                      EachCase{"FirstFailureIsTheStatus", Names{"p.uue", "q.txt"},
-                               Names{"missing/x.txt", "p.uue", "q.txt"}, 3,
-                               Banner + "missing/x.txt: " + failure_report(3, OpenInput) +
-                                   "p.uue: " + WouldOverwriteInput + "q.txt: \r\n",
-                               "quorvel: missing/x.txt: {system}\n"
-                               "quorvel: p.uue: the output would overwrite the input\n",
-                               Names{"q.uue"}},
-                      EachCase{"TwoInputsMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"},
-                               Names{"report.v1.TXT", "report.v2.TXT"}, 5, Banner,
-                               "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}},
-                      EachCase{"OutputIsAnotherInput", Names{"p.uue", "p.txt"}, Names{"p.uue", "p.txt"}, 5, Banner,
-                               "quorvel: p.txt: its output would replace p.uue, another input\n", Names{}},
-                      EachCase{"InputNamedTwice", Names{"a.txt"}, Names{"a.txt", "./a.txt"}, 5, Banner,
-                               "quorvel: ./a.txt: is named twice\n", Names{}},
-                      EachCase{"NoFile", Names{}, Names{}, 87, Usage + Banner,
-                               "quorvel: arguments: --each needs at least one FILE\n", Names{}}),
+    ::testing::Values(
+        EachCase{"InTheOrderGiven", Names{"b.txt", "a.txt"}, Names{"b.txt", "a.txt"}, 0,
+                 Banner + "b.txt: \r\na.txt: \r\n", "", Names{"b.uue", "a.uue"}},
+        EachCase{"FailureIsToldAndTheBatchGoesOn", Names{"a.txt", "c.txt"}, Names{"a.txt", "missing.txt", "c.txt"}, 2,
+                 Banner + "a.txt: \r\nmissing.txt: " + failure_report(2, OpenInput) + "c.txt: \r\n",
+                 "quorvel: missing.txt: {system}\n", Names{"a.uue", "c.uue"}},
+        EachCase{"FirstFailureIsTheStatus", Names{"p.uue", "q.txt"}, Names{"missing/x.txt", "p.uue", "q.txt"}, 3,
+                 Banner + "missing/x.txt: " + failure_report(3, OpenInput) + "p.uue: " + WouldOverwriteInput +
+                     "q.txt: \r\n",
+                 "quorvel: missing/x.txt: {system}\n"
+                 "quorvel: p.uue: the output would overwrite the input\n",
+                 Names{"q.uue"}},
+        EachCase{"TwoInputsMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"},
+                 Names{"report.v1.TXT", "report.v2.TXT"}, 5, Banner,
+                 "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}},
+        EachCase{"OutputIsAnotherInput", Names{"p.uue", "p.txt"}, Names{"p.uue", "p.txt"}, 5, Banner,
+                 "quorvel: p.txt: its output would replace p.uue, another input\n", Names{}},
+        EachCase{"InputNamedTwice", Names{"a.txt"}, Names{"a.txt", "./a.txt"}, 5, Banner,
+                 "quorvel: ./a.txt: is named twice\n", Names{}},
+        EachCase{"NoFile", Names{}, Names{}, 87, Usage + Banner, "quorvel: arguments: --each needs at least one FILE\n",
+                 Names{}},
+        // The folder's output would be in the folder that holds it,
+        // the file's in the folder itself: no clash.
+        EachCase{"FolderAndAFileInIt", Names{"sub/a.txt"}, Names{"sub", "sub/a.txt"}, 5,
+                 Banner + "sub: " + failure_report(5, OpenInput) + "sub/a.txt: \r\n",
+                 "quorvel: sub: " + InputIsAFolder + "\n", Names{"sub/a.uue"}, Names{"sub"}},
+        EachCase{"SameNameInTwoFolders", Names{"d1/x.txt", "d2/x.txt"}, Names{"d1/x.txt", "d2/x.txt"}, 0,
+                 Banner + "d1/x.txt: \r\nd2/x.txt: \r\n", "", Names{"d1/x.uue", "d2/x.uue"}, Names{"d1", "d2"}},
+        EachCase{"OneOutputSpelledTwoWays", Names{"a.txt", "a.md"}, Names{"a.txt", "./a.md"}, 5, Banner,
+                 "quorvel: ./a.md: would make the same output as a.txt\n", Names{}},
+        EachCase{"LastClashesWithTheSeventeenth", around_forty_one({}, {"f17.v2.txt"}),
+                 around_forty_one({}, {"f17.v2.txt"}), 5, Banner,
+                 "quorvel: f17.v2.txt: would make the same output as f17.txt\n", Names{}},
+        // Each later input is told against the first to make the output.
+        EachCase{"ThreeMakeOneOutputAmongMany", around_forty_one({"f17.v3.txt"}, {"f17.v2.txt"}),
+                 around_forty_one({"f17.v3.txt"}, {"f17.v2.txt"}), 5, Banner,
+                 "quorvel: f17.txt: would make the same output as f17.v3.txt\n"
+                 "quorvel: f17.v2.txt: would make the same output as f17.v3.txt\n",
+                 Names{}}),
     CaseName());
 
 #if defined(_WIN32)

@@ -95,6 +95,22 @@ TEST_F(HostileShell, ClosedStreamIsAnInvalidHandleAtItsFilesLocation)
     EXPECT_EQ(hex(output.console), hex(bytes_of(banner_then(failure_report("006", "0001:0002")))));
 }
 
+// A folder named in a batch fails on its own, but the name derived from it is
+// still one of the batch's files: standard output sent there stays silent,
+// and the good file is converted all the same.
+TEST_F(HostileShell, BatchKeepsTheConsoleOutOfAFoldersOutput)
+{
+    fs::copy_file(at("in.txt"), at("good.txt"));
+    fs::create_directory(at("dir"));
+    const ShellResult result = shell(directory_, "\"$Q\" --each good.txt dir > dir.uue");
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(read_file(at("dir.uue"))), hex(Bytes{})) << "the console landed in dir.uue";
+    EXPECT_EQ(hex(read_file(at("good.uue"))), hex(converted_));
+    EXPECT_EQ(hex(read_file(at("good.txt"))), hex(sample_));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "quorvel: dir: is a directory\n");
+    EXPECT_TRUE(fs::is_empty(at("dir")));
+}
+
 TEST_F(HostileShell, DanglingLinkAsOutputIsRefusedAndCreatesNothing)
 {
     fs::create_directory(at("elsewhere"));

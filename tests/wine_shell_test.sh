@@ -33,6 +33,7 @@ rows=(
     "OutputAppendedToTheInput|0|quorvel in.txt out.uue >> in.txt|in.txt=text out.uue=uucode"
     "OutputAppendedToTheInputOfABatch|0|quorvel --each in.txt >> in.txt|in.txt=text in.uue=uucode"
     "OutputSentIntoTheOutputOfABatch|0|quorvel --each in.txt > in.uue|in.uue=uucode in.txt=text"
+    "OutputSentIntoTheOutputOfAFolderOfABatch|5|mkdir dir && quorvel --each in.txt dir > dir.uue|dir.uue=nothing in.uue=uucode in.txt=text"
     "ErrorAppendedToTheInputOfARefusedRun|5|quorvel in.txt in.txt 2>> in.txt > console|in.txt=text"
     "ErrorAppendedToTheInputOfAFailingBatch|2|quorvel --each in.txt missing.txt 2>> in.txt > console|in.txt=text in.uue=uucode"
     "OutputSentIntoAnotherFileShowsTheConsole|0|quorvel in.txt out.uue > console 2> errors|console=console out.uue=uucode errors=nothing in.txt=text"

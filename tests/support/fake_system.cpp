@@ -337,9 +337,28 @@ platform::Outcome FakeSystem::close(platform::File file, platform::Direction dir
     return planned(direction == platform::Direction::Reading ? FakeCall::CloseInput : FakeCall::CloseOutput);
 }
 
+int FakeSystem::expansions_of(const std::string& pattern) const
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    const auto found = expansions_.find(pattern);
+    return found == expansions_.end() ? 0 : found->second;
+}
+
 platform::Outcome FakeSystem::expand(const char* pattern, NameVisitor& visit)
 {
-    visit.visit(pattern);
+    std::vector<std::string> found = {pattern};
+    {
+        const std::lock_guard<std::mutex> held(lock_);
+        const auto which = static_cast<std::size_t>(expansions_[pattern]++);
+        const auto listed = matches.find(pattern);
+        if (listed != matches.end() && !listed->second.empty()) {
+            found = listed->second[std::min(which, listed->second.size() - 1)];
+        }
+    }
+    // Unlocked: the visitor is the caller's, and may call the double again.
+    for (const std::string& name : found) {
+        visit.visit(name.c_str());
+    }
     return platform::Succeeded;
 }
 

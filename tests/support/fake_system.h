@@ -97,6 +97,11 @@ public:
     void describe(int system_code, char* text, std::size_t capacity) override;
 
     std::vector<PlannedFailure> failures;
+    // What a pattern stands for at each call of expand: the n-th call finds
+    // the n-th list, and every call after the last list finds that one again
+    // (as a folder can gain or lose files between two searches).  An empty
+    // list matches nothing; a pattern not here stands for itself.
+    std::map<std::string, std::vector<std::vector<std::string>>> matches;
     // Standard output sent into this file, as the shell's "> name" does.
     std::string standard_output_file;
     // Each call's kind, with how many console bytes were out when it was made.
@@ -121,6 +126,7 @@ public:
     // How many calls of a kind were made, and how many calls of any kind came
     // from a thread other than the one that made the double.
     [[nodiscard]] int calls_of(FakeCall call) const;
+    [[nodiscard]] int expansions_of(const std::string& pattern) const;
     [[nodiscard]] std::size_t calls_off_the_first_thread() const { return calls_elsewhere_; }
 
 private:
@@ -148,6 +154,7 @@ private:
     std::map<std::intptr_t, std::string> folders_;
     std::map<std::string, std::uint64_t> folder_indexes_;
     std::map<FakeCall, int> calls_;
+    std::map<std::string, int> expansions_;
     mutable std::mutex lock_;
     std::thread::id first_thread_ = std::this_thread::get_id();
     std::size_t calls_elsewhere_ = 0;

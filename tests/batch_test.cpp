@@ -1,0 +1,196 @@
+// quorvel --each in-process against the stand-in for the system: the list of
+// files taken in one search of each pattern, whatever a later search would
+// find, and a list that cannot grow refused before any file is touched.
+#include "driver/batch.h"
+#include "support/bytes.h"
+#include "support/console_bytes.h"
+#include "support/fake_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace quorvel::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// report-01.txt to report-40.txt, in their order or scrambled.
+Names forty_reports(bool scrambled)
+{
+    constexpr int Count = 40;
+    constexpr int Stride = 17;
+    Names names;
+    for (int index = 0; index < Count; ++index) {
+        const int number = (scrambled ? index * Stride % Count : index) + 1;
+        char name[sizeof "report-00.txt"];
+        (void)std::snprintf(name, sizeof name, "report-%02d.txt", number);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+Names forty_in_order()
+{
+    return forty_reports(false);
+}
+
+Names forty_scrambled()
+{
+    return forty_reports(true);
+}
+
+std::string uue_of(const std::string& name)
+{
+    return name.substr(0, name.find('.')) + ".uue";
+}
+
+std::string told(const FakeSystem& system)
+{
+    return std::string(system.standard_error.begin(), system.standard_error.end());
+}
+
+// The batch "--each *.txt *.none plain.txt", where "*.txt" finds one list of
+// names at its first search and another at the next, as a folder that gains or
+// loses files meanwhile does, and "*.none" finds nothing.
+struct SearchCase {
+    const char* name;
+    std::vector<Names> searches;
+    // What "*.txt" must have stood for, in the order shown.
+    Names converted;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PatternSearchedOnce : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(PatternSearchedOnce, GivesTheBatchItsFirstList)
+{
+    const SearchCase& c = GetParam();
+    FakeSystem system;
+    Names everything = {"plain.txt"};
+    for (const Names& search : c.searches) {
+        everything.insert(everything.end(), search.begin(), search.end());
+    }
+    for (const std::string& name : everything) {
+        system.add_file(name, bytes_of("line\r"));
+    }
+    system.matches["*.txt"] = c.searches;
+    system.matches["*.none"] = {{}};
+
+    const RunOfFake result = run_against(system, {"--each", "*.txt", "*.none", "plain.txt"});
+
+    std::string console = Banner;
+    for (const std::string& name : c.converted) {
+        console += name + ": \r\n";
+    }
+    console += "*.none: " + failure_report("002", "0001:0001") + "plain.txt: \r\n";
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(console)));
+    EXPECT_EQ(told(system), "quorvel: *.none: no file matches\n");
+    EXPECT_EQ(system.expansions_of("*.txt"), 1) << "the pattern was searched again";
+    for (const std::string& name : everything) {
+        EXPECT_EQ(hex(*system.file(name)), hex(bytes_of("line\r"))) << name << " changed";
+    }
+    Names made = c.converted;
+    made.emplace_back("plain.txt");
+    for (const std::string& name : made) {
+        const auto output = system.file(uue_of(name));
+        ASSERT_TRUE(output.has_value()) << uue_of(name) << " was not made";
+        EXPECT_EQ(hex(*output), hex(bytes_of("line\r\n"))) << uue_of(name);
+    }
+    for (const std::string& name : everything) {
+        const bool kept = std::find(made.begin(), made.end(), name) != made.end();
+        EXPECT_EQ(system.file(uue_of(name)).has_value(), kept) << uue_of(name);
+    }
+    EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PatternSearchedOnce,
+    ::testing::Values(SearchCase{"MoreTheSecondTime", {{"report-07.txt"}, forty_scrambled()}, {"report-07.txt"}},
+                      SearchCase{"FewerTheSecondTime", {forty_scrambled(), {"report-07.txt"}}, forty_in_order()},
+                      SearchCase{"SameEachTime", {forty_scrambled()}, forty_in_order()},
+                      SearchCase{"NothingTheSecondTime", {forty_scrambled(), {}}, forty_in_order()}),
+    CaseName());
+
+// The list's blocks, made and grown through a count that can fail the n-th.
+int reallocations = 0;
+int failing_reallocation = 0;
+
+void* counted_reallocation(void* block, std::size_t bytes)
+{
+    ++reallocations;
+    return reallocations == failing_reallocation ? nullptr : std::realloc(block, bytes);
+}
+
+// Counts, and fails the which-th (0: none), for one run.
+class ReallocationsCounted {
+public:
+    explicit ReallocationsCounted(int which)
+    {
+        reallocations = 0;
+        failing_reallocation = which;
+        reallocate_batch_list = counted_reallocation;
+    }
+    ReallocationsCounted(const ReallocationsCounted&) = delete;
+    ReallocationsCounted& operator=(const ReallocationsCounted&) = delete;
+    ReallocationsCounted(ReallocationsCounted&&) = delete;
+    ReallocationsCounted& operator=(ReallocationsCounted&&) = delete;
+    ~ReallocationsCounted() { reallocate_batch_list = before_; }
+
+private:
+    Reallocation before_ = reallocate_batch_list;
+};
+
+// "--each *.txt *.none plain.txt" with forty matches, long names among them:
+// the list grows on the way.
+RunOfFake run_forty_and_two(FakeSystem& system)
+{
+    const std::string long_name = std::string(200, 'p') + ".txt";
+    Names matches = forty_scrambled();
+    matches.emplace_back("plain.txt");
+    for (const std::string& name : matches) {
+        system.add_file(name, bytes_of("line\r"));
+    }
+    system.add_file(long_name, bytes_of("line\r"));
+    system.matches["*.txt"] = {matches};
+    system.matches["*.none"] = {{}};
+    return run_against(system, {"--each", "*.txt", "*.none", long_name.c_str()});
+}
+
+// Whichever of the list's blocks cannot be made or grown: status 8, told on
+// standard error, and no file touched.
+TEST(BatchList, ThatCannotGrowIsNotEnoughMemory)
+{
+    int made = 0;
+    {
+        FakeSystem system;
+        const ReallocationsCounted counted(0);
+        ASSERT_EQ(run_forty_and_two(system).status, 2);
+        made = reallocations;
+    }
+    ASSERT_GE(made, 4) << "the list did not grow";
+    for (int which = 1; which <= made; ++which) {
+        FakeSystem system;
+        const ReallocationsCounted counted(which);
+        const RunOfFake result = run_forty_and_two(system);
+        EXPECT_EQ(result.status, 8) << "failing block " << which;
+        EXPECT_EQ(hex(result.console), hex(bytes_of(Banner))) << "failing block " << which;
+        EXPECT_EQ(told(system), "quorvel: --each: not enough memory for the list of files\n")
+            << "failing block " << which;
+        EXPECT_EQ(system.calls_of(FakeCall::OpenInput), 0) << "failing block " << which;
+        EXPECT_EQ(system.calls_of(FakeCall::LookAtName), 0) << "failing block " << which;
+        EXPECT_FALSE(system.file("report-01.uue").has_value()) << "failing block " << which;
+        EXPECT_FALSE(system.file("plain.uue").has_value()) << "failing block " << which;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel::testing
