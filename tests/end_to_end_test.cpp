@@ -515,12 +515,21 @@ const std::string InputIsAFolder = "{system}";
 const std::string InputIsAFolder = "is a directory";
 #endif
 
+// f01 to f41, each with the extension.
+Names forty_one(const std::string& extension)
+{
+    Names names;
+    for (int number = 1; number <= 41; ++number) {
+        names.push_back((number < 10 ? "f0" : "f") + std::to_string(number) + extension);
+    }
+    return names;
+}
+
 // f01.txt to f41.txt, between the names before and after.
 Names around_forty_one(Names before, const Names& after)
 {
-    for (int number = 1; number <= 41; ++number) {
-        before.push_back((number < 10 ? "f0" : "f") + std::to_string(number) + ".txt");
-    }
+    const Names middle = forty_one(".txt");
+    before.insert(before.end(), middle.begin(), middle.end());
     before.insert(before.end(), after.begin(), after.end());
     return before;
 }
@@ -569,6 +578,16 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 #if defined(_WIN32)
+// The batch's line of each file of one line and no dot.
+std::string lines_of(const Names& names)
+{
+    std::string lines;
+    for (const std::string& name : names) {
+        lines += name + ": \r\n";
+    }
+    return lines;
+}
+
 // On Windows the program expands the patterns itself, in the last part of each
 // name, sorted by name, as cmd and PowerShell pass them on as typed.
 INSTANTIATE_TEST_SUITE_P(
@@ -581,7 +600,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Banner + "a.TXT: \r\n*.none: " + failure_report(2, OpenInput), "quorvel: *.none: no file matches\n",
                  Names{"a.uue"}},
         EachCase{"TwoMatchesMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"}, Names{"*.TXT"}, 5, Banner,
-                 "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}}),
+                 "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}},
+        // More matches than the list first has room for.
+        EachCase{"ManyMatches", forty_one(".txt"), Names{"f*.txt"}, 0, Banner + lines_of(forty_one(".txt")), "",
+                 forty_one(".uue")}),
     CaseName());
 #endif
 
