@@ -63,11 +63,6 @@ struct SearchCase {
     Names converted;
 };
 
-void PrintTo(const SearchCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class PatternSearchedOnce : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(PatternSearchedOnce, GivesTheBatchItsFirstList)
