@@ -50,17 +50,28 @@ OutputFile::~OutputFile()
     if (open_) {
         (void)system_.close(file_, platform::Direction::Writing);
     }
+    // Whatever became of the file, the conversion is over: an interrupt from
+    // now on, during the next file of a batch or at the run's end, leaves it.
+    keep_made_file();
+}
+
+void OutputFile::keep_made_file()
+{
+    if (made_at_ != nullptr) {
+        system_.keep_on_interrupt();
+        system_.leave(*made_at_);
+        made_at_ = nullptr;
+    }
 }
 
 RunFailure OutputFile::open_once(const char* name, const platform::FileFacts& input, bool& changed)
 {
-    platform::OutputPlace place;
-    const platform::Outcome found = system_.find_output(name, place);
+    const platform::Outcome found = system_.find_output(name, looked_at_);
     changed = found.name_changed;
     if (found.failed()) {
         return at_site(found, FailureSite::CreateOutput);
     }
-    return open_at(place, input, changed);
+    return open_at(looked_at_, input, changed);
 }
 
 RunFailure OutputFile::open_at(platform::OutputPlace& place, const platform::FileFacts& input, bool& changed)
@@ -73,9 +84,14 @@ RunFailure OutputFile::open_at(platform::OutputPlace& place, const platform::Fil
     }
     created_ = place.kind == platform::EntryKind::Missing;
     const platform::Outcome opened = created_ ? system_.create_new(place, input, file_) : open_existing(place);
-    system_.leave(place);
     changed = opened.name_changed;
     open_ = !opened.failed();
+    if (open_ && created_) {
+        made_at_ = &place;
+        system_.remove_on_interrupt(place, file_);
+    } else {
+        system_.leave(place);
+    }
     return at_site(opened, FailureSite::CreateOutput);
 }
 
@@ -180,7 +196,11 @@ RunFailure OutputFile::write_block(const unsigned char* bytes, std::size_t count
 RunFailure OutputFile::close()
 {
     open_ = false;
-    return at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
+    const RunFailure closed = at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
+    if (!closed.failed()) {
+        keep_made_file();
+    }
+    return closed;
 }
 
 }  // namespace quorvel

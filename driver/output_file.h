@@ -11,6 +11,11 @@ namespace quorvel {
 // the close, each failing at its own site.  What is still open when the
 // conversion gives up is closed when the owner goes: its last blocks are lost
 // then, as the report says, and closing it loses nothing more.
+//
+// An output that the run made itself is removed if an interrupt ends the run
+// before it is closed whole, so that no part of a conversion is left looking
+// like one; an output that was there before is left as the interrupt finds
+// it.  The place the file was made at is held until then.
 class OutputFile final : public ByteSink {
 public:
     explicit OutputFile(platform::System& system) : system_(system) {}
@@ -27,8 +32,9 @@ public:
     // through a link or into a file that another user planted in a folder
     // everyone may write to.  It is opened as it is, not emptied: the caller
     // looks at what it turned out to be first.  found: the name's place as
-    // the caller looked at it, which stands for the first look; null: looked
-    // at here.
+    // the caller looked at it, which stands for the first look, and which
+    // outlives this owner (a file made new there keeps it until then); null:
+    // looked at here.
     [[nodiscard]] RunFailure open(const char* name, const platform::FileFacts& input,
                                   platform::OutputPlace* found = nullptr);
 
@@ -59,6 +65,8 @@ private:
     [[nodiscard]] RunFailure open_at(platform::OutputPlace& place, const platform::FileFacts& input, bool& changed);
     [[nodiscard]] platform::Outcome open_existing(const platform::OutputPlace& place);
     [[nodiscard]] RunFailure check_opened(const platform::FileFacts& input);
+    // The new file is no longer removed by an interrupt, and its place is left.
+    void keep_made_file();
 
     platform::System& system_;
     platform::File file_{};
@@ -67,6 +75,11 @@ private:
     // Opened for reading too.
     bool readable_ = false;
     platform::FileFacts facts_;
+    // The place of this owner's own look at the name.
+    platform::OutputPlace looked_at_;
+    // Where the new file was made (the own look's place, or the caller's),
+    // held while an interrupt would remove the file; null for none.
+    platform::OutputPlace* made_at_ = nullptr;
 };
 
 }  // namespace quorvel

@@ -12,7 +12,9 @@
 // Nothing here ends the run or decides what a failure means for it: each call
 // tells how it went, in the DOS error numbers users know, and the caller, who
 // knows which operation of the run it was, decides.  The one exception is an
-// interrupt from the keyboard, which ends the process at once wherever it is.
+// interrupt (Ctrl-C; on POSIX also SIGTERM and SIGHUP), which ends the process
+// at once wherever it is, after the last word and the removal the caller
+// asked for.
 
 namespace quorvel::platform {
 
@@ -163,11 +165,15 @@ struct OutputLook {
     FileFacts facts{};
 };
 
-// Called once, first: the arguments, Ctrl-C ending the process with
-// interrupted_status (unless the run was started with it ignored), a console
-// that goes away or a file-size limit never killing the run, and closed
-// standard streams put on placeholders of the program's own, so that no file
-// opened later takes their place and a name that reaches them is known.
+// Called once, first: the arguments, an interrupt ending the process (unless
+// the run was started with it ignored), a console that goes away or a
+// file-size limit never killing the run, and closed standard streams put on
+// placeholders of the program's own, so that no file opened later takes their
+// place and a name that reaches them is known.  On Windows, Ctrl-C and
+// Ctrl-Break end the process with interrupted_status, as cmd expects; on
+// POSIX, SIGINT, SIGTERM and SIGHUP end it by that signal itself, so that a
+// shell sees how it ended and stops its loop (interrupted_status only if the
+// signal cannot be raised again).
 Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments& arguments);
 
 // Ends the process at once with the status; nothing is flushed or closed.
@@ -220,6 +226,16 @@ public:
     // Creates a new file at a place, exclusively, with the permission bits of
     // model narrowed by the user's mask; name_changed when something is there.
     virtual Outcome create_new(const OutputPlace& place, const FileFacts& model, File& file) = 0;
+
+    // From now until keep_on_interrupt, an interrupt that ends the process
+    // removes the file, open at the place, first: by its handle where the
+    // system can (Windows, which needs the file made by create_new), else by
+    // its name, and then only while that name is still the open file, never
+    // an entry put in its place.  The place, its folder held, must not be left
+    // before keep_on_interrupt.  One file at a time.
+    virtual void remove_on_interrupt(const OutputPlace& place, File file) = 0;
+    // An interrupt leaves the file given to remove_on_interrupt as it is.
+    virtual void keep_on_interrupt() = 0;
 
     // Keeps any other run from writing the same regular file while this one
     // does: a file already taken gives "sharing violation".  The caller, who

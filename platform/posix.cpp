@@ -269,6 +269,13 @@ public:
         return opened(descriptor, file, EEXIST);
     }
 
+    void remove_on_interrupt(const OutputPlace& place, File file) override
+    {
+        platform::remove_on_interrupt(descriptor_of(place.folder), place.entry.data(), descriptor_of(file));
+    }
+
+    void keep_on_interrupt() override { platform::keep_on_interrupt(); }
+
     Outcome lock(File file) override
     {
         struct flock whole {};

@@ -29,7 +29,13 @@ void run_interrupt_hook();
 // being written, whose end then ends it (posix_threads.cpp).
 [[nodiscard]] bool claim_interrupt();
 
-// The last word, then the end with the interrupted status (posix_process.cpp).
+// The last word, the new output removed, then the end by the signal that came
+// (posix_process.cpp).
 [[noreturn]] void end_as_interrupted();
+
+// The file that end_as_interrupted removes, by its name in the folder while
+// that name still leads to the open file; and none again (posix_process.cpp).
+void remove_on_interrupt(int folder, const char* entry, int descriptor);
+void keep_on_interrupt();
 
 }  // namespace quorvel::platform

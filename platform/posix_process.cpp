@@ -5,8 +5,11 @@
 #include "platform/dos_error.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +30,26 @@ constexpr int Failed = -1;
 
 int status_on_interrupt = 0;
 
+// The signals that end a run as an interrupt: Ctrl-C, and a request to end
+// (kill's default, a session's end) that deserves the same last word.
+constexpr std::array<int, 3> EndingSignals{SIGINT, SIGTERM, SIGHUP};
+
+// The one that came, for the end that the console's write may make later.
+volatile sig_atomic_t ending_signal = SIGINT;
+
+// The new output that an interrupt removes: the folder held open for it, its
+// name there, and the open file, which the name must still lead to.
+struct DoomedOutput {
+    int folder = AT_FDCWD;
+    int descriptor = Failed;
+    std::array<char, NAME_MAX + 1> entry{};
+};
+DoomedOutput doomed;
+// Set once the rest is written, cleared before it changes: the handler, which
+// runs on the thread that writes them, never sees half of it.
+std::atomic<bool> doomed_set{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
+
 // The standard streams that were closed at start, and what now holds their
 // places: one pipe that reads as empty, one that no one reads.
 struct Placeholders {
@@ -41,20 +64,38 @@ FileIdentity identity_from(const struct stat& status)
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-extern "C" void end_on_interrupt(int /*signal*/)
+extern "C" void end_on_interrupt(int signal_number)
 {
+    ending_signal = signal_number;
     if (claim_interrupt()) {
         end_as_interrupted();
     }
 }
 
-void set_signal_action(int signal_number, void (*handler)(int))
+sigset_t ending_signals()
+{
+    sigset_t set{};
+    (void)sigemptyset(&set);
+    for (const int signal_number : EndingSignals) {
+        (void)sigaddset(&set, signal_number);
+    }
+    return set;
+}
+
+void set_signal_action(int signal_number, void (*handler)(int), const sigset_t& blocked_meanwhile)
 {
     struct sigaction action {};
     action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
+    action.sa_mask = blocked_meanwhile;
     // Cannot fail for these signals and handlers.
     (void)::sigaction(signal_number, &action, nullptr);
+}
+
+void set_signal_action(int signal_number, void (*handler)(int))
+{
+    sigset_t none{};
+    (void)sigemptyset(&none);
+    set_signal_action(signal_number, handler, none);
 }
 
 bool signal_ignored(int signal_number)
@@ -64,12 +105,48 @@ bool signal_ignored(int signal_number)
 }
 
 // A shell starts the background jobs of a script with Ctrl-C ignored, so that a
-// Ctrl-C meant for the foreground leaves them running; that stays so.
+// Ctrl-C meant for the foreground leaves them running, and nohup starts a run
+// with SIGHUP ignored; each such signal stays ignored.  While one of them
+// ends the run, the others wait, so that the last word is said once.
 void handle_interrupt()
 {
-    if (!signal_ignored(SIGINT)) {
-        set_signal_action(SIGINT, end_on_interrupt);
+    for (const int signal_number : EndingSignals) {
+        if (!signal_ignored(signal_number)) {
+            set_signal_action(signal_number, end_on_interrupt, ending_signals());
+        }
     }
+}
+
+// The name still leads to the open file: not to an entry that someone put in
+// its place meanwhile, which is theirs.
+bool still_named(const DoomedOutput& output)
+{
+    struct stat open_file {};
+    struct stat named {};
+    return ::fstat(output.descriptor, &open_file) == 0 &&
+           ::fstatat(output.folder, output.entry.data(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+// Async-signal-safe calls only: it runs in the handler.
+void remove_doomed_output()
+{
+    if (doomed_set.load() && still_named(doomed)) {
+        (void)::unlinkat(doomed.folder, doomed.entry.data(), 0);
+    }
+}
+
+// The signal again, with its default action, so that the process ends by it
+// and its parent sees that; the interrupted status only if it does not.
+void end_by_signal(int signal_number)
+{
+    set_signal_action(signal_number, SIG_DFL);
+    // Still blocked: it waits until the mask lets it through, at once.
+    (void)::raise(signal_number);
+    sigset_t only{};
+    (void)sigemptyset(&only);
+    (void)sigaddset(&only, signal_number);
+    (void)::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 bool descriptor_closed(int descriptor)
@@ -142,8 +219,32 @@ Outcome reserve_standard_streams()
 
 void end_as_interrupted()
 {
+    // A second interrupt meanwhile would say the last word again.
+    const sigset_t blocked = ending_signals();
+    (void)::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     run_interrupt_hook();
+    remove_doomed_output();
+    end_by_signal(ending_signal);
     ::_exit(status_on_interrupt);
+}
+
+void remove_on_interrupt(int folder, const char* entry, int descriptor)
+{
+    doomed_set.store(false);
+    const std::size_t length = std::strlen(entry);
+    // A created file's name fits, as the system allows no longer part.
+    if (length >= doomed.entry.size()) {
+        return;
+    }
+    std::memcpy(doomed.entry.data(), entry, length + 1);
+    doomed.folder = folder;
+    doomed.descriptor = descriptor;
+    doomed_set.store(true);
+}
+
+void keep_on_interrupt()
+{
+    doomed_set.store(false);
 }
 
 bool is_placeholder(const FileIdentity& identity)

@@ -236,9 +236,10 @@ public:
     Outcome create_new(const OutputPlace& place, const FileFacts& /*model*/, File& file) override
     {
         // Exclusively: a file or link put in the name's place meanwhile makes
-        // this fail, and the name is looked at again.
-        const HANDLE handle =
-            open_named(entry_of(place), GENERIC_WRITE, ShareForReading, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        // this fail, and the name is looked at again.  With the right to
+        // delete it, which an interrupt may need (remove_on_interrupt).
+        const HANDLE handle = open_named(entry_of(place), GENERIC_WRITE | DELETE, ShareForReading, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL);
         if (handle != INVALID_HANDLE_VALUE) {
             file = file_of(handle);
             return Succeeded;
@@ -248,6 +249,13 @@ public:
         outcome.name_changed = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
         return outcome;
     }
+
+    void remove_on_interrupt(const OutputPlace& /*place*/, File file) override
+    {
+        platform::remove_on_interrupt(file.handle);
+    }
+
+    void keep_on_interrupt() override { platform::keep_on_interrupt(); }
 
     // The output was opened sharing nothing but reading: a second run cannot
     // open it for writing meanwhile, and gets "sharing violation" from the

@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <atomic>
 #include <cwchar>
 
 namespace quorvel::platform {
@@ -33,6 +34,12 @@ constexpr DWORD DefaultLanguage = 0;
 constexpr Outcome PathNotFound{dos_error::PathNotFound, 0, false};
 
 UINT status_when_interrupted = 0;
+
+// The new output that an interrupt removes, taken by the handler's thread
+// alone: the thread that converts may be closing it meanwhile.
+constexpr std::intptr_t NoFile = 0;
+std::atomic<std::intptr_t> doomed_handle{NoFile};
+std::atomic<bool> ending{false};
 HANDLE output_handle = INVALID_HANDLE_VALUE;
 HANDLE error_handle = INVALID_HANDLE_VALUE;
 
@@ -177,9 +184,46 @@ int dos_error_from_system(int code, Direction /*direction*/)
     return dos_error::GeneralFailure;
 }
 
+namespace {
+
+// Marked for deletion by its handle, which reaches no other file whatever its
+// name has become; the system removes it as the process ends and closes it.
+void remove_doomed_output()
+{
+    const std::intptr_t handle = doomed_handle.exchange(NoFile);
+    if (handle == NoFile) {
+        return;
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    // A handle is a number the system gives; the pointer type only spells it.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    (void)SetFileInformationByHandle(reinterpret_cast<HANDLE>(handle), FileDispositionInfo, &disposition,
+                                     sizeof disposition);
+}
+
+}  // namespace
+
 void end_as_interrupted()
 {
+    ending.store(true);
+    remove_doomed_output();
     ExitProcess(status_when_interrupted);
+}
+
+void remove_on_interrupt(std::intptr_t handle)
+{
+    doomed_handle.store(handle);
+}
+
+void keep_on_interrupt()
+{
+    doomed_handle.store(NoFile);
+    // The handler may hold the handle now: no file is opened after this one
+    // that the handle's number could come to stand for, as the process ends.
+    if (ending.load()) {
+        Sleep(INFINITE);
+    }
 }
 
 }  // namespace quorvel::platform

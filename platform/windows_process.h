@@ -18,7 +18,12 @@ std::intptr_t standard_handle(Stream stream);
 // text; empty when it has none.
 void describe_system_code(int system_code, char* text, std::size_t capacity);
 
-// Ends the process with the interrupted status.
+// Ends the process with the interrupted status, the new output removed first.
 [[noreturn]] void end_as_interrupted();
+
+// The file, opened with the right to delete it, that end_as_interrupted
+// removes; and none again.
+void remove_on_interrupt(std::intptr_t handle);
+void keep_on_interrupt();
 
 }  // namespace quorvel::platform

@@ -266,6 +266,29 @@ platform::Outcome FakeSystem::create_new(const platform::OutputPlace& place, con
     });
 }
 
+void FakeSystem::remove_on_interrupt(const platform::OutputPlace& /*place*/, platform::File file)
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    const auto found = open_.find(file.handle);
+    if (found == open_.end() || doomed_.has_value()) {
+        double_misused("an interrupt would remove a file that is not open, or two files");
+    }
+    doomed_ = file.handle;
+    doomed_name_ = found->second.name;
+    on_interrupt.push_back("remove " + doomed_name_);
+}
+
+void FakeSystem::keep_on_interrupt()
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    if (!doomed_.has_value()) {
+        double_misused("an interrupt would keep a file it was not asked to remove");
+    }
+    const auto found = open_.find(*doomed_);
+    doomed_.reset();
+    on_interrupt.push_back("keep " + doomed_name_ + (found == open_.end() ? " after its close" : " while open"));
+}
+
 platform::Outcome FakeSystem::lock(platform::File /*file*/)
 {
     return faked(FakeCall::Lock, []() -> platform::Outcome { return platform::Succeeded; });

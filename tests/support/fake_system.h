@@ -85,6 +85,8 @@ public:
                                     platform::File& file) override;
     platform::Outcome create_new(const platform::OutputPlace& place, const platform::FileFacts& model,
                                  platform::File& file) override;
+    void remove_on_interrupt(const platform::OutputPlace& place, platform::File file) override;
+    void keep_on_interrupt() override;
     platform::Outcome lock(platform::File file) override;
     platform::Outcome empty(platform::File file) override;
     platform::Outcome read_start(platform::File file, unsigned char* into, std::size_t capacity,
@@ -121,6 +123,10 @@ public:
     // disk, so that the first thread runs ahead and fills the ring.  Other
     // calls go on meanwhile.
     std::chrono::microseconds write_pause{0};
+    // What the run asked an interrupt to do, in turn: "remove NAME" as it
+    // made a file, "keep NAME after its close" or "keep NAME while open" as
+    // it took that back.
+    std::vector<std::string> on_interrupt;
     // Files and folders still open at the end are a leak.
     [[nodiscard]] std::size_t open_files() const { return open_.size() + folders_.size(); }
     // How many calls of a kind were made, and how many calls of any kind came
@@ -155,6 +161,9 @@ private:
     std::map<std::string, std::uint64_t> folder_indexes_;
     std::map<FakeCall, int> calls_;
     std::map<std::string, int> expansions_;
+    // The file an interrupt would remove now, if any.
+    std::optional<std::intptr_t> doomed_;
+    std::string doomed_name_;
     mutable std::mutex lock_;
     std::thread::id first_thread_ = std::this_thread::get_id();
     std::size_t calls_elsewhere_ = 0;
