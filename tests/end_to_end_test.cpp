@@ -345,26 +345,88 @@ TEST_F(EndToEnd, ClosedStandardStreamsKeepTheConsoleOutOfTheOutput)
 
 // FIFOs and signals exist on POSIX only; the Windows cases are in end_to_end_windows_test.cpp.
 #if !defined(_WIN32)
-TEST_F(EndToEnd, InterruptEndsAtOnceWithStatus255)
+// What is at the output's name when the interrupt comes.
+enum class Before {
+    // Nothing: the run makes the output.
+    Nothing,
+    // An older file, which the run empties and writes again.
+    OlderFile,
+    // Nothing; then, once the run has made the output, another file renamed
+    // over its name, as someone else could do meanwhile.
+    AnotherFileRenamedOverIt,
+};
+
+struct InterruptCase {
+    const char* name;
+    int signal;
+    Before before;
+};
+
+class Interrupt : public EndToEnd, public ::testing::WithParamInterface<InterruptCase> {};
+
+// Ctrl-C, SIGTERM or SIGHUP while the run waits for its input: it ends at once,
+// by that very signal so that its shell knows, with no message and the console
+// as it was.  The output it made is gone, not left holding part of a conversion;
+// an older file it was replacing stays (emptied), and a file someone else put
+// at the name meanwhile is theirs and stays too.
+TEST_P(Interrupt, EndsByTheSignalRemovingOnlyTheOutputTheRunMade)
 {
+    const InterruptCase& c = GetParam();
+    const std::string theirs = "another file's bytes\n";
+    if (c.before == Before::OlderFile) {
+        write_file(at("out"), text("an older conversion\r\n"));
+    }
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
     const StartedRun started = start({"fifo", "out"});
     // The program blocks opening the FIFO until this end is open.
     const int writer = ::open(at("fifo").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, "line\r", 5), 5);
-    // The banner comes out before the first read: once it is there the program
-    // is past its start-up and reading, or waiting for more.
+    // The banner comes out before the first read, after the output is open:
+    // once it is there the program is reading, or waiting for more.
     const Bytes expected = banner_and("");
     const Bytes shown = read_console_until(started, banner_then(""));
     ASSERT_EQ(shown.size(), expected.size()) << "the console closed after " << shown.size() << " bytes";
-    ::kill(started.pid, SIGINT);
+    ASSERT_TRUE(fs::exists(at("out")));
+    if (c.before == Before::AnotherFileRenamedOverIt) {
+        write_file(at("theirs"), text(theirs));
+        fs::rename(at("theirs"), at("out"));
+    }
+    ::kill(started.pid, c.signal);
     const RunResult result = finish_program(started);
     ::close(writer);
-    EXPECT_TRUE(result.exited) << "killed by signal " << result.status;
-    EXPECT_EQ(result.status, 255);
+    EXPECT_FALSE(result.exited) << "exited with status " << result.status;
+    EXPECT_EQ(result.status, c.signal) << "the signal that ended it";
     EXPECT_EQ(hex(joined({shown, result.console})), hex(expected));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "") << "a message on standard error";
+    switch (c.before) {
+    case Before::Nothing:
+        EXPECT_FALSE(fs::exists(at("out"))) << "the output made by the run was left";
+        break;
+    case Before::OlderFile:
+        ASSERT_TRUE(fs::exists(at("out"))) << "the older file was removed";
+        EXPECT_EQ(hex(read_file(at("out"))), hex(text(""))) << "emptied, as a run replacing it leaves it";
+        break;
+    case Before::AnotherFileRenamedOverIt:
+        ASSERT_TRUE(fs::exists(at("out"))) << "another's file was removed";
+        EXPECT_EQ(hex(read_file(at("out"))), hex(text(theirs)));
+        break;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Interrupt,
+    ::testing::Values(InterruptCase{"CtrlCRemovesTheNewOutput", SIGINT, Before::Nothing},
+                      InterruptCase{"CtrlCLeavesTheOlderFile", SIGINT, Before::OlderFile},
+                      InterruptCase{"CtrlCLeavesAFileRenamedOverTheOutput", SIGINT, Before::AnotherFileRenamedOverIt},
+                      InterruptCase{"TermRemovesTheNewOutput", SIGTERM, Before::Nothing},
+                      InterruptCase{"TermLeavesTheOlderFile", SIGTERM, Before::OlderFile},
+                      InterruptCase{"TermLeavesAFileRenamedOverTheOutput", SIGTERM, Before::AnotherFileRenamedOverIt},
+                      InterruptCase{"HangUpRemovesTheNewOutput", SIGHUP, Before::Nothing},
+                      InterruptCase{"HangUpLeavesTheOlderFile", SIGHUP, Before::OlderFile},
+                      InterruptCase{"HangUpLeavesAFileRenamedOverTheOutput", SIGHUP,
+                                    Before::AnotherFileRenamedOverIt}),
+    CaseName());
 
 // Whether the process's first thread waits in a write to standard output, as
 // Linux tells in /proc; false while it runs, waits elsewhere, or is gone.
@@ -378,8 +440,9 @@ bool waits_writing_console(pid_t pid)
 }
 
 // A console that is a pipe nobody reads fills up, and the program waits in its
-// write (137,500 dots here, each line recoding the one before it): Ctrl-C
-// still ends the run at once, with 255, the write it broke off left undone.
+// write (137,500 dots here, each line recoding the one before it), while a
+// second thread writes the output: Ctrl-C still ends the run at once, by the
+// signal, the write it broke off left undone and the new output removed.
 TEST_F(EndToEnd, InterruptEndsAtOnceWhileTheConsoleIsAFullPipe)
 {
     if (!fs::exists("/proc/self/syscall")) {
@@ -409,9 +472,10 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWhileTheConsoleIsAFullPipe)
     ::kill(started.pid, SIGINT);
     const std::optional<RunResult> result = finish_without_reading(started);
     ASSERT_TRUE(result.has_value()) << "the run did not end after Ctrl-C";
-    EXPECT_TRUE(result->exited) << "ended by signal " << result->status;
-    EXPECT_EQ(result->status, 255);
+    EXPECT_FALSE(result->exited) << "exited with status " << result->status;
+    EXPECT_EQ(result->status, SIGINT) << "the signal that ended it";
     EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "") << "a message on standard error";
+    EXPECT_FALSE(fs::exists(at("dots.uue"))) << "the output made by the run was left";
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace quorvel::testing {
 namespace {
@@ -436,6 +437,74 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputEnd,
                                            InputEndCase{"SeenEmptyButHoldingBytes", "line\r", 0, "line\r\n", 2},
                                            InputEndCase{"Empty", "", 0, "", 1}),
                          CaseName());
+
+// What an interrupt would remove, as the run tells the system in turn: only an
+// output that the run made itself, from its making until its close, or until
+// its conversion gave up and closed it; in a batch each file's before the
+// next file is opened.  An output that was there before, never.
+struct RemovalCase {
+    const char* name;
+    std::vector<std::string> existing;
+    std::vector<const char*> arguments;
+    std::vector<PlannedFailure> failures;
+    Threads threads;
+    std::vector<std::string> told;
+};
+
+class RemovedOnInterrupt : public ::testing::TestWithParam<RemovalCase> {};
+
+TEST_P(RemovedOnInterrupt, OnlyTheOutputTheRunMade)
+{
+    const RemovalCase& c = GetParam();
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(large_uutool_input()));
+    for (const std::string& name : c.existing) {
+        const bool output = name.size() > 4 && name.compare(name.size() - 4, 4, ".uue") == 0;
+        system.add_file(name, bytes_of(output ? OldOutput : "line\r"));
+    }
+    system.failures = c.failures;
+    (void)run_against(system, c.arguments, c.threads);
+    EXPECT_EQ(system.on_interrupt, c.told);
+    EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemovedOnInterrupt,
+    ::testing::Values(
+        RemovalCase{"NewOutputUntilItsClose",
+                    {},
+                    {"in.txt", "out"},
+                    {},
+                    Threads::One,
+                    {"remove out", "keep out after its close"}},
+        RemovalCase{"NewOutputOnTwoThreads",
+                    {},
+                    {"in.txt", "out"},
+                    {},
+                    Threads::Two,
+                    {"remove out", "keep out after its close"}},
+        RemovalCase{"ExistingOutputNever", {"old.uue"}, {"in.txt", "old.uue"}, {}, Threads::One, {}},
+        RemovalCase{"NewOutputWhoseWriteFailsUntilTheConversionGivesUp",
+                    {},
+                    {"in.txt", "out"},
+                    {{FakeCall::Write, 2, failing(101, 28)}},
+                    Threads::Two,
+                    {"remove out", "keep out after its close"}},
+        RemovalCase{"NewOutputWhoseCloseFails",
+                    {},
+                    {"in.txt", "out"},
+                    {{FakeCall::CloseOutput, 1, failing(160, EIO_)}},
+                    Threads::One,
+                    {"remove out", "keep out after its close"}},
+        RemovalCase{"NewOutputThatCannotBeMade", {}, {"in.txt", "out"}, {{FakeCall::CreateNew, 1, failing(5, 13)}},
+                    Threads::One, {}},
+        RemovalCase{"EachNewOutputOfABatchInTurn",
+                    {"a.txt", "b.txt", "b.uue", "c.txt"},
+                    {"--each", "a.txt", "b.txt", "c.txt"},
+                    {},
+                    Threads::One,
+                    {"remove a.uue", "keep a.uue after its close", "remove c.uue", "keep c.uue after its close"}}),
+    CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing

@@ -11,6 +11,7 @@
 #include "support/scratch_directory.h"
 
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sched.h>
@@ -225,8 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Ctrl-C while the console is a pipe that nobody reads, full from the start,
 // and no write of it under way (sent at the emptying, before which the banner
-// is held): the run still ends at once, with 255 and no message, its last word
-// left unsaid rather than waiting for ever.
+// is held): the run still ends at once, by the signal and with no message, its
+// last word left unsaid rather than waiting for ever.  The output was there
+// before the run: it is left as the interrupt found it.
 TEST_F(WithFaultsAndThreads, InterruptEndsAtOnceWhenTheConsoleIsFull)
 {
     write_file(at("in.txt"), bytes_of("line\r"));
@@ -235,9 +237,11 @@ TEST_F(WithFaultsAndThreads, InterruptEndsAtOnceWhenTheConsoleIsFull)
     options.console_full = true;
     const std::optional<RunResult> result = finish_without_reading(start({"in.txt", "out"}, options));
     ASSERT_TRUE(result.has_value()) << "the run did not end after Ctrl-C";
-    EXPECT_TRUE(result->exited) << "ended by signal " << result->status;
-    EXPECT_EQ(result->status, 255);
+    EXPECT_FALSE(result->exited) << "exited with status " << result->status;
+    EXPECT_EQ(result->status, SIGINT) << "the signal that ended it";
     EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "");
+    ASSERT_TRUE(fs::exists(at("out"))) << "the older file was removed";
+    EXPECT_EQ(hex(read_file(at("out"))), hex(bytes_of(OldOutput)));
 }
 
 // Each thread the run starts is noted, one line each.
@@ -296,15 +300,23 @@ TEST_F(SecondThread, IsStartedWithSeveralProcessors)
     EXPECT_EQ(threads_started(), 1U);
 }
 
-// Ctrl-C in a batch, sent at a chosen call: the run ends with 255 and no
-// message, and the console shows a line for every file done before it, even
-// those a batch holds back, and the name of the file it came in.  The inputs
-// and outputs are opened two by two, so the 5th open is the third file's input.
+// Ctrl-C in a batch, sent at a chosen call (or SIGTERM, SIGHUP): the run ends
+// by that signal with no message, and the console shows a line for every file
+// done before it, even those a batch holds back, and the name of the file it
+// came in.  The outputs of the files done are kept whole; the output of the
+// file in progress, made by the run, is removed.  The inputs and outputs are
+// opened two by two, so the 5th open is the third file's input; each small
+// file's output is one write, so the 3rd write is the third file's, made and
+// empty by then.
 struct InterruptCase {
     const char* name;
     std::vector<std::string> files;
     const char* fault;
+    int signal;
     std::string console;
+    // The outputs done, whole; and those that must not be there.
+    std::vector<std::string> kept;
+    std::vector<std::string> gone;
 };
 
 void PrintTo(const InterruptCase& c, std::ostream* out)
@@ -323,26 +335,64 @@ TEST_P(InterruptInABatch, EndsAtOnceShowingEveryFileDone)
         arguments.push_back(file);
     }
     const RunResult result = run(arguments, planning(c.fault));
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
-    EXPECT_EQ(result.status, 255);
+    EXPECT_FALSE(result.exited) << "exited with status " << result.status;
+    EXPECT_EQ(result.status, c.signal) << "the signal that ended it";
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
     EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "");
+    for (const std::string& output : c.kept) {
+        ASSERT_TRUE(fs::exists(at(output))) << output << " was removed";
+        EXPECT_EQ(hex(read_file(at(output))),
+                  hex(bytes_of(output == "big.uue" ? large_standard_output() : std::string("line\r\n"))))
+            << output;
+    }
+    for (const std::string& output : c.gone) {
+        EXPECT_FALSE(fs::exists(at(output))) << output << " was left";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InterruptInABatch,
-                         ::testing::Values(InterruptCase{"BetweenSmallFiles",
-                                                         {"a.txt", "b.txt", "c.txt"},
-                                                         "open:5:sigint",
-                                                         Banner + "a.txt: \r\nb.txt: \r\nc.txt: "},
-                                           InterruptCase{"AfterALargeFileOnTwoThreads",
-                                                         {"big.txt", "a.txt", "b.txt"},
-                                                         "open:5:sigint",
-                                                         Banner + "big.txt: " + dots(125) + "\r\na.txt: \r\nb.txt: "}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterruptInABatch,
+    ::testing::Values(InterruptCase{"BetweenSmallFiles",
+                                    {"a.txt", "b.txt", "c.txt"},
+                                    "open:5:sigint",
+                                    SIGINT,
+                                    Banner + "a.txt: \r\nb.txt: \r\nc.txt: ",
+                                    {"a.uue", "b.uue"},
+                                    {"c.uue"}},
+                      InterruptCase{"AfterALargeFileOnTwoThreads",
+                                    {"big.txt", "a.txt", "b.txt"},
+                                    "open:5:sigint",
+                                    SIGINT,
+                                    Banner + "big.txt: " + dots(125) + "\r\na.txt: \r\nb.txt: ",
+                                    {"big.uue", "a.uue"},
+                                    {"b.uue"}},
+                      InterruptCase{"DuringTheThirdFile",
+                                    {"a.txt", "b.txt", "c.txt", "d.txt"},
+                                    "write:3:sigint",
+                                    SIGINT,
+                                    Banner + "a.txt: \r\nb.txt: \r\nc.txt: ",
+                                    {"a.uue", "b.uue"},
+                                    {"c.uue", "d.uue"}},
+                      InterruptCase{"TermDuringTheThirdFile",
+                                    {"a.txt", "b.txt", "c.txt", "d.txt"},
+                                    "write:3:sigterm",
+                                    SIGTERM,
+                                    Banner + "a.txt: \r\nb.txt: \r\nc.txt: ",
+                                    {"a.uue", "b.uue"},
+                                    {"c.uue", "d.uue"}},
+                      InterruptCase{"HangUpDuringTheThirdFile",
+                                    {"a.txt", "b.txt", "c.txt", "d.txt"},
+                                    "write:3:sighup",
+                                    SIGHUP,
+                                    Banner + "a.txt: \r\nb.txt: \r\nc.txt: ",
+                                    {"a.uue", "b.uue"},
+                                    {"c.uue", "d.uue"}}),
+    CaseName());
 
 // Ctrl-C while a large file is written on the second thread, sent from that
 // thread's third write: it reaches the first thread all the same, and the run
-// ends with 255 and no message, after some of the file's dots and nothing else.
+// ends by it with no message, after some of the file's dots and nothing else,
+// the output it was making removed.
 struct DuringCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -362,14 +412,15 @@ TEST_P(InterruptDuringTwoThreads, EndsTheRun)
     write_file(at("big.txt"), bytes_of(large_uutool_input()));
     write_file(at("a.txt"), bytes_of("line\r"));
     const RunResult result = run(c.arguments, planning("write:3:sigint"));
-    EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
-    EXPECT_EQ(result.status, 255);
+    EXPECT_FALSE(result.exited) << "exited with status " << result.status;
+    EXPECT_EQ(result.status, SIGINT) << "the signal that ended it";
     const std::string shown(result.console.begin(), result.console.end());
     ASSERT_EQ(shown.substr(0, c.console_start.size()), c.console_start) << shown;
     EXPECT_EQ(shown.find_first_not_of('.', c.console_start.size()), std::string::npos)
         << "more than dots after the start: " << shown;
     EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "");
     EXPECT_FALSE(fs::exists(at("a.uue"))) << "the batch went on after Ctrl-C";
+    EXPECT_FALSE(fs::exists(at("big.uue"))) << "the output made by the run was left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptDuringTwoThreads,

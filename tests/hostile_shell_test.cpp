@@ -567,18 +567,28 @@ TEST_F(HostileShell, UsersFlockWrapperIsNoOtherRun)
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
 }
 
-// A shell starts a script's background jobs with Ctrl-C ignored; a Ctrl-C meant
-// for the foreground must leave them running.
-TEST_F(HostileShell, IgnoredInterruptStaysIgnored)
+// A shell starts a script's background jobs with Ctrl-C ignored, and nohup a
+// command with SIGHUP ignored: such a signal, meant for someone else, must
+// leave the run going, its output whole.
+struct IgnoredCase {
+    const char* name;
+    const char* trapped;
+    int signal;
+};
+
+class IgnoredSignal : public HostileShell, public ::testing::WithParamInterface<IgnoredCase> {};
+
+TEST_P(IgnoredSignal, StaysIgnored)
 {
+    const IgnoredCase& c = GetParam();
     ASSERT_EQ(::mkfifo(at("slow.txt").c_str(), 0600), 0);
-    const StartedRun run = start_shell(directory_, "trap '' INT; exec \"$Q\" slow.txt out.uue");
+    const StartedRun run = start_shell(directory_, std::string("trap '' ") + c.trapped + "; exec \"$Q\" slow.txt out.uue");
     const int writer = ::open(at("slow.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     // The banner shows the program is past its start-up, signal set-up included.
     const Bytes shown = read_console_until(run, banner_then(""));
     ASSERT_EQ(hex(shown), hex(bytes_of(banner_then(""))));
-    ::kill(run.pid, SIGINT);
+    ::kill(run.pid, c.signal);
     ASSERT_EQ(::write(writer, sample_.data(), sample_.size()), static_cast<ssize_t>(sample_.size()));
     ::close(writer);
     const ShellResult done = finish_shell(run);
@@ -586,6 +596,82 @@ TEST_F(HostileShell, IgnoredInterruptStaysIgnored)
     EXPECT_EQ(hex(joined({shown, done.console})), hex(bytes_of(banner_then(".\r\n"))));
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, IgnoredSignal,
+                         ::testing::Values(IgnoredCase{"CtrlC", "INT", SIGINT}, IgnoredCase{"Term", "TERM", SIGTERM},
+                                           IgnoredCase{"HangUp", "HUP", SIGHUP}),
+                         CaseName());
+
+// Ctrl-C on a terminal reaches the whole foreground job, the shell with the
+// run.  The run ends by the signal itself, so bash knows the user meant to stop
+// and ends its loop there, by the same signal: the files after it are not
+// converted, and the one it came in leaves no output behind.  (A run that
+// exited with a status of its own would tell bash it had dealt with Ctrl-C,
+// and the loop would go on.)
+TEST_F(HostileShell, CtrlCStopsAShellLoop)
+{
+    write_file(at("a.txt"), bytes_of("line\r"));
+    write_file(at("c.txt"), bytes_of("line\r"));
+    ASSERT_EQ(::mkfifo(at("fifo.txt").c_str(), 0600), 0);
+    RunOptions job;
+    job.own_process_group = true;
+    const StartedRun loop = start_shell(
+        directory_, "exec bash -c 'for f in a.txt fifo.txt c.txt; do quorvel \"$f\"; done; echo the loop went on'", job);
+    // The second run blocks opening the FIFO until this end is open.
+    const int writer = ::open(at("fifo.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "line\r", 5), 5);
+    // The first run's console, then the second's banner: it is reading.
+    const std::string before = banner_then("\r\n") + banner_then("");
+    const Bytes shown = read_console_until(loop, before);
+    ASSERT_EQ(hex(shown), hex(bytes_of(before)));
+    ::kill(-loop.pid, SIGINT);
+    const ShellResult done = finish_shell(loop);
+    ::close(writer);
+    EXPECT_EQ(done.status, 128 + SIGINT) << "the shell did not end by Ctrl-C";
+    EXPECT_EQ(hex(done.console), hex(bytes_of(""))) << "the loop went on";
+    EXPECT_EQ(hex(read_file(at("a.uue"))), hex(bytes_of("line\r\n")));
+    EXPECT_FALSE(fs::exists(at("fifo.uue"))) << "the interrupted run's output was left";
+    EXPECT_FALSE(fs::exists(at("c.uue"))) << "a file after the interrupted one was converted";
+}
+
+// The shell sees the run ended by the signal and says so in $?, 128 plus its
+// number, as for any command that a signal ends; the shell itself, trapping
+// the signal, goes on to tell it.
+struct ShellSeesCase {
+    const char* name;
+    int signal;
+    std::string told;
+};
+
+class ShellSeesTheSignal : public HostileShell, public ::testing::WithParamInterface<ShellSeesCase> {};
+
+TEST_P(ShellSeesTheSignal, InItsStatus)
+{
+    const ShellSeesCase& c = GetParam();
+    ASSERT_EQ(::mkfifo(at("slow.txt").c_str(), 0600), 0);
+    RunOptions job;
+    job.own_process_group = true;
+    const StartedRun run =
+        start_shell(directory_, "trap : INT TERM HUP; \"$Q\" slow.txt out.uue; echo \"status $?\"", job);
+    const int writer = ::open(at("slow.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "line\r", 5), 5);
+    const Bytes shown = read_console_until(run, banner_then(""));
+    ASSERT_EQ(hex(shown), hex(bytes_of(banner_then(""))));
+    ::kill(-run.pid, c.signal);
+    const ShellResult done = finish_shell(run);
+    ::close(writer);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_EQ(std::string(done.console.begin(), done.console.end()), c.told);
+    EXPECT_FALSE(fs::exists(at("out.uue"))) << "the interrupted run's output was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellSeesTheSignal,
+                         ::testing::Values(ShellSeesCase{"CtrlC", SIGINT, "status 130\n"},
+                                           ShellSeesCase{"Term", SIGTERM, "status 143\n"},
+                                           ShellSeesCase{"HangUp", SIGHUP, "status 129\n"}),
+                         CaseName());
 
 // A console pipe whose reader is gone before the program starts: the system's
 // SIGPIPE must not end the run, and the output must be whole.

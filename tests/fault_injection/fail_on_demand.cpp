@@ -17,7 +17,8 @@
 //          "note": the call goes through, and the number of console bytes
 //          written so far is appended to the file QUORVEL_FAULT_NOTES;
 //          "sigint": a SIGINT is sent to the process, as Ctrl-C sends it, and
-//          the call then goes through;
+//          the call then goes through; "sigterm" and "sighup" the same with
+//          SIGTERM (kill's default) and SIGHUP (a terminal that went away);
 //          "hardlink=FROM=TO", "symlink=TARGET=NAME", "file=NAME": the call
 //          goes through, and then that name appears, as if another process
 //          had made it at that moment;
@@ -62,6 +63,7 @@ struct Plan {
     long which = 0;  // 0: every call
     Fault fault = Fault::None;
     int error = 0;
+    int signal_number = SIGINT;
     Appearing appearing = Appearing::File;
     std::string first_name;
     std::string second_name;
@@ -84,6 +86,12 @@ constexpr Name ErrnoNames[] = {
     {"EIO", EIO},     {"ENOSPC", ENOSPC},           {"EACCES", EACCES}, {"EMFILE", EMFILE},
     {"EROFS", EROFS}, {"EWOULDBLOCK", EWOULDBLOCK}, {"ENOLCK", ENOLCK}, {"EBADF", EBADF},
     {"EINTR", EINTR}, {"EAGAIN", EAGAIN},
+};
+
+constexpr Name SignalNames[] = {
+    {"sigint", SIGINT},
+    {"sigterm", SIGTERM},
+    {"sighup", SIGHUP},
 };
 
 constexpr Name AppearingNames[] = {
@@ -131,7 +139,7 @@ bool read_fault(const std::string& fault, Plan& plan)
         plan.fault = Fault::StoresLittle;
     } else if (fault == "note") {
         plan.fault = Fault::Note;
-    } else if (fault == "sigint") {
+    } else if (look_up(SignalNames, fault, plan.signal_number)) {
         plan.fault = Fault::Interrupt;
     } else if (look_up(ErrnoNames, fault, plan.error)) {
         plan.fault = Fault::Errno;
@@ -242,7 +250,7 @@ Fault fault_for(Call call)
         note_console_bytes();
     }
     if (the_plan.fault == Fault::Interrupt) {
-        (void)::kill(::getpid(), SIGINT);
+        (void)::kill(::getpid(), the_plan.signal_number);
     }
     return the_plan.fault;
 }

@@ -55,6 +55,10 @@ struct RunOptions {
     // Linux only: the run may use one processor alone, the first of those the
     // tests may use, as under taskset -c 0.
     bool one_processor = false;
+    // POSIX only: the run leads a process group of its own, as a terminal's
+    // foreground job does, so that a signal sent to the group reaches it and
+    // everything it starts at once, as Ctrl-C on a terminal does.
+    bool own_process_group = false;
 };
 
 struct RunResult {

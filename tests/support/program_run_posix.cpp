@@ -63,10 +63,11 @@ bool keep_one_processor()
         ::close(STDIN_FILENO);
         ::close(STDOUT_FILENO);
     }
-    // The test runner may have SIGINT or SIGPIPE blocked or ignored; the
-    // program must start with the ordinary dispositions.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGPIPE, SIG_DFL);
+    // The test runner may have SIGINT, SIGTERM, SIGHUP or SIGPIPE blocked or
+    // ignored; the program must start with the ordinary dispositions.
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        std::signal(signal_number, SIG_DFL);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -79,6 +80,9 @@ bool keep_one_processor()
             ::_exit(ExecFailedStatus);
         }
         ::close(file);
+    }
+    if (options.own_process_group && ::setpgid(0, 0) != 0) {
+        ::_exit(ExecFailedStatus);
     }
     if (!options.terminal.empty() && !take_terminal(options.terminal)) {
         ::_exit(ExecFailedStatus);
@@ -184,6 +188,11 @@ StartedRun start_process(const std::vector<std::string>& command, const RunOptio
         }
         ::close(errors[0]);
         exec_in_child(command, options, console[1], errors[1]);
+    }
+    // Here too, so that the group is there before the parent signals it; one
+    // of the two calls fails once the other has made it, and need not succeed.
+    if (pid > 0 && options.own_process_group) {
+        (void)::setpgid(pid, pid);
     }
     ::close(console[1]);
     ::close(errors[1]);

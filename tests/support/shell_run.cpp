@@ -9,9 +9,8 @@ namespace {
 constexpr int SignalStatusBase = 128;
 }  // namespace
 
-StartedRun start_shell(const std::filesystem::path& directory, const std::string& script)
+StartedRun start_shell(const std::filesystem::path& directory, const std::string& script, RunOptions options)
 {
-    RunOptions options;
     options.directory = directory.u8string();
 #if defined(_WIN32)
     // The shell the system names, as the C library's system() takes it.

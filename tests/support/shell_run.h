@@ -21,8 +21,10 @@ struct ShellResult {
 // emulated program, QUORVEL_SHELL_PROGRAM: a script that starts it through
 // the emulator).  On Windows "cmd /c" runs it, which finds the program only
 // where cmd looks and takes the line as it is, so the line must hold no double
-// quote.  What the line writes to standard output is the console.
-StartedRun start_shell(const std::filesystem::path& directory, const std::string& script);
+// quote.  What the line writes to standard output is the console.  The
+// options' folder and environment are the shell's own; their other settings
+// apply.
+StartedRun start_shell(const std::filesystem::path& directory, const std::string& script, RunOptions options = {});
 ShellResult finish_shell(const StartedRun& started);
 ShellResult shell(const std::filesystem::path& directory, const std::string& script);
 
