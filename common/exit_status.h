@@ -8,7 +8,10 @@ namespace quorvel {
 
 namespace exit_status {
 inline constexpr int Converted = 0;
-// An interrupt from the keyboard: Ctrl-C, or Ctrl-Break on Windows.
+// An interrupt from the keyboard on Windows: Ctrl-C or Ctrl-Break, as cmd
+// expects it.  On POSIX an interrupt (SIGINT, SIGTERM, SIGHUP) ends the run by
+// the signal itself, which its shell tells as 128 plus the signal's number;
+// this is the status only if the signal cannot be raised again.
 inline constexpr int Interrupted = 255;
 }  // namespace exit_status
 
@@ -42,7 +45,7 @@ inline constexpr ExitStatus ExitStatuses[] = {
     {platform::dos_error::WriteFault, "device write fault", "write fault"},
     {platform::dos_error::ReadFault, "device read fault", "read fault"},
     {platform::dos_error::GeneralFailure, "any other failure", "failed"},
-    {exit_status::Interrupted, "interrupted", ""},
+    {exit_status::Interrupted, "interrupted, on Windows; elsewhere the run ends by the signal", ""},
 };
 
 }  // namespace quorvel

@@ -50,8 +50,8 @@ OutputFile::~OutputFile()
     if (open_) {
         (void)system_.close(file_, platform::Direction::Writing);
     }
-    // Whatever became of the file, the conversion is over: an interrupt from
-    // now on, during the next file of a batch or at the run's end, leaves it.
+    // Closed whole or given up, the conversion is over: an interrupt from now
+    // on, during the next file of a batch or at the run's end, leaves it.
     keep_made_file();
 }
 
@@ -196,11 +196,7 @@ RunFailure OutputFile::write_block(const unsigned char* bytes, std::size_t count
 RunFailure OutputFile::close()
 {
     open_ = false;
-    const RunFailure closed = at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
-    if (!closed.failed()) {
-        keep_made_file();
-    }
-    return closed;
+    return at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
 }
 
 }  // namespace quorvel

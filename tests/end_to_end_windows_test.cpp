@@ -416,12 +416,21 @@ bool send_to_console(DWORD event)
 struct InterruptCase {
     const char* name;
     DWORD event;
+    // An older file at the output's name, which the run replaces.
+    bool older_file;
 };
 
 class Interrupt : public WindowsEndToEnd, public ::testing::WithParamInterface<InterruptCase> {};
 
+// The run ends at once with 255, as cmd expects, and no message.  The output
+// it made itself is removed, not left holding part of a conversion; an older
+// file it was replacing stays, emptied.
 TEST_P(Interrupt, EndsAtOnceWithStatus255AndNoMessage)
 {
+    const InterruptCase& c = GetParam();
+    if (c.older_file) {
+        write_file(at("out"), text("an older conversion\r\n"));
+    }
     // A console of the test's own, which the program shares; the test's
     // standard handles stay where they were.
     const HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -437,12 +446,13 @@ TEST_P(Interrupt, EndsAtOnceWithStatus255AndNoMessage)
     ASSERT_TRUE(input.made());
     const StartedRun started = start({input.name(), "out"});
     ASSERT_TRUE(input.feed("line\r"));
-    // The banner comes out before the first read: once it is there the program
-    // is past its start-up and reading, or waiting for more.
+    // The banner comes out before the first read, after the output is open:
+    // once it is there the program is reading, or waiting for more.
     const Bytes expected = banner_and("");
     const Bytes shown = read_console_until(started, banner_then(""));
     ASSERT_EQ(shown.size(), expected.size()) << "the console closed after " << shown.size() << " bytes";
-    const bool sent = send_to_console(GetParam().event);
+    ASSERT_TRUE(fs::exists(at("out")));
+    const bool sent = send_to_console(c.event);
     const DWORD error = GetLastError();
     input.close();
     const RunResult result = finish_program(started);
@@ -452,11 +462,19 @@ TEST_P(Interrupt, EndsAtOnceWithStatus255AndNoMessage)
     }
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(hex(joined({shown, result.console})), hex(expected));
+    if (c.older_file) {
+        ASSERT_TRUE(fs::exists(at("out"))) << "the older file was removed";
+        EXPECT_EQ(hex(read_file(at("out"))), hex(text(""))) << "emptied, as a run replacing it leaves it";
+    } else {
+        EXPECT_FALSE(fs::exists(at("out"))) << "the output made by the run was left";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Interrupt,
-                         ::testing::Values(InterruptCase{"CtrlC", CTRL_C_EVENT},
-                                           InterruptCase{"CtrlBreak", CTRL_BREAK_EVENT}),
+                         ::testing::Values(InterruptCase{"CtrlC", CTRL_C_EVENT, false},
+                                           InterruptCase{"CtrlCLeavesTheOlderFile", CTRL_C_EVENT, true},
+                                           InterruptCase{"CtrlBreak", CTRL_BREAK_EVENT, false},
+                                           InterruptCase{"CtrlBreakLeavesTheOlderFile", CTRL_BREAK_EVENT, true}),
                          CaseName());
 
 }  // namespace

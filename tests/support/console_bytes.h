@@ -46,7 +46,7 @@ inline const std::string Help = "Usage: quorvel INPUT [OUTPUT]\n"
                                 "  160  device write fault\n"
                                 "  161  device read fault\n"
                                 "  162  any other failure\n"
-                                "  255  interrupted\n"
+                                "  255  interrupted, on Windows; elsewhere the run ends by the signal\n"
                                 "\n"
                                 "Every failure is also told on standard error as \"quorvel: NAME: reason\".\n"
                                 "The manual: man quorvel.\n";
