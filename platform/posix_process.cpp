@@ -141,12 +141,13 @@ void remove_doomed_output()
 void end_by_signal(int signal_number)
 {
     set_signal_action(signal_number, SIG_DFL);
-    // Still blocked: it waits until the mask lets it through, at once.
-    (void)::raise(signal_number);
+    // Let through again: the same signal still pending ends the process here,
+    // as the one raised does.
     sigset_t only{};
     (void)sigemptyset(&only);
     (void)sigaddset(&only, signal_number);
     (void)::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    (void)::raise(signal_number);
 }
 
 bool descriptor_closed(int descriptor)

@@ -238,8 +238,8 @@ public:
         // Exclusively: a file or link put in the name's place meanwhile makes
         // this fail, and the name is looked at again.  With the right to
         // delete it, which an interrupt may need (remove_on_interrupt).
-        const HANDLE handle = open_named(entry_of(place), GENERIC_WRITE | DELETE, ShareForReading, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL);
+        const HANDLE handle =
+            open_named(entry_of(place), GENERIC_WRITE | DELETE, ShareForReading, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
         if (handle != INVALID_HANDLE_VALUE) {
             file = file_of(handle);
             return Succeeded;

@@ -424,8 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"TermLeavesAFileRenamedOverTheOutput", SIGTERM, Before::AnotherFileRenamedOverIt},
                       InterruptCase{"HangUpRemovesTheNewOutput", SIGHUP, Before::Nothing},
                       InterruptCase{"HangUpLeavesTheOlderFile", SIGHUP, Before::OlderFile},
-                      InterruptCase{"HangUpLeavesAFileRenamedOverTheOutput", SIGHUP,
-                                    Before::AnotherFileRenamedOverIt}),
+                      InterruptCase{"HangUpLeavesAFileRenamedOverTheOutput", SIGHUP, Before::AnotherFileRenamedOverIt}),
     CaseName());
 
 // Whether the process's first thread waits in a write to standard output, as

@@ -582,7 +582,8 @@ TEST_P(IgnoredSignal, StaysIgnored)
 {
     const IgnoredCase& c = GetParam();
     ASSERT_EQ(::mkfifo(at("slow.txt").c_str(), 0600), 0);
-    const StartedRun run = start_shell(directory_, std::string("trap '' ") + c.trapped + "; exec \"$Q\" slow.txt out.uue");
+    const StartedRun run =
+        start_shell(directory_, std::string("trap '' ") + c.trapped + "; exec \"$Q\" slow.txt out.uue");
     const int writer = ::open(at("slow.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
     // The banner shows the program is past its start-up, signal set-up included.
@@ -616,7 +617,8 @@ TEST_F(HostileShell, CtrlCStopsAShellLoop)
     RunOptions job;
     job.own_process_group = true;
     const StartedRun loop = start_shell(
-        directory_, "exec bash -c 'for f in a.txt fifo.txt c.txt; do quorvel \"$f\"; done; echo the loop went on'", job);
+        directory_, "exec bash -c 'for f in a.txt fifo.txt c.txt; do quorvel \"$f\"; done; echo the loop went on'",
+        job);
     // The second run blocks opening the FIFO until this end is open.
     const int writer = ::open(at("fifo.txt").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(writer, 0);
