@@ -13,6 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__linux__) && !defined(QUORVEL_PORTABLE_POSIX)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 #if defined(QUORVEL_PORTABLE_POSIX)
 #undef O_PATH
 #endif
@@ -247,14 +252,40 @@ Outcome settled(OutputPlace& place, EntryKind kind, const struct stat* status, b
     return settle(place, kind, status) ? Succeeded : system_failure(ENAMETOOLONG);
 }
 
-// The last link's target is no file by its name: either the link leads
-// nowhere, or only the system can follow it, as it does the links in /proc
-// that stand for a process's open files.  Such a link names no folder on its
-// way, so there is none to check.
+#if defined(PROC_SUPER_MAGIC)
+// The folder is on Linux's process file system, whose links to a process's
+// open files (/proc/self/fd/1) name no file.
+bool on_process_files(int folder)
+{
+    struct statfs system {};
+    const int result = folder == AT_FDCWD ? ::statfs(".", &system) : ::fstatfs(folder, &system);
+    return result == 0 && system.f_type == PROC_SUPER_MAGIC;
+}
+#else
+// Without a way to ask a file system's kind, the process file system is the
+// one mounted at /proc, which only the system's owner can mount: a folder on
+// it, and not on the root's file system below an unmounted /proc.
+bool on_process_files(int folder)
+{
+    struct stat here {};
+    struct stat processes {};
+    struct stat root {};
+    return ::fstatat(folder, ".", &here, 0) == 0 && ::lstat("/proc", &processes) == 0 && ::lstat("/", &root) == 0 &&
+           S_ISDIR(processes.st_mode) && processes.st_dev != root.st_dev && here.st_dev == processes.st_dev;
+}
+#endif
+
+// The last link's target is no file by its name.  Only a link that the system
+// itself makes for a process's open file, in /proc, is then followed, by the
+// system alone: such a link names no folder on its way, so there is none to
+// check, and no one can plant its target.  Any other link leads nowhere.  It
+// is not looked at again by its name, as its target may have appeared since:
+// the system, following it, would take whatever another user put there.
 Outcome settle_at_last_link(OutputPlace& place, bool& done)
 {
     struct stat status {};
-    if (walk.link_folder == Failed || ::fstatat(walk.link_folder, walk.link_name.data(), &status, 0) != 0) {
+    if (walk.link_folder == Failed || !on_process_files(walk.link_folder) ||
+        ::fstatat(walk.link_folder, walk.link_name.data(), &status, 0) != 0) {
         return settled(place, EntryKind::DanglingLink, nullptr, done);
     }
     close_folder();

@@ -160,7 +160,8 @@ TEST_F(SystemCalls, SlowReaderOfAFifoGetsAll)
 // again until it is ended.  Forked, it makes only system calls.
 class Racer {
 public:
-    explicit Racer(const std::function<void()>& turn)
+    // As another user (the unprivileged one) when the test runs as root.
+    explicit Racer(const std::function<void()>& turn, bool as_unprivileged_user = false)
     {
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -168,6 +169,9 @@ public:
             // Gone with the test, should it end first.
             (void)::prctl(PR_SET_PDEATHSIG, SIGKILL);
 #endif
+            if (as_unprivileged_user && (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0)) {
+                ::_exit(ExecFailedStatus);
+            }
             for (;;) {
                 turn();
             }
@@ -249,6 +253,101 @@ TEST_F(SystemCalls, HardLinkOfTheInputRenamedOverTheOutputNeverHurtsIt)
         ASSERT_EQ(hex(read_file(at("in.txt"))), hex(sample_)) << "run " << attempt << " changed the input";
     }
 }
+
+// --- another user racing for the target of the user's own link -------------
+
+// In a shared sticky folder the user's own link names an entry that is not
+// there; another user keeps making that entry appear and vanish.  Whether the
+// run finds it there or missing, it must neither write through the other
+// user's link nor into their file: every run is refused, and none may end 0.
+struct LastLinkRaceCase {
+    const char* name;
+    // What the other user plants at the link's target and removes again.
+    std::function<void(const std::string& target, const std::string& victim)> plant;
+};
+
+void PrintTo(const LastLinkRaceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Enough runs for a race lost in one run of a hundred to show; fewer in the
+// sanitizers' builds, where every run takes several times as long.
+constexpr int LastLinkRuns = SanitizedBuild || ThreadSanitizedBuild ? 300 : 2000;
+
+// What the runs came to.
+struct RaceTally {
+    // Ended 0: the conversion went through what the other user planted.
+    int escapes = 0;
+    // Refused, the planted entry seen, or the link's target missing.
+    int foreign = 0;
+    int dangling = 0;
+    int other = 0;
+};
+
+class LastLinkRace : public SystemCalls, public ::testing::WithParamInterface<LastLinkRaceCase> {};
+
+TEST_P(LastLinkRace, NeverWritesThroughTheOtherUsersEntry)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to be the victim while another user plants the entry";
+    }
+    fs::create_directory(at("shared"));
+    ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
+    fs::create_directory(at("private"));
+    ASSERT_EQ(::chmod(at("private").c_str(), 0700), 0);
+    const Bytes precious = bytes_of("root's own file\n");
+    write_file(at("private/victim.uue"), precious);
+    write_file(at("job.txt"), bytes_of("line\r"));
+    fs::create_symlink("theirs.uue", at("shared/mine.uue"));
+    const std::string target = at("shared/theirs.uue").string();
+    const std::string victim = at("private/victim.uue").string();
+    const LastLinkRaceCase& c = GetParam();
+    const Racer racer([&c, &target, &victim] { c.plant(target, victim); }, true);
+    ASSERT_TRUE(racer.running());
+
+    RaceTally tally;
+    const std::string foreign = "quorvel: shared/mine.uue: another user's link or file in a shared folder\n";
+    const std::string dangling = "quorvel: shared/mine.uue: a symbolic link to nothing\n";
+    for (int attempt = 0; attempt < LastLinkRuns; ++attempt) {
+        const RunResult result = run({"job.txt", "shared/mine.uue"});
+        const std::string errors(result.errors.begin(), result.errors.end());
+        if (result.status == 0) {
+            ++tally.escapes;
+        } else if (result.status == 5 && errors == foreign) {
+            ++tally.foreign;
+        } else if (result.status == 5 && errors == dangling) {
+            ++tally.dangling;
+        } else {
+            ++tally.other;
+        }
+    }
+    EXPECT_EQ(tally.escapes, 0) << tally.escapes << " of " << LastLinkRuns
+                                << " runs wrote through the other user's entry with status 0";
+    EXPECT_EQ(hex(read_file(at("private/victim.uue"))), hex(precious)) << "the victim's own file changed";
+    EXPECT_EQ(tally.other, 0) << "runs that ended otherwise";
+    // Both sides of the race were met, or it was no race.
+    EXPECT_GT(tally.foreign, 0) << "the other user's entry was never seen";
+    EXPECT_GT(tally.dangling, 0) << "the link's target was never seen missing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LastLinkRace,
+    ::testing::Values(LastLinkRaceCase{"TheirLinkToTheVictimsFile",
+                                       [](const std::string& target, const std::string& victim) {
+                                           (void)::symlink(victim.c_str(), target.c_str());
+                                           (void)::unlink(target.c_str());
+                                       }},
+                      LastLinkRaceCase{"TheirOwnFile",
+                                       [](const std::string& target, const std::string&) {
+                                           const int made =
+                                               ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                                           if (made >= 0) {
+                                               ::close(made);
+                                           }
+                                           (void)::unlink(target.c_str());
+                                       }}),
+    CaseName());
 
 // --- standard error -----------------------------------------------------------
 
