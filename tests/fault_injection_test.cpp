@@ -154,6 +154,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameChangesMeanwhile,
                                                     banner_then(dots(125) + "\r\n"), "out"}),
                          CaseName());
 
+// The output a link to a name that is missing when the walk looks at it, and
+// made just after: the link is not looked up again by its name, which would
+// let the system follow it to whatever appeared there meanwhile.
+TEST_F(NameChangesMeanwhile, TargetOfALinkAppearingAfterTheLookIsNotFollowed)
+{
+    write_file(at("in.txt"), bytes_of("line\r"));
+    fs::create_symlink("target", at("out"));
+    // The first look is at the link, the second at its target.
+    const RunResult result = run({"in.txt", "out"}, planning("lstat:2:file=target"));
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "quorvel: out: a symbolic link to nothing\n");
+    EXPECT_EQ(hex(read_file(at("target"))), "") << "written through the link";
+}
+
 // In a shared sticky folder, an existing output swapped for another user's
 // link between the look at it (the second look: the first is at the folder)
 // and the open must not be followed.
