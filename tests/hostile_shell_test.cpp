@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"StandardOutputAppendsToTheOutput", "\"$Q\" in.txt prev.uue >> prev.uue", 0, "prev.uue", ""},
         StreamCase{"StandardOutputAppendsToTheInput", "\"$Q\" in.txt out.uue >> in.txt", 0, "out.uue", ""},
         StreamCase{"OutputIsStandardOutputOnAPipe", "\"$Q\" in.txt /dev/stdout | cat > piped", 0, "piped", ""},
+        // The system's own link to an open file, which names no file: the one
+        // link followed by the system rather than walked.
+        StreamCase{"OutputIsProcsLinkToAPipe", "\"$Q\" in.txt /proc/self/fd/1 | cat > piped", 0, "piped", ""},
+        // A link of the user's own to the same words is a link to nothing.
+        StreamCase{"OutputIsALinkToAPipesWords", "ln -s 'pipe:[1]' own && \"$Q\" in.txt own", 5, "", ""},
         StreamCase{"ClosedInputReachedByName", "\"$Q\" /dev/stdin prev.uue <&-", 6, "", "prev.uue"},
         StreamCase{"ClosedInputReachedThroughProc", "\"$Q\" /proc/self/fd/0 prev.uue <&-", 6, "", "prev.uue"},
         StreamCase{"ClosedOutputReachedByName", "\"$Q\" in.txt /dev/stdout >&-", 6, "", ""},
