@@ -23,7 +23,23 @@ RunFailure InputFile::open(const char* name)
     }
     open_ = true;
     const RunFailure looked = at_site(system_.look_at(file_, facts_), FailureSite::OpenInput);
-    return looked.failed() ? looked : refuse_unreadable();
+    if (looked.failed()) {
+        return looked;
+    }
+    const RunFailure refused = refuse_unreadable();
+    return refused.failed() ? refused : lock();
+}
+
+RunFailure InputFile::lock() const
+{
+    if (facts_.kind != platform::FileKind::Regular) {
+        return NoFailure;
+    }
+    const platform::Outcome locked = system_.lock_for_reading(file_);
+    if (locked.error == dos_error::SharingViolation) {
+        return refusal(dos_error::SharingViolation, FailureSite::OpenInput, Reason::AnotherRunWritingIt);
+    }
+    return at_site(locked, FailureSite::OpenInput);
 }
 
 RunFailure InputFile::refuse_unreadable() const

@@ -28,7 +28,10 @@ public:
     ~InputFile();
 
     // Opens the named file as it is; a directory or a closed standard stream
-    // is refused before anything else is touched.
+    // is refused before anything else is touched.  A regular file is locked
+    // against writers for as long as it is open, so that another run cannot
+    // take it as its output meanwhile; one that a writer holds already is
+    // refused, as its text may be half written.
     [[nodiscard]] RunFailure open(const char* name);
 
     // What the open file is.
@@ -40,6 +43,7 @@ public:
 
 private:
     [[nodiscard]] RunFailure refuse_unreadable() const;
+    [[nodiscard]] RunFailure lock() const;
 
     platform::System& system_;
     platform::File file_{};

@@ -242,6 +242,12 @@ public:
     // has looked at the file, takes no device or pipe.
     virtual Outcome lock(File file) = 0;
 
+    // Keeps any other run from writing the regular file while this one reads
+    // it, as its input: a file that is already taken for writing gives
+    // "sharing violation".  Other readers are let in.  The caller, who has
+    // looked at the file, takes no device or pipe.
+    virtual Outcome lock_for_reading(File file) = 0;
+
     // Empties a file.  Devices such as the null device cannot be emptied and
     // need not be.
     virtual Outcome empty(File file) = 0;

@@ -276,28 +276,10 @@ public:
 
     void keep_on_interrupt() override { platform::keep_on_interrupt(); }
 
-    Outcome lock(File file) override
-    {
-        struct flock whole {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;
-        int result = Failed;
-        do {
-            result = ::fcntl(descriptor_of(file), LockCommand, &whole);
-        } while (result != 0 && errno == EINTR);
-        if (result == 0) {
-            return Succeeded;
-        }
-        if (errno == EAGAIN || errno == EACCES) {
-            return {dos_error::SharingViolation, errno, false};
-        }
-        // A file system without locks (some network ones) still takes the
-        // output; only another holder of the file is a reason to stop.
-        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
-            return Succeeded;
-        }
-        return last_failure(Direction::Writing);
-    }
+    Outcome lock(File file) override { return take_lock(file, F_WRLCK, Direction::Writing); }
+
+    // A read lock needs the file open for reading, as the input is.
+    Outcome lock_for_reading(File file) override { return take_lock(file, F_RDLCK, Direction::Reading); }
 
     Outcome empty(File file) override
     {
@@ -401,6 +383,30 @@ public:
     }
 
 private:
+    // The whole file locked, for writing alone or for reading with others.
+    static Outcome take_lock(File file, short type, Direction direction)
+    {
+        struct flock whole {};
+        whole.l_type = type;
+        whole.l_whence = SEEK_SET;
+        int result = Failed;
+        do {
+            result = ::fcntl(descriptor_of(file), LockCommand, &whole);
+        } while (result != 0 && errno == EINTR);
+        if (result == 0) {
+            return Succeeded;
+        }
+        if (errno == EAGAIN || errno == EACCES) {
+            return {dos_error::SharingViolation, errno, false};
+        }
+        // A file system without locks (some network ones) still takes the
+        // file; only another holder of it is a reason to stop.
+        if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
+            return Succeeded;
+        }
+        return last_failure(direction);
+    }
+
     static bool wait_again(int descriptor)
     {
         const int flags = ::fcntl(descriptor, F_GETFL);

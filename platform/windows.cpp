@@ -262,6 +262,11 @@ public:
     // system itself.
     Outcome lock(File /*file*/) override { return Succeeded; }
 
+    // The input too was opened sharing nothing but reading: a run that would
+    // write it as its output gets "sharing violation", and one already
+    // writing it made the open fail so.
+    Outcome lock_for_reading(File /*file*/) override { return Succeeded; }
+
     Outcome empty(File file) override
     {
         const HANDLE handle = handle_of(file);

@@ -56,8 +56,8 @@ TEST_P(FailingCall, EndsAsTheUserExpects)
     EXPECT_EQ(hex(*system.file("in.txt")), hex(bytes_of(large_uutool_input()))) << "the input changed";
     EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
     const std::string told(system.standard_error.begin(), system.standard_error.end());
-    const std::string named = c.failure.call == FakeCall::OpenInput || c.failure.call == FakeCall::Read ||
-                                      c.failure.call == FakeCall::CloseInput ||
+    const std::string named = c.failure.call == FakeCall::OpenInput || c.failure.call == FakeCall::LockInput ||
+                                      c.failure.call == FakeCall::Read || c.failure.call == FakeCall::CloseInput ||
                                       (c.failure.call == FakeCall::LookAt && c.failure.which == 1)
                                   ? "in.txt"
                                   : "out";
@@ -87,6 +87,11 @@ const FailureCase FailureCases[] = {FailureCase{"InputRefused",
                                                 TheOldFile},
                                     FailureCase{"LookingAtInputFails",
                                                 {FakeCall::LookAt, 1, failing(161, EIO_)},
+                                                161,
+                                                banner_then(failure_report("161", "0001:0001")),
+                                                TheOldFile},
+                                    FailureCase{"LockingInputFails",
+                                                {FakeCall::LockInput, 1, failing(161, EIO_)},
                                                 161,
                                                 banner_then(failure_report("161", "0001:0001")),
                                                 TheOldFile},
@@ -178,6 +183,24 @@ TEST(FailingCall, LockedOutputIsLeftToItsHolder)
               "quorvel: out: the file is locked by another run or program\n");
 }
 
+// Another run writing the input: it is not read, as its text may be half
+// written, and the output is left as it was.
+TEST(FailingCall, InputLockedByAWriterIsNotRead)
+{
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(large_uutool_input()));
+    system.add_file("out", bytes_of(OldOutput));
+    system.failures = {{FakeCall::LockInput, 1, failing(32, 11)}};
+    const RunOfFake result = run_against(system, {"in.txt", "out"});
+    EXPECT_EQ(result.status, 32);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("032", "0001:0001")))));
+    EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(OldOutput)));
+    EXPECT_EQ(system.calls_of(FakeCall::Read), 0);
+    EXPECT_EQ(system.calls_of(FakeCall::FindOutput), 0) << "the output was looked for";
+    EXPECT_EQ(std::string(system.standard_error.begin(), system.standard_error.end()),
+              "quorvel: in.txt: the file is locked by another run or program\n");
+}
+
 // A failure the system gives no words for (a write that stored nothing, a
 // name whose links go round, a name Windows refuses): standard error tells
 // its status in words, and a number without words of its own as "failed".
@@ -249,6 +272,7 @@ TEST_P(ConsoleAtCall, EverythingMadeIsOut)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleAtCall,
                          ::testing::Values(NoteCase{"OpeningTheOutput", FakeCall::OpenExisting, {0}},
+                                           NoteCase{"LockingTheInput", FakeCall::LockInput, {0}},
                                            NoteCase{"LockingTheOutput", FakeCall::Lock, {0}},
                                            NoteCase{"EmptyingTheOutput", FakeCall::Empty, {0}},
                                            NoteCase{"Reads", FakeCall::Read, {46, 70}},

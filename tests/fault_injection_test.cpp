@@ -193,12 +193,21 @@ TEST_F(NameChangesMeanwhile, ForeignLinkSwappedInIsNotFollowed)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingCall,
     ::testing::Values(
-        FaultCase{"LockFailsOtherwise", "lock:1:EIO", false, 160, banner_then(failure_report("160", "0001:0002")),
+        // The first lock is the input's, the second the output's.
+        FaultCase{"InputLockFailsOtherwise", "lock:1:EIO", false, 161, banner_then(failure_report("161", "0001:0001")),
+                  TheOldFile, "quorvel: in.txt: Input/output error\n"},
+        FaultCase{"InputLockedByAWriter", "lock:1:EAGAIN", false, 32, banner_then(failure_report("032", "0001:0001")),
+                  TheOldFile, "quorvel: in.txt: the file is locked by another run or program\n"},
+        FaultCase{"InputOnAFileSystemWithoutLocks", "lock:1:ENOLCK", false, 0, banner_then(dots(125) + "\r\n"),
+                  Converted(Whole)},
+        FaultCase{"LockingTheInputInterrupted", "lock:1:EINTR", false, 0, banner_then(dots(125) + "\r\n"),
+                  Converted(Whole)},
+        FaultCase{"LockFailsOtherwise", "lock:2:EIO", false, 160, banner_then(failure_report("160", "0001:0002")),
                   TheOldFile},
-        FaultCase{"FileSystemWithoutLocks", "lock:1:ENOLCK", false, 0, banner_then(dots(125) + "\r\n"),
+        FaultCase{"FileSystemWithoutLocks", "lock:*:ENOLCK", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
         // The other holder's lock refused as POSIX allows, with EACCES.
-        FaultCase{"LockRefusedWithAccessDenied", "lock:1:EACCES", false, 32,
+        FaultCase{"LockRefusedWithAccessDenied", "lock:2:EACCES", false, 32,
                   banner_then(failure_report("032", "0001:0002")), TheOldFile,
                   "quorvel: out: the file is locked by another run or program\n"},
         // A write that stores nothing has no system error to tell.
@@ -222,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Converted(Whole)},
         FaultCase{"OpeningOutputInterrupted", "open:2:EINTR", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
-        FaultCase{"LockingInterrupted", "lock:1:EINTR", false, 0, banner_then(dots(125) + "\r\n"), Converted(Whole)},
+        FaultCase{"LockingInterrupted", "lock:2:EINTR", false, 0, banner_then(dots(125) + "\r\n"), Converted(Whole)},
         FaultCase{"EmptyingInterrupted", "ftruncate:1:EINTR", false, 0, banner_then(dots(125) + "\r\n"),
                   Converted(Whole)},
         FaultCase{"ReadInterrupted", "read:1:EINTR", false, 0, banner_then(dots(125) + "\r\n"), Converted(Whole)},

@@ -154,6 +154,120 @@ TEST_F(SystemCalls, SlowReaderOfAFifoGetsAll)
         << hex(Bytes(differs.first, std::min(differs.first + 16, written.end())));
 }
 
+// --- a run's input, which another run would write ---------------------------
+
+// Whether another process holds a lock on the file that keeps writers out,
+// waiting for it up to ten seconds while the process runs.
+bool locked_by(pid_t holder, const fs::path& file)
+{
+    constexpr int Tries = 10000;
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    bool locked = false;
+    for (int attempt = 0; attempt < Tries && !locked && !has_ended(holder); ++attempt) {
+        struct flock asked {};
+        asked.l_type = F_WRLCK;
+        asked.l_whence = SEEK_SET;
+        locked = ::fcntl(descriptor, F_GETLK, &asked) == 0 && asked.l_type != F_UNLCK;
+        if (!locked) {
+            pause_for(std::chrono::milliseconds(1));
+        }
+    }
+    ::close(descriptor);
+    return locked;
+}
+
+// Run A converts x.uut into a FIFO, whose reader comes only once run B has
+// tried to write its own output into x.uut: B is refused with 32 and changes
+// nothing, and A's output is the conversion of x.uut as it was.  The second
+// text's first block holds no line that would be recoded, so that only the
+// lock keeps B from replacing it.
+struct HeldInputCase {
+    const char* name;
+    // Lines before the sample's text, and what they become.
+    std::string note;
+    std::string converted_note;
+};
+
+std::string times(std::size_t count, const std::string& text)
+{
+    std::string all;
+    for (std::size_t turn = 0; turn < count; ++turn) {
+        all += text;
+    }
+    return all;
+}
+
+class InputBeingRead : public SystemCalls, public ::testing::WithParamInterface<HeldInputCase> {};
+
+TEST_P(InputBeingRead, IsNotAnotherRunsOutput)
+{
+    const HeldInputCase& c = GetParam();
+    const Bytes text = joined({bytes_of(c.note), sample_});
+    write_file(at("x.uut"), text);
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const StartedRun reading = start({"x.uut", "fifo"});
+    EXPECT_TRUE(locked_by(reading.pid, at("x.uut"))) << "run A never held its input";
+
+    const RunResult writing = run({"in.txt", "x.uut"});
+    const int reader = open_reader(at("fifo"));
+    if (reader < 0) {
+        ::kill(reading.pid, SIGKILL);
+        (void)finish_program(reading);
+        FAIL() << "the FIFO cannot be opened for reading";
+    }
+    const Bytes written = read_until_ended(reader, reading.pid, 4096, std::chrono::microseconds(0));
+    ::close(reader);
+    const RunResult read = finish_program(reading);
+
+    EXPECT_EQ(writing.status, 32);
+    EXPECT_EQ(hex(writing.console), hex(bytes_of(banner_then(failure_report("032", "0001:0002")))));
+    EXPECT_EQ(std::string(writing.errors.begin(), writing.errors.end()),
+              "quorvel: x.uut: the file is locked by another run or program\n");
+    EXPECT_EQ(hex(read_file(at("x.uut"))), hex(text)) << "run B changed x.uut";
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(hex(written), hex(joined({bytes_of(c.converted_note), converted_})));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputBeingRead,
+                         ::testing::Values(HeldInputCase{"UutoolText", "", ""},
+                                           // 25,000 bytes, more than the first block.
+                                           HeldInputCase{"LongNoteBeforeTheText", times(5000, "note\n"),
+                                                         times(5000, "note\r\n")}),
+                         CaseName());
+
+// The other way round: run A writes x.uue, waiting at its input, a FIFO that
+// the test feeds only once run B has tried to read x.uue as its input.  B is
+// refused with 32 rather than convert a half-written text, and makes no
+// output; A's output is whole.
+TEST_F(SystemCalls, OutputBeingWrittenIsNotAnotherRunsInput)
+{
+    ASSERT_EQ(::mkfifo(at("fed.txt").c_str(), 0600), 0);
+    const StartedRun writing = start({"fed.txt", "x.uue"});
+    // Waits for the run to open its input.
+    const int feeder = ::open(at("fed.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(feeder, 0);
+    for (int attempt = 0; attempt < 10000 && !fs::exists(at("x.uue")) && !has_ended(writing.pid); ++attempt) {
+        pause_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(locked_by(writing.pid, at("x.uue"))) << "run A never held its output";
+
+    const RunResult reading = run({"x.uue", "y.out"});
+    ASSERT_EQ(::write(feeder, sample_.data(), sample_.size()), static_cast<ssize_t>(sample_.size()));
+    ::close(feeder);
+    const RunResult written = finish_program(writing);
+
+    EXPECT_EQ(reading.status, 32);
+    EXPECT_EQ(hex(reading.console), hex(bytes_of(banner_then(failure_report("032", "0001:0001")))));
+    EXPECT_EQ(std::string(reading.errors.begin(), reading.errors.end()),
+              "quorvel: x.uue: the file is locked by another run or program\n");
+    EXPECT_FALSE(fs::exists(at("y.out"))) << "run B made its output";
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(hex(read_file(at("x.uue"))), hex(converted_));
+}
+
 // --- another process racing for the output's name --------------------------
 
 // A process of the test's own that does one thing to the folder again and

@@ -294,6 +294,11 @@ platform::Outcome FakeSystem::lock(platform::File /*file*/)
     return faked(FakeCall::Lock, []() -> platform::Outcome { return platform::Succeeded; });
 }
 
+platform::Outcome FakeSystem::lock_for_reading(platform::File /*file*/)
+{
+    return faked(FakeCall::LockInput, []() -> platform::Outcome { return platform::Succeeded; });
+}
+
 platform::Outcome FakeSystem::empty(platform::File file)
 {
     return faked(FakeCall::Empty, [&]() -> platform::Outcome {

@@ -32,6 +32,8 @@ enum class FakeCall {
     ReadStart,
     CreateNew,
     Lock,
+    // The input's lock, against writers.
+    LockInput,
     Empty,
     Read,
     Write,
@@ -88,6 +90,7 @@ public:
     void remove_on_interrupt(const platform::OutputPlace& place, platform::File file) override;
     void keep_on_interrupt() override;
     platform::Outcome lock(platform::File file) override;
+    platform::Outcome lock_for_reading(platform::File file) override;
     platform::Outcome empty(platform::File file) override;
     platform::Outcome read_start(platform::File file, unsigned char* into, std::size_t capacity,
                                  std::size_t& delivered) override;
