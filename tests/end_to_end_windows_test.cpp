@@ -10,6 +10,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,63 @@ TEST_F(WindowsEndToEnd, OutputHeldByAnotherRunIsASharingViolation)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(result.console), hex(banner_and("\r\n")));
     EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
+}
+
+// Where two long texts first differ, for a failure's message: too long to
+// show whole.
+std::string first_difference(const Bytes& seen, const Bytes& expected)
+{
+    const auto differs = std::mismatch(seen.begin(), seen.end(), expected.begin(), expected.end());
+    if (differs.first == seen.end() && differs.second == expected.end()) {
+        return "";
+    }
+    return "differs from byte " + std::to_string(differs.first - seen.begin()) + ": " +
+           hex(Bytes(differs.first, std::min(differs.first + 16, seen.end())));
+}
+
+// Run A converts x.uut while run B would write its output into it: the input
+// is shared for reading only, so B gets 32 and changes nothing, and A's output
+// is the conversion of x.uut as it was.  A waits at its console, a pipe that
+// the test reads only once B has ended: each of the 2,200,000 lines of one
+// grave accent but the first recodes the one before it, 137,499 dots, more
+// than the pipe holds.  The note before them fills the first block with lines
+// that are not recoded, so that only the sharing keeps B from replacing the
+// text.
+TEST_F(WindowsEndToEnd, InputBeingReadIsNotAnotherRunsOutput)
+{
+    constexpr std::size_t NoteLines = 5000;
+    constexpr std::size_t Lines = 2200000;
+    std::string original;
+    std::string converted;
+    for (std::size_t line = 0; line < NoteLines; ++line) {
+        original += "note\n";
+        converted += "note\r\n";
+    }
+    original += "--\n";
+    converted += "--\r\n";
+    for (std::size_t line = 0; line < Lines; ++line) {
+        original += "`\n";
+        converted += "`\r\n";
+    }
+    write_file(at("x.uut"), text(original));
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    const StartedRun reading = start({"x.uut", "out"});
+    const Bytes shown = read_console_until(reading, banner_then(""));
+    ASSERT_EQ(hex(shown), hex(banner_and("")));
+
+    const RunResult writing = run({"in.txt", "x.uut"});
+    // A handle is a number the system gives; the pointer type only spells it.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    const bool still_reading = WaitForSingleObject(reinterpret_cast<HANDLE>(reading.process), 0) == WAIT_TIMEOUT;
+    const RunResult read = finish_program(reading);
+
+    EXPECT_TRUE(still_reading) << "run A ended before run B tried";
+    EXPECT_EQ(writing.status, 32);
+    EXPECT_EQ(hex(writing.console), hex(banner_and(failure_report("032", CreateOutput))));
+    EXPECT_EQ(first_difference(read_file(at("x.uut")), text(original)), "") << "run B changed x.uut";
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(first_difference(read.console, text(std::string(137499, '.') + "\r\n")), "");
+    EXPECT_EQ(first_difference(read_file(at("out")), text(converted)), "");
 }
 
 // The second of two UUTool texts named as the output is looked at through the

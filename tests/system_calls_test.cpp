@@ -445,23 +445,23 @@ TEST_P(LastLinkRace, NeverWritesThroughTheOtherUsersEntry)
     EXPECT_GT(tally.dangling, 0) << "the link's target was never seen missing";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LastLinkRace,
-    ::testing::Values(LastLinkRaceCase{"TheirLinkToTheVictimsFile",
-                                       [](const std::string& target, const std::string& victim) {
-                                           (void)::symlink(victim.c_str(), target.c_str());
-                                           (void)::unlink(target.c_str());
-                                       }},
-                      LastLinkRaceCase{"TheirOwnFile",
-                                       [](const std::string& target, const std::string&) {
-                                           const int made =
-                                               ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-                                           if (made >= 0) {
-                                               ::close(made);
-                                           }
-                                           (void)::unlink(target.c_str());
-                                       }}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, LastLinkRace,
+                         ::testing::Values(LastLinkRaceCase{"TheirLinkToTheVictimsFile",
+                                                            [](const std::string& target, const std::string& victim) {
+                                                                (void)::symlink(victim.c_str(), target.c_str());
+                                                                (void)::unlink(target.c_str());
+                                                            }},
+                                           LastLinkRaceCase{"TheirOwnFile",
+                                                            [](const std::string& target, const std::string&) {
+                                                                const int made = ::open(
+                                                                    target.c_str(),
+                                                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                                                                if (made >= 0) {
+                                                                    ::close(made);
+                                                                }
+                                                                (void)::unlink(target.c_str());
+                                                            }}),
+                         CaseName());
 
 // --- standard error -----------------------------------------------------------
 
