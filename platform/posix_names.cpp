@@ -257,9 +257,9 @@ Outcome settled(OutputPlace& place, EntryKind kind, const struct stat* status, b
 // open files (/proc/self/fd/1) name no file.
 bool on_process_files(int folder)
 {
-    struct statfs system {};
-    const int result = folder == AT_FDCWD ? ::statfs(".", &system) : ::fstatfs(folder, &system);
-    return result == 0 && system.f_type == PROC_SUPER_MAGIC;
+    struct statfs file_system {};
+    const int result = folder == AT_FDCWD ? ::statfs(".", &file_system) : ::fstatfs(folder, &file_system);
+    return result == 0 && file_system.f_type == PROC_SUPER_MAGIC;
 }
 #else
 // Without a way to ask a file system's kind, the process file system is the
