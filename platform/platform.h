@@ -91,6 +91,14 @@ enum class FileKind {
     Other,
 };
 
+// When a file's bytes last changed: seconds and nanoseconds since the
+// system's own epoch (1970 on POSIX, 1601 on Windows).  Only ever handed back
+// to the system it came from.
+struct FileTime {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+};
+
 // What an open file is.
 struct FileFacts {
     FileKind kind = FileKind::Other;
@@ -104,6 +112,8 @@ struct FileFacts {
     std::uint64_t size = 0;
     // Who may read, write and run it (POSIX's permission bits; 0 elsewhere).
     std::uint32_t permissions = 0;
+    // When its bytes last changed (0 where the system tells none).
+    FileTime modified{};
 };
 
 // The arguments as the user typed them, each a NUL-terminated byte string
@@ -265,6 +275,17 @@ public:
     virtual Outcome write_all(File file, const unsigned char* bytes, std::size_t count) = 0;
 
     virtual Outcome close(File file, Direction direction) = 0;
+
+    // A file of the caller's own, to close as any other, for standard input
+    // (Reading) or standard output (Writing): a duplicate of the stream as the
+    // shell gave it, neither emptied nor moved, which the stream outlives.  A
+    // stream that was closed at start gives its placeholder (POSIX) or
+    // "invalid handle" (Windows).
+    virtual Outcome open_standard(Direction direction, File& file) = 0;
+
+    // Gives the open file this modification time, leaving its time of last
+    // access alone.
+    virtual Outcome set_modified(File file, const FileTime& time) = 0;
 
     // Calls visit with every name that a pattern the user typed stands for.
     // Only Windows' shells pass patterns on as typed; elsewhere the shell has

@@ -25,8 +25,10 @@ namespace quorvel::platform {
 
 namespace {
 
+constexpr int StandardInput = STDIN_FILENO;
 constexpr int StandardOutput = STDOUT_FILENO;
 constexpr int StandardError = STDERR_FILENO;
+constexpr int FirstFreeDescriptor = StandardError + 1;
 constexpr mode_t PermissionBits = S_IRWXU | S_IRWXG | S_IRWXO;
 constexpr int Failed = -1;
 
@@ -59,6 +61,17 @@ FileKind kind_from(mode_t mode)
     return S_ISCHR(mode) ? FileKind::CharacterDevice : FileKind::Other;
 }
 
+// macOS names the time of the last change its own way.
+FileTime modified_from(const struct stat& status)
+{
+#if defined(__APPLE__)
+    const struct timespec& changed = status.st_mtimespec;
+#else
+    const struct timespec& changed = status.st_mtim;
+#endif
+    return {static_cast<std::int64_t>(changed.tv_sec), static_cast<std::int64_t>(changed.tv_nsec)};
+}
+
 }  // namespace
 
 FileFacts facts_of_status(const struct stat& status)
@@ -69,7 +82,8 @@ FileFacts facts_of_status(const struct stat& status)
             identity,
             is_placeholder(identity),
             static_cast<std::uint64_t>(status.st_size),
-            static_cast<std::uint32_t>(status.st_mode & PermissionBits)};
+            static_cast<std::uint32_t>(status.st_mode & PermissionBits),
+            modified_from(status)};
 }
 
 namespace {
@@ -244,7 +258,7 @@ public:
         // at; whatever else it has become the caller sees in its look at what
         // was opened.
         if (place.facts.kind == FileKind::Regular) {
-            return opened(open_at_retrying(folder, place.entry.data(), flags, 0), file, ELOOP);
+            return opened(open_at_retrying(folder, place.entry.data(), flags, 0), file, ELOOP, ENOENT);
         }
         // Anything else first without waiting: a FIFO with no reader would hold
         // the run here before anything was checked.  The caller has looked at
@@ -256,17 +270,19 @@ public:
             (void)::close(descriptor);
             return last_failure(Direction::Writing);
         }
-        return opened(descriptor, file, ELOOP);
+        return opened(descriptor, file, ELOOP, ENOENT);
     }
 
     Outcome create_new(const OutputPlace& place, const FileFacts& model, File& file) override
     {
         // Exclusively: a link put in the name's place meanwhile is not followed
-        // but makes this fail, and the name is looked at again.
+        // but makes this fail, and the name is looked at again.  A missing
+        // entry is no change of the name here: the folder itself is gone (a
+        // working folder that was removed), and the path is not found.
         const int descriptor =
             open_at_retrying(descriptor_of(place.folder), place.entry.data(), O_WRONLY | O_CREAT | O_EXCL,
                              static_cast<mode_t>(model.permissions) & PermissionBits);
-        return opened(descriptor, file, EEXIST);
+        return opened(descriptor, file, EEXIST, EEXIST);
     }
 
     void remove_on_interrupt(const OutputPlace& place, File file) override
@@ -363,6 +379,27 @@ public:
         return Succeeded;
     }
 
+    Outcome open_standard(Direction direction, File& file) override
+    {
+        // Above the standard streams, as every descriptor the program opens.
+        const int stream = direction == Direction::Reading ? StandardInput : StandardOutput;
+        const int descriptor = ::fcntl(stream, F_DUPFD_CLOEXEC, FirstFreeDescriptor);
+        if (descriptor < 0) {
+            return last_failure(direction);
+        }
+        file = file_of(descriptor);
+        return Succeeded;
+    }
+
+    Outcome set_modified(File file, const FileTime& time) override
+    {
+        std::array<struct timespec, 2> times{};
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = static_cast<time_t>(time.seconds);
+        times[1].tv_nsec = static_cast<long>(time.nanoseconds);
+        return ::futimens(descriptor_of(file), times.data()) == 0 ? Succeeded : last_failure(Direction::Writing);
+    }
+
     Outcome expand(const char* pattern, NameVisitor& visit) override
     {
         visit.visit(pattern);
@@ -422,9 +459,9 @@ private:
     static constexpr int LockCommand = F_SETLK;
 #endif
 
-    // The file opened, or the failure; changed, the code that means the name
-    // changed since it was looked at.
-    static Outcome opened(int descriptor, File& file, int changed)
+    // The file opened, or the failure; changed and gone, the codes that mean
+    // the name changed since it was looked at.
+    static Outcome opened(int descriptor, File& file, int changed, int gone)
     {
         if (descriptor >= 0) {
             file = file_of(descriptor);
@@ -432,7 +469,7 @@ private:
         }
         const int error = errno;
         Outcome outcome = failure(error, Direction::Writing);
-        outcome.name_changed = error == changed || error == ENOENT;
+        outcome.name_changed = error == changed || error == gone;
         return outcome;
     }
 };

@@ -50,6 +50,8 @@ Outcome last_failure(Direction direction)
 
 constexpr Outcome PathNotFound{dos_error::PathNotFound, 0, false};
 
+constexpr unsigned HighHalfShift = 32;
+
 HANDLE handle_of(File file)
 {
     // A handle is a number the system gives; the pointer type only spells it.
@@ -328,6 +330,32 @@ public:
     Outcome close(File file, Direction direction) override
     {
         return CloseHandle(handle_of(file)) != 0 ? Succeeded : last_failure(direction);
+    }
+
+    Outcome open_standard(Direction direction, File& file) override
+    {
+        const HANDLE stream = direction == Direction::Reading ? handle_of(File{standard_input_handle()})
+                                                              : standard_output_handle();
+        if (stream == INVALID_HANDLE_VALUE) {
+            return failure(ERROR_INVALID_HANDLE, direction);
+        }
+        HANDLE copy = nullptr;
+        const HANDLE process = GetCurrentProcess();
+        if (DuplicateHandle(process, stream, process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+            return last_failure(direction);
+        }
+        file = file_of(copy);
+        return Succeeded;
+    }
+
+    Outcome set_modified(File file, const FileTime& time) override
+    {
+        const auto ticks = static_cast<std::uint64_t>(ticks_from_file_time(time));
+        FILETIME written{};
+        written.dwLowDateTime = static_cast<DWORD>(ticks);
+        written.dwHighDateTime = static_cast<DWORD>(ticks >> HighHalfShift);
+        return SetFileTime(handle_of(file), nullptr, nullptr, &written) != 0 ? Succeeded
+                                                                             : last_failure(Direction::Writing);
     }
 
     // cmd passes "*.txt" on as typed: the program expands the last part of

@@ -25,6 +25,9 @@ constexpr std::array<Stream, 2> StandardStreams{Stream::Output, Stream::Error};
 
 constexpr DWORD ShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+constexpr std::int64_t TicksPerSecond = 10000000;
+constexpr std::int64_t NanosecondsPerTick = 100;
+
 HANDLE handle_of(File file)
 {
     // A handle is a number the system gives; the pointer type only spells it.
@@ -109,13 +112,16 @@ Outcome disk_facts(HANDLE handle, FileFacts& facts)
     // FileStandardInfo answers for Wine's handles made from Unix descriptors
     // too, where the ordinary call does not.
     FILE_STANDARD_INFO standard{};
+    FILE_BASIC_INFO basic{};
     DiskIdentity disk;
     if (GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) == 0 ||
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0 ||
         !identity_of(handle, disk)) {
         return last_failure();
     }
     facts.kind = standard.Directory != FALSE ? FileKind::Directory : FileKind::Regular;
     facts.size = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+    facts.modified = file_time_from_ticks(basic.LastWriteTime.QuadPart);
     facts.has_identity = true;
     facts.identity = as_compared(disk);
     return Succeeded;
@@ -130,6 +136,16 @@ HANDLE opened_for_a_look(const wchar_t* name)
 }
 
 }  // namespace
+
+FileTime file_time_from_ticks(std::int64_t ticks)
+{
+    return {ticks / TicksPerSecond, ticks % TicksPerSecond * NanosecondsPerTick};
+}
+
+std::int64_t ticks_from_file_time(const FileTime& time)
+{
+    return time.seconds * TicksPerSecond + time.nanoseconds / NanosecondsPerTick;
+}
 
 Outcome facts_of(File file, FileFacts& facts)
 {

@@ -2,11 +2,17 @@
 
 #include "platform/platform.h"
 
+#include <cstdint>
+
 // Looks at open files and names on Windows: their kind, size and identity.
 // Every file on a volume, standard output and error included, is known by one
 // scheme of identity, so that any two of them can be compared.
 
 namespace quorvel::platform {
+
+// A time in the system's ticks of 100 ns since 1601, and back.
+FileTime file_time_from_ticks(std::int64_t ticks);
+std::int64_t ticks_from_file_time(const FileTime& time);
 
 // What the open file is.  A file on a volume whose identity cannot be had
 // fails the look: a file that cannot be compared could be the input.

@@ -40,6 +40,7 @@ UINT status_when_interrupted = 0;
 constexpr std::intptr_t NoFile = 0;
 std::atomic<std::intptr_t> doomed_handle{NoFile};
 std::atomic<bool> ending{false};
+HANDLE input_handle = INVALID_HANDLE_VALUE;
 HANDLE output_handle = INVALID_HANDLE_VALUE;
 HANDLE error_handle = INVALID_HANDLE_VALUE;
 
@@ -113,6 +114,11 @@ std::intptr_t standard_handle(Stream stream)
     return reinterpret_cast<std::intptr_t>(stream == Stream::Output ? output_handle : error_handle);
 }
 
+std::intptr_t standard_input_handle()
+{
+    return reinterpret_cast<std::intptr_t>(input_handle);
+}
+
 Outcome prepare_process(int /*argc*/, char** /*argv*/, int interrupted_status, Arguments& arguments)
 {
     status_when_interrupted = static_cast<UINT>(interrupted_status);
@@ -123,6 +129,7 @@ Outcome prepare_process(int /*argc*/, char** /*argv*/, int interrupted_status, A
     // A drive with no medium, a write-protected disk or a failing device is
     // told by its error number, never by a dialog box waiting for the user.
     (void)SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    input_handle = taken(STD_INPUT_HANDLE);
     output_handle = taken(STD_OUTPUT_HANDLE);
     error_handle = taken(STD_ERROR_HANDLE);
     return arguments_from_command_line(arguments);

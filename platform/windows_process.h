@@ -13,6 +13,8 @@ namespace quorvel::platform {
 // The stream's handle as it was taken at start, or INVALID_HANDLE_VALUE's when
 // there is none to write to.
 std::intptr_t standard_handle(Stream stream);
+// The same for standard input.
+std::intptr_t standard_input_handle();
 
 // The system's words for a last-error code, in UTF-8 and NUL-terminated, into
 // text; empty when it has none.

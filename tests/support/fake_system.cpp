@@ -12,6 +12,7 @@ constexpr int AccessDenied = 5;
 constexpr int InvalidHandle = 6;
 constexpr int NoSuchEntryCode = 2;
 constexpr int ExistsCode = 17;
+constexpr int BadDescriptorCode = 9;
 constexpr std::uint64_t FakeVolume = 7;
 
 }  // namespace
@@ -38,6 +39,18 @@ void FakeSystem::tell_size(const std::string& name, std::uint64_t size)
 {
     const std::lock_guard<std::mutex> held(lock_);
     files_.at(names_.at(name)).size_told = size;
+}
+
+void FakeSystem::set_time(const std::string& name, const platform::FileTime& time)
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    files_.at(names_.at(name)).modified = time;
+}
+
+platform::FileTime FakeSystem::time_of(const std::string& name) const
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    return files_.at(names_.at(name)).modified;
 }
 
 std::optional<Bytes> FakeSystem::file(const std::string& name) const
@@ -95,6 +108,7 @@ platform::FileFacts FakeSystem::facts_of(const std::string& name) const
     facts.has_identity = true;
     facts.identity = {FakeVolume, found.index};
     facts.size = found.size_told.value_or(found.bytes.size());
+    facts.modified = found.modified;
     return facts;
 }
 
@@ -370,6 +384,31 @@ int FakeSystem::expansions_of(const std::string& pattern) const
     const std::lock_guard<std::mutex> held(lock_);
     const auto found = expansions_.find(pattern);
     return found == expansions_.end() ? 0 : found->second;
+}
+
+platform::Outcome FakeSystem::open_standard(platform::Direction direction, platform::File& file)
+{
+    return faked(FakeCall::OpenStandard, [&]() -> platform::Outcome {
+        const bool reading = direction == platform::Direction::Reading;
+        const std::string& name = reading ? standard_input_file : standard_output_file;
+        if (name.empty() || names_.count(name) == 0) {
+            return {InvalidHandle, BadDescriptorCode, false};
+        }
+        file = opened(name, !reading);
+        if (!reading) {
+            // Where the shell's ">>" left it: at the end.
+            open_.at(file.handle).position = files_.at(names_.at(name)).bytes.size();
+        }
+        return platform::Succeeded;
+    });
+}
+
+platform::Outcome FakeSystem::set_modified(platform::File file, const platform::FileTime& time)
+{
+    return faked(FakeCall::SetModified, [&]() -> platform::Outcome {
+        files_.at(open_.at(file.handle).name).modified = time;
+        return platform::Succeeded;
+    });
 }
 
 platform::Outcome FakeSystem::expand(const char* pattern, NameVisitor& visit)

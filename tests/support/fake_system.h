@@ -39,6 +39,9 @@ enum class FakeCall {
     Write,
     CloseInput,
     CloseOutput,
+    // A duplicate of standard input or output.
+    OpenStandard,
+    SetModified,
 };
 
 // The which-th call of a kind (from 1) fails with the outcome.
@@ -55,6 +58,7 @@ public:
         platform::FileKind kind = platform::FileKind::Regular;
         std::uint64_t index = 0;
         std::optional<std::uint64_t> size_told;
+        platform::FileTime modified{};
     };
 
     FakeSystem() = default;
@@ -71,6 +75,9 @@ public:
     // Looks at the file tell this size, not the one it has, as if it had
     // changed since the look.
     void tell_size(const std::string& name, std::uint64_t size);
+    // When the file's bytes last changed, as a look tells it.
+    void set_time(const std::string& name, const platform::FileTime& time);
+    [[nodiscard]] platform::FileTime time_of(const std::string& name) const;
 
     void write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count) override;
     bool stream_facts(platform::Stream stream, platform::FileFacts& facts) override;
@@ -98,6 +105,8 @@ public:
                                 std::size_t& delivered) override;
     platform::Outcome write_all(platform::File file, const unsigned char* bytes, std::size_t count) override;
     platform::Outcome close(platform::File file, platform::Direction direction) override;
+    platform::Outcome open_standard(platform::Direction direction, platform::File& file) override;
+    platform::Outcome set_modified(platform::File file, const platform::FileTime& time) override;
     platform::Outcome expand(const char* pattern, NameVisitor& visit) override;
     void describe(int system_code, char* text, std::size_t capacity) override;
 
@@ -107,8 +116,12 @@ public:
     // (as a folder can gain or lose files between two searches).  An empty
     // list matches nothing; a pattern not here stands for itself.
     std::map<std::string, std::vector<std::vector<std::string>>> matches;
-    // Standard output sent into this file, as the shell's "> name" does.
+    // Standard output sent into this file, as the shell's ">> name" does;
+    // none: standard output is closed.
     std::string standard_output_file;
+    // Standard input read from this file, as the shell's "< name" does; none:
+    // standard input is closed.
+    std::string standard_input_file;
     // Each call's kind, with how many console bytes were out when it was made.
     const RecordingConsole* console_to_watch = nullptr;
     std::map<FakeCall, std::vector<std::size_t>> console_at_call;
