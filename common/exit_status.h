@@ -38,7 +38,7 @@ inline constexpr ExitStatus ExitStatuses[] = {
     {platform::dos_error::NotEnoughMemory, "not enough memory for the list of files of --each", "not enough memory"},
     {platform::dos_error::SharingViolation, "the input or the output is locked by another run or program",
      "sharing violation"},
-    {platform::dos_error::InvalidParameter, "more than two arguments without --each, or --each with no FILE",
+    {platform::dos_error::InvalidParameter, "an unknown option, a name too many or none, or - in a batch",
      "invalid parameter"},
     {platform::dos_error::DiskFull, "disk full", "no room left on the device"},
     {platform::dos_error::WriteProtected, "read-only file system", "write-protected"},

@@ -231,17 +231,17 @@ private:
 
 // Each pattern is searched once: a second search may find other files, as
 // files come and go meanwhile.  False when the list cannot grow.
-bool collect(platform::System& system, BatchList& list, int count, const char* const* patterns)
+bool collect(platform::System& system, BatchList& list, CommandLineNames patterns)
 {
     Collector collector(list);
-    for (int index = 0; index < count; ++index) {
+    for (const char* pattern = patterns.next(); pattern != nullptr; pattern = patterns.next()) {
         const std::size_t first = list.entries();
-        (void)system.expand(patterns[index], collector);
+        (void)system.expand(pattern, collector);
         if (collector.short_of_memory()) {
             return false;
         }
         if (collector.take_found() == 0) {
-            if (!list.add(patterns[index], true)) {
+            if (!list.add(pattern, true)) {
                 return false;
             }
         } else {
@@ -407,9 +407,9 @@ ListFailure derive_outputs(BatchList& list)
 }
 
 // Everything the batch allocates, it takes here, before the first file.
-ListFailure make_list(platform::System& system, BatchList& list, int count, const char* const* patterns)
+ListFailure make_list(platform::System& system, BatchList& list, const BatchRequest& request)
 {
-    if (!collect(system, list, count, patterns)) {
+    if (!collect(system, list, request.names)) {
         return ShortOfMemory;
     }
     const ListFailure derived = derive_outputs(list);
@@ -598,12 +598,12 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
 
 Reallocation reallocate_batch_list = reallocated;
 
-int convert_each(platform::System& system, UserStreams& streams, int count, const char* const* names)
+int convert_each(platform::System& system, UserStreams& streams, const BatchRequest& request)
 {
     Console& console = streams.console();
     console.show(BannerText);
     BatchList list;
-    const ListFailure failure = make_list(system, list, count, names);
+    const ListFailure failure = make_list(system, list, request);
     if (failure.status != 0) {
         console.write_out();
         streams.tell_error(BatchName, failure.words);

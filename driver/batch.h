@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/command_line.h"
 #include "driver/user_streams.h"
 #include "platform/platform.h"
 
@@ -20,6 +21,16 @@ extern Reallocation reallocate_batch_list;
 // failure's number.  The list is made before the first file, each pattern
 // searched once; a list that cannot grow is "not enough memory", before any
 // file is touched.
-int convert_each(platform::System& system, UserStreams& streams, int count, const char* const* names);
+struct BatchRequest {
+    // The names of the command line, in the order typed, then those of the list.
+    CommandLineNames names;
+    // The list of names to read ("-": standard input), or null.
+    const char* list;
+    // The list's names end in NUL rather than at line ends.
+    bool null_names;
+    // Each output takes its input's modification time.
+    bool keep_date;
+};
+int convert_each(platform::System& system, UserStreams& streams, const BatchRequest& request);
 
 }  // namespace quorvel

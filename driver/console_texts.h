@@ -17,26 +17,44 @@ inline constexpr std::string_view UsageText =
     ".UUE will be used.\r\n\n";
 
 inline constexpr std::string_view UsageRequest = "/?";
-// Spelled as users of Unix tools expect them.
-inline constexpr std::string_view HelpRequest = "--help";
-inline constexpr std::string_view VersionRequest = "--version";
-inline constexpr std::string_view EachRequest = "--each";
 
 // For --help: a Unix tool's help, with Unix line ends.
 inline constexpr std::string_view HelpText =
-    "Usage: quorvel INPUT [OUTPUT]\n"
-    "       quorvel --each FILE...\n"
-    "       quorvel --help | --version\n"
+    "Usage: quorvel [OPTION]... INPUT [OUTPUT]\n"
+    "       quorvel [OPTION]... --each FILE...\n"
+    "       quorvel [OPTION]... --files-from LIST [FILE]...\n"
+    "       quorvel '/?' | --help | --version\n"
     "\n"
     "Converts text written by UUTool, a Macintosh uuencoder, into standard\n"
     "uuencode text with CR LF line ends that any uudecode accepts.  INPUT is\n"
     "only read.  Without OUTPUT, the output is named after the input, its\n"
-    "extension (from the first dot of the file name) replaced by .uue.\n"
+    "extension (from the first dot of the file name) replaced by .uue.  A -\n"
+    "as INPUT is standard input, as OUTPUT standard output; - alone is both.\n"
+    "Options may come anywhere before --; short ones may be grouped (-qk).\n"
     "\n"
-    "  --each FILE...  convert each FILE to its own .uue, in one run; nothing is\n"
-    "                  touched when two inputs would make the same output\n"
-    "  --help          show this help and stop\n"
-    "  --version       show the version and the licence and stop\n"
+    "  -q, --quiet        show nothing on standard output: no banner, dots or\n"
+    "                     report; failures are still told on standard error\n"
+    "  -k, --keep-date    give the output the input's modification time\n"
+    "      --each FILE... convert each FILE to its own .uue, in one run; nothing\n"
+    "                     is touched when two inputs would make the same output\n"
+    "      --files-from LIST, --files-from=LIST\n"
+    "                     convert, as --each does, the files that LIST names, one\n"
+    "                     a line (- reads the list from standard input)\n"
+    "      --null         the names of LIST end in NUL, as find -print0 ends them\n"
+    "  -h, --help         show this help and stop\n"
+    "  -V, --version      show the version and the licence and stop\n"
+    "      --             end the options: every word after it is a name\n"
+    "  '/?'               as the first word: show the usage text and the banner\n"
+    "\n"
+    "Examples:\n"
+    "  quorvel PIC.HQX              write PIC.uue\n"
+    "  quorvel -qk PIC.HQX out.uue  write out.uue quietly, with PIC.HQX's date\n"
+    "  quorvel --each *.TXT         convert A.TXT to A.uue, B.TXT to B.uue, ...\n"
+    "  quorvel - < PIC.HQX > pic.uue\n"
+    "                               convert standard input to standard output\n"
+    "  find . -name '*.TXT' -print0 | quorvel --null --files-from -\n"
+    "                               convert every .TXT file under this folder\n"
+    "  quorvel -- -q.TXT            convert the file named -q.TXT\n"
     "\n"
     "Exit status (with --each, the first failure's number):\n";
 // Then each status of ExitStatuses on a line of its own: its number in a
@@ -50,10 +68,25 @@ inline constexpr std::string_view HelpAfterStatuses =
     "Every failure is also told on standard error as \"quorvel: NAME: reason\".\n"
     "The manual: man quorvel.\n";
 
-// On standard error, when more than two arguments come without --each.
-inline constexpr std::string_view NoFileWords = "--each needs at least one FILE";
-inline constexpr std::string_view TooManyArgumentsWords =
-    "more than two arguments: to convert many files in one run, use quorvel --each FILE...";
+// On standard error, after the word of a command line that is refused.
+inline constexpr std::string_view UnknownOptionWords = "not an option; quorvel --help lists them";
+// After "-" and the letter.
+inline constexpr std::string_view UnknownLetterWords = " is not an option; quorvel --help lists them";
+inline constexpr std::string_view NeedsListWords = "needs a LIST: --files-from LIST, or - for standard input";
+inline constexpr std::string_view TakesNoValueWords = "takes no value";
+inline constexpr std::string_view SecondListWords = "a second list: one --files-from may be given";
+inline constexpr std::string_view NullWithoutListWords = "needs --files-from LIST, whose names end in NUL";
+inline constexpr std::string_view NameTooManyWords =
+    "one name too many: quorvel converts INPUT into OUTPUT; to convert many files in one run, use quorvel --each "
+    "FILE...";
+inline constexpr std::string_view StandardStreamInBatchWords =
+    "standard input or output cannot be one of the files of --each";
+inline constexpr std::string_view EachWithoutFileWords = "needs at least one FILE";
+inline constexpr std::string_view NoFileWords = "nothing to convert: name an INPUT, or - for standard input";
+
+// How the standard streams are named on standard error, for "-".
+inline constexpr char StandardInputName[] = "standard input";
+inline constexpr char StandardOutputName[] = "standard output";
 
 // After the banner, for --version.
 inline constexpr std::string_view LicenceText = "Licensed under the ISC licence.\r\n";

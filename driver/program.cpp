@@ -2,6 +2,7 @@
 
 #include "common/exit_status.h"
 #include "driver/batch.h"
+#include "driver/command_line.h"
 #include "driver/console_texts.h"
 #include "driver/file_conversion.h"
 #include "platform/dos_error.h"
@@ -12,25 +13,9 @@ namespace quorvel {
 
 namespace {
 
-constexpr int InputArgument = 1;
-constexpr int OutputArgument = 2;
-// The program's name, the input and the output.
-constexpr int MostArgumentsOfOneRun = 3;
-// What the standard-error line names when it is the command line that is wrong.
-constexpr char ArgumentsName[] = "arguments";
 constexpr int DecimalBase = 10;
 static_assert(BannerText.size() + AfterBanner.size() <= Console::HeldBytes,
               "the banner must wait in the console until the files are compared with standard output");
-
-bool first_argument_is(const platform::Arguments& arguments, std::string_view request)
-{
-    return arguments.count > InputArgument && arguments.values[InputArgument] == request;
-}
-
-bool asks_for_usage(const platform::Arguments& arguments)
-{
-    return arguments.count <= InputArgument || first_argument_is(arguments, UsageRequest);
-}
 
 // A status of --help's list: "  101  disk full", the numbers right-aligned.
 void show_status_line(Console& console, const ExitStatus& status)
@@ -63,31 +48,81 @@ void show_help(Console& console)
 // text either, although nothing else is touched.
 void silence_if_named(UserStreams& streams, const platform::Arguments& arguments)
 {
-    for (int index = InputArgument; index < arguments.count; ++index) {
-        streams.silence_if_named(arguments.values[index]);
+    CommandLineNames names(arguments);
+    for (const char* name = names.next(); name != nullptr; name = names.next()) {
+        if (!is_standard_stream(name)) {
+            streams.silence_if_named(name);
+        }
     }
 }
 
+std::string_view refusal_words(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::UnknownOption:
+        return UnknownOptionWords;
+    case Refusal::UnknownLetter:
+        return UnknownLetterWords;
+    case Refusal::NeedsList:
+        return NeedsListWords;
+    case Refusal::TakesNoValue:
+        return TakesNoValueWords;
+    case Refusal::SecondList:
+        return SecondListWords;
+    case Refusal::NullWithoutList:
+        return NullWithoutListWords;
+    case Refusal::NameTooMany:
+        return NameTooManyWords;
+    case Refusal::StandardStreamInBatch:
+        return StandardStreamInBatchWords;
+    case Refusal::EachWithoutFile:
+        return EachWithoutFileWords;
+    case Refusal::NoFile:
+    case Refusal::None:
+        break;
+    }
+    return NoFileWords;
+}
+
 // A command line the program will not act on: the usage text, and on
-// standard error what was wrong with it.
-int refuse_arguments(UserStreams& streams, const platform::Arguments& arguments, std::string_view words)
+// standard error the word that is wrong and why.
+int refuse_command_line(UserStreams& streams, const platform::Arguments& arguments, const CommandLine& line)
 {
     silence_if_named(streams, arguments);
     streams.console().show(UsageText);
     streams.console().show(BannerText);
     streams.console().write_out();
-    streams.tell_error(ArgumentsName, words);
+    const std::string_view words = refusal_words(line.refusal);
+    if (line.refusal == Refusal::UnknownLetter) {
+        const std::array<char, 2> letter{'-', line.refused_letter};
+        streams.tell_error_line({{line.refused_word, true},
+                                 {": ", false},
+                                 {std::string_view(letter.data(), letter.size()), false},
+                                 {words, false}});
+    } else {
+        streams.tell_error(line.refused_word, words);
+    }
     return platform::dos_error::InvalidParameter;
 }
 
-int convert_one_file(platform::System& system, UserStreams& streams, const platform::Arguments& arguments)
+// INPUT [OUTPUT], either of them "-".
+int convert_one_file(platform::System& system, UserStreams& streams, const CommandLine& line)
 {
     Console& console = streams.console();
     // Held, not yet written: standard output may turn out to be one of the files.
     console.show(BannerText);
     console.show(AfterBanner);
-    const char* output_name = arguments.count > OutputArgument ? arguments.values[OutputArgument] : nullptr;
-    const RunFailure failure = convert_file(system, streams, {arguments.values[InputArgument], output_name, false});
+    FileJob job;
+    job.input_name = line.first_names[0];
+    job.output_name = line.first_names[1];
+    job.keep_date = line.keep_date;
+    job.from_standard_input = is_standard_stream(job.input_name);
+    // "-" alone is a filter: standard input into standard output.
+    job.to_standard_output =
+        job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
+    job.input_name = job.from_standard_input ? StandardInputName : job.input_name;
+    job.output_name = job.to_standard_output ? StandardOutputName : job.output_name;
+    const RunFailure failure = convert_file(system, streams, job);
     if (failure.failed()) {
         return failure.error;
     }
@@ -100,32 +135,36 @@ int convert_one_file(platform::System& system, UserStreams& streams, const platf
 int run_program(platform::System& system, UserStreams& streams, const platform::Arguments& arguments)
 {
     Console& console = streams.console();
-    if (asks_for_usage(arguments)) {
+    const CommandLine line = read_command_line(arguments);
+    if (line.usage) {
         console.show(UsageText);
         console.show(BannerText);
         return exit_status::Converted;
     }
-    if (first_argument_is(arguments, HelpRequest)) {
+    // Quiet: nothing on standard output, a refusal's usage text included;
+    // help and the version, asked for, are shown all the same.
+    if (line.refusal != Refusal::None) {
+        if (line.quiet) {
+            console.silence();
+        }
+        return refuse_command_line(streams, arguments, line);
+    }
+    if (line.help) {
         show_help(console);
         return exit_status::Converted;
     }
-    if (first_argument_is(arguments, VersionRequest)) {
+    if (line.version) {
         console.show(BannerText);
         console.show(LicenceText);
         return exit_status::Converted;
     }
-    if (first_argument_is(arguments, EachRequest)) {
-        if (arguments.count <= OutputArgument) {
-            return refuse_arguments(streams, arguments, NoFileWords);
-        }
-        return convert_each(system, streams, arguments.count - OutputArgument, arguments.values + OutputArgument);
+    if (line.quiet) {
+        console.silence();
     }
-    // A shell expands a pattern into names, so "quorvel *.txt" would take the
-    // second file as the output and replace it: more than two are refused.
-    if (arguments.count > MostArgumentsOfOneRun) {
-        return refuse_arguments(streams, arguments, TooManyArgumentsWords);
+    if (line.each) {
+        return convert_each(system, streams, {CommandLineNames(arguments), line.list, line.null_names, line.keep_date});
     }
-    return convert_one_file(system, streams, arguments);
+    return convert_one_file(system, streams, line);
 }
 
 }  // namespace quorvel
