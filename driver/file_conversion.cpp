@@ -49,7 +49,7 @@ void show_all_held(void* console)
 RunFailure open_files(UserStreams& streams, const FileJob& job, const char* output_name, InputFile& input,
                       OutputFile& output)
 {
-    const RunFailure input_opened = input.open(job.input_name);
+    const RunFailure input_opened = job.from_standard_input ? input.open_standard() : input.open(job.input_name);
     if (input_opened.failed()) {
         return input_opened;
     }
@@ -61,9 +61,13 @@ RunFailure open_files(UserStreams& streams, const FileJob& job, const char* outp
     if (output_name == nullptr) {
         return refusal(platform::dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
     }
-    const RunFailure output_opened = output.open(output_name, input.facts(), job.found);
+    const RunFailure output_opened = job.to_standard_output ? output.open_standard(input.facts())
+                                                            : output.open(output_name, input.facts(), job.found);
     if (output_opened.failed()) {
         return output_opened;
+    }
+    if (job.keep_date) {
+        output.keep_date_of(input.facts());
     }
     streams.silence_if_one_of(output.facts());
     const RunFailure locked = output.lock();
@@ -115,11 +119,13 @@ RunFailure convert_open_files(Console& console, InputFile& input, OutputFile& ou
     return convert_on_one_thread(console, input, output, at_end ? static_cast<ConsoleTurn&>(callers_turn) : every_call);
 }
 
+// The names that are names: null for a standard stream or a name not made.
 void silence_if_named(UserStreams& streams, const char* input_name, const char* output_name)
 {
-    streams.silence_if_named(input_name);
-    if (output_name != nullptr) {
-        streams.silence_if_named(output_name);
+    for (const char* name : {input_name, output_name}) {
+        if (name != nullptr) {
+            streams.silence_if_named(name);
+        }
     }
 }
 
@@ -137,6 +143,11 @@ ShownOnInterrupt::~ShownOnInterrupt()
 
 RunFailure convert_file(platform::System& system, UserStreams& streams, const FileJob& job)
 {
+    if (job.to_standard_output) {
+        // Standard output is the output, whatever the shell made of it: not
+        // even a report may land there.
+        streams.console().silence();
+    }
     FileName derived;
     const char* output_name = job.output_name;
     if (output_name == nullptr && derive_output_name(job.input_name, derived)) {
@@ -159,11 +170,14 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const Fi
         // has looked at all its names before its first file.  Not before the
         // files are opened: on Windows a look at a pipe's name would take the
         // one connection it offers.
-        silence_if_named(streams, job.input_name, output_name);
+        silence_if_named(streams, job.from_standard_input ? nullptr : job.input_name,
+                         job.to_standard_output ? nullptr : output_name);
     }
     if (failure.failed()) {
-        streams.tell_failure(failure,
-                             concerns_output(failure) && output_name != nullptr ? output_name : job.input_name);
+        // In a batch the user typed the input alone: an output is told with it.
+        const bool of_output = concerns_output(failure) && output_name != nullptr;
+        streams.tell_failure(failure, of_output ? output_name : job.input_name,
+                             of_output && job.in_batch ? job.input_name : nullptr);
     }
     return failure;
 }

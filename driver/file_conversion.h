@@ -40,6 +40,12 @@ struct FileJob {
     // first look at it (a batch looks at every output before its first file);
     // null: looked at when the output is opened.
     platform::OutputPlace* found = nullptr;
+    // The output takes the input's modification time (-k).
+    bool keep_date = false;
+    // Standard input is the input, standard output the output ("-"); the
+    // names are then what the user is told.
+    bool from_standard_input = false;
+    bool to_standard_output = false;
 };
 
 // Converts the input into the output with every rule of a run: the input only

@@ -17,7 +17,17 @@ InputFile::~InputFile()
 
 RunFailure InputFile::open(const char* name)
 {
-    const RunFailure opened = at_site(system_.open_input(name, file_), FailureSite::OpenInput);
+    return look_at_opened(system_.open_input(name, file_));
+}
+
+RunFailure InputFile::open_standard()
+{
+    return look_at_opened(system_.open_standard(platform::Direction::Reading, file_));
+}
+
+RunFailure InputFile::look_at_opened(const platform::Outcome& outcome)
+{
+    const RunFailure opened = at_site(outcome, FailureSite::OpenInput);
     if (opened.failed()) {
         return opened;
     }

@@ -33,6 +33,9 @@ public:
     // take it as its output meanwhile; one that a writer holds already is
     // refused, as its text may be half written.
     [[nodiscard]] RunFailure open(const char* name);
+    // The same for standard input, as the shell gave it: a duplicate of it,
+    // closed as any input.
+    [[nodiscard]] RunFailure open_standard();
 
     // What the open file is.
     [[nodiscard]] const platform::FileFacts& facts() const { return facts_; }
@@ -42,6 +45,8 @@ public:
     [[nodiscard]] RunFailure close();
 
 private:
+    // What the open file is, and whether it may be read.
+    [[nodiscard]] RunFailure look_at_opened(const platform::Outcome& opened);
     [[nodiscard]] RunFailure refuse_unreadable() const;
     [[nodiscard]] RunFailure lock() const;
 

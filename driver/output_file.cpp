@@ -155,9 +155,27 @@ RunFailure OutputFile::open(const char* name, const platform::FileFacts& input, 
     return refused(dos_error::AccessDenied, Reason::NameKeepsChanging);
 }
 
+RunFailure OutputFile::open_standard(const platform::FileFacts& input)
+{
+    const RunFailure opened =
+        at_site(system_.open_standard(platform::Direction::Writing, file_), FailureSite::CreateOutput);
+    if (opened.failed()) {
+        return opened;
+    }
+    open_ = true;
+    standard_ = true;
+    return check_opened(input);
+}
+
+void OutputFile::keep_date_of(const platform::FileFacts& input)
+{
+    keep_date_ = input.kind == platform::FileKind::Regular;
+    date_ = input.modified;
+}
+
 RunFailure OutputFile::lock()
 {
-    if (facts_.kind != platform::FileKind::Regular) {
+    if (standard_ || facts_.kind != platform::FileKind::Regular) {
         return NoFailure;
     }
     const platform::Outcome locked = system_.lock(file_);
@@ -185,7 +203,7 @@ RunFailure OutputFile::refuse_uutool_text()
 
 RunFailure OutputFile::empty()
 {
-    return created_ ? NoFailure : at_site(system_.empty(file_), FailureSite::CreateOutput);
+    return created_ || standard_ ? NoFailure : at_site(system_.empty(file_), FailureSite::CreateOutput);
 }
 
 RunFailure OutputFile::write_block(const unsigned char* bytes, std::size_t count)
@@ -193,10 +211,24 @@ RunFailure OutputFile::write_block(const unsigned char* bytes, std::size_t count
     return at_site(system_.write_all(file_, bytes, count), FailureSite::WriteOutput);
 }
 
+RunFailure OutputFile::set_date()
+{
+    if (!keep_date_ || standard_ || facts_.kind != platform::FileKind::Regular) {
+        return NoFailure;
+    }
+    const platform::Outcome set = system_.set_modified(file_, date_);
+    return set.failed() ? RunFailure{set.error, set.system_code, FailureSite::CloseOutput, Reason::DateNotKept}
+                        : NoFailure;
+}
+
+// The date is set after the last write, which would change it, and before
+// the close; the file is closed whether it could be set or not.
 RunFailure OutputFile::close()
 {
+    const RunFailure dated = set_date();
     open_ = false;
-    return at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
+    const RunFailure closed = at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
+    return first_failure(dated, closed);
 }
 
 }  // namespace quorvel

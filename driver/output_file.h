@@ -38,8 +38,18 @@ public:
     [[nodiscard]] RunFailure open(const char* name, const platform::FileFacts& input,
                                   platform::OutputPlace* found = nullptr);
 
+    // Standard output as the output, as the shell gave it: a duplicate of
+    // it, written where the stream stands, neither taken, emptied nor read,
+    // and never the input.
+    [[nodiscard]] RunFailure open_standard(const platform::FileFacts& input);
+
     // What the open file is.
     [[nodiscard]] const platform::FileFacts& facts() const { return facts_; }
+
+    // The output is to take the input's modification time when it is closed
+    // whole, after its last write, as unix2dos -k gives it; only a regular
+    // file opened by its name, from a regular file.
+    void keep_date_of(const platform::FileFacts& input);
 
     // Takes the file for this run alone.  A FIFO or a device is written as it
     // is: neither taken nor emptied.
@@ -67,6 +77,8 @@ private:
     [[nodiscard]] RunFailure check_opened(const platform::FileFacts& input);
     // The new file is no longer removed by an interrupt, and its place is left.
     void keep_made_file();
+    // The input's time, when it is to be kept, before the close.
+    [[nodiscard]] RunFailure set_date();
 
     platform::System& system_;
     platform::File file_{};
@@ -74,12 +86,16 @@ private:
     bool created_ = false;
     // Opened for reading too.
     bool readable_ = false;
+    // A duplicate of standard output.
+    bool standard_ = false;
     platform::FileFacts facts_;
     // The place of this owner's own look at the name.
     platform::OutputPlace looked_at_;
     // Where the new file was made (the own look's place, or the caller's),
     // held while an interrupt would remove the file; null for none.
     platform::OutputPlace* made_at_ = nullptr;
+    bool keep_date_ = false;
+    platform::FileTime date_{};
 };
 
 }  // namespace quorvel

@@ -23,6 +23,9 @@ enum class Reason {
     EmptiedByRedirection,
     // An existing output is a UUTool text itself.
     UutoolText,
+    // The output could not be given the input's modification time; the
+    // system's words say why.
+    DateNotKept,
 };
 
 // How a step of a file's conversion went: where it failed, its number, and what

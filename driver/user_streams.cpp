@@ -13,15 +13,98 @@ namespace {
 
 constexpr std::string_view LineStart = "quorvel: ";
 constexpr std::string_view AfterName = ": ";
+constexpr std::string_view OutputOf = ", the output of ";
+// Where a name too long for the line lost its middle.
+constexpr std::string_view Shortened = "...";
 constexpr char LineEnd = '\n';
 constexpr std::size_t MostWords = 256;
 // For a number that has no words of its own in ExitStatuses.
 constexpr std::string_view UnlistedFailureWords = "failed";
+constexpr std::string_view DateNotKeptWords = "the input's date was not kept: ";
+// A byte that continues a character of UTF-8, which a name is not cut before.
+constexpr unsigned char ContinuationMask = 0xC0;
+constexpr unsigned char ContinuationBits = 0x80;
 
 // Built whole and written at once, so that lines of runs side by side do not
-// mix; room for the longest name and the longest words.
-std::array<char, LineStart.size() + platform::LongestName + AfterName.size() + MostWords + 1> error_line;
+// mix; room for the longest name the system opens and any words, whole.
+constexpr std::size_t LineRoom = platform::LongestName + 4 * MostWords;
+std::array<char, LineRoom> error_line;
 std::array<char, MostWords> system_words;
+std::array<char, DateNotKeptWords.size() + MostWords> date_words;
+
+bool continues_character(char byte)
+{
+    return (static_cast<unsigned char>(byte) & ContinuationMask) == ContinuationBits;
+}
+
+// The line in error_line, filled piece by piece; past its room nothing more
+// goes in.
+class LineBuilder {
+public:
+    void put(std::string_view text)
+    {
+        const std::size_t count = std::min(text.size(), error_line.size() - used_);
+        std::memcpy(error_line.data() + used_, text.data(), count);
+        used_ += count;
+    }
+
+    // The name whole when it fits the share, else its start and its end
+    // around the mark, cut between characters.
+    void put_name(std::string_view name, std::size_t share)
+    {
+        if (name.size() <= share || share <= Shortened.size()) {
+            put(name.substr(0, std::max(share, Shortened.size())));
+            return;
+        }
+        const std::size_t kept = share - Shortened.size();
+        std::size_t head = kept / 2;
+        std::size_t tail = name.size() - (kept - head);
+        while (head > 0 && continues_character(name[head])) {
+            --head;
+        }
+        while (tail < name.size() && continues_character(name[tail])) {
+            ++tail;
+        }
+        put(name.substr(0, head));
+        put(Shortened);
+        put(name.substr(tail));
+    }
+
+    [[nodiscard]] std::string_view line() const { return {error_line.data(), used_}; }
+
+private:
+    std::size_t used_ = 0;
+};
+
+// "quorvel: ", the pieces and the line end, the words whole: when the names
+// leave them no room, each name gets an equal share of what is left.
+std::string_view line_of(std::initializer_list<UserStreams::Piece> pieces)
+{
+    std::size_t fixed = LineStart.size() + 1;
+    std::size_t names = 0;
+    std::size_t name_bytes = 0;
+    for (const UserStreams::Piece& piece : pieces) {
+        if (piece.is_name && !piece.text.empty()) {
+            ++names;
+            name_bytes += piece.text.size();
+        } else {
+            fixed += piece.text.size();
+        }
+    }
+    const std::size_t room = fixed < LineRoom ? LineRoom - fixed : 0;
+    const std::size_t share = name_bytes <= room ? room : room / std::max<std::size_t>(names, 1);
+    LineBuilder builder;
+    builder.put(LineStart);
+    for (const UserStreams::Piece& piece : pieces) {
+        if (piece.is_name) {
+            builder.put_name(piece.text, share);
+        } else {
+            builder.put(piece.text);
+        }
+    }
+    builder.put(std::string_view(&LineEnd, 1));
+    return builder.line();
+}
 
 std::string_view words_of_status(int error)
 {
@@ -58,6 +141,7 @@ std::string_view own_words(Reason reason, int error)
         return "is a UUTool text itself, not replaced; to convert several files, use quorvel --each";
     case Reason::EmptiedByRedirection:
         return "is empty: a redirection into it emptied it before the run; nothing converted";
+    case Reason::DateNotKept:
     case Reason::None:
         break;
     }
@@ -100,16 +184,23 @@ void UserStreams::silence_if_named(const char* name)
 
 std::string_view UserStreams::reason_words(const RunFailure& failure)
 {
-    if (failure.reason == Reason::None && failure.system_code != 0) {
+    const bool system_told = failure.reason == Reason::None || failure.reason == Reason::DateNotKept;
+    if (system_told && failure.system_code != 0) {
         system_.describe(failure.system_code, system_words.data(), system_words.size());
-        if (system_words[0] != '\0') {
-            return {system_words.data()};
-        }
+    } else {
+        system_words[0] = '\0';
     }
-    return own_words(failure.reason, failure.error);
+    const std::string_view system(system_words.data());
+    if (failure.reason == Reason::DateNotKept) {
+        const std::string_view why = system.empty() ? words_of_status(failure.error) : system;
+        std::memcpy(date_words.data(), DateNotKeptWords.data(), DateNotKeptWords.size());
+        std::memcpy(date_words.data() + DateNotKeptWords.size(), why.data(), why.size());
+        return {date_words.data(), DateNotKeptWords.size() + why.size()};
+    }
+    return system.empty() ? own_words(failure.reason, failure.error) : system;
 }
 
-void UserStreams::tell_failure(const RunFailure& failure, const char* name)
+void UserStreams::tell_failure(const RunFailure& failure, const char* name, const char* of_input)
 {
     if (failure.reason == Reason::WouldOverwriteInput) {
         console_.show(WouldOverwriteInputText);
@@ -120,40 +211,39 @@ void UserStreams::tell_failure(const RunFailure& failure, const char* name)
     // The report first, then the line: a user reading both sees them in order.
     console_.write_out();
     const std::string_view words = reason_words(failure);
+    // An output named after its input needs no second name.
+    const bool input_too = of_input != nullptr && std::strcmp(of_input, name) != 0;
+    const std::string_view line = line_of({{name, true},
+                                           {input_too ? OutputOf : std::string_view(), false},
+                                           {input_too ? of_input : "", true},
+                                           {AfterName, false},
+                                           {words, false}});
     if (errors_silenced_ && failure.reason == Reason::EmptiedByRedirection) {
         // Standard error is the emptied input: the console, when it is free,
         // says why nothing was converted.
-        const std::string_view line = error_line_of(name, words);
         console_.show(line);
         console_.write_out();
         return;
     }
-    tell_error(name, words);
+    write_error_line(line);
 }
 
 void UserStreams::tell_error(const char* name, std::string_view words)
 {
-    if (errors_silenced_) {
-        return;
-    }
-    const std::string_view line = error_line_of(name, words);
-    system_.write_stream(platform::Stream::Error, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+    tell_error_line({{name, true}, {AfterName, false}, {words, false}});
 }
 
-std::string_view UserStreams::error_line_of(const char* name, std::string_view words)
+void UserStreams::tell_error_line(std::initializer_list<Piece> pieces)
 {
-    std::size_t used = 0;
-    const auto put = [&used](std::string_view text) {
-        const std::size_t count = std::min(text.size(), error_line.size() - 1 - used);
-        std::memcpy(error_line.data() + used, text.data(), count);
-        used += count;
-    };
-    put(LineStart);
-    put(name);
-    put(AfterName);
-    put(words.substr(0, MostWords));
-    error_line[used++] = LineEnd;
-    return {error_line.data(), used};
+    write_error_line(line_of(pieces));
+}
+
+void UserStreams::write_error_line(std::string_view line)
+{
+    if (!errors_silenced_) {
+        system_.write_stream(platform::Stream::Error, reinterpret_cast<const unsigned char*>(line.data()),
+                             line.size());
+    }
 }
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 #include "driver/run_failure.h"
 #include "platform/platform.h"
 
+#include <initializer_list>
 #include <string_view>
 
 namespace quorvel {
@@ -37,16 +38,26 @@ public:
     void silence_if_named(const char* name);
 
     // The report on the console, after what it holds, and the line on
-    // standard error that names the file.
-    void tell_failure(const RunFailure& failure, const char* name);
+    // standard error that names the file; of_input, when not null, is the
+    // input whose output the file is, named after it.
+    void tell_failure(const RunFailure& failure, const char* name, const char* of_input = nullptr);
 
     // A line on standard error alone: "quorvel: NAME: words".
     void tell_error(const char* name, std::string_view words);
 
+    // One piece of a line on standard error: a name the user typed, which is
+    // shortened in its middle when the line has no room for it whole, or
+    // words, which never are.
+    struct Piece {
+        std::string_view text;
+        bool is_name;
+    };
+    // "quorvel: " and the pieces, on a line of their own.
+    void tell_error_line(std::initializer_list<Piece> pieces);
+
 private:
     [[nodiscard]] std::string_view reason_words(const RunFailure& failure);
-    // "quorvel: NAME: words" and its line end, in fixed storage.
-    [[nodiscard]] static std::string_view error_line_of(const char* name, std::string_view words);
+    void write_error_line(std::string_view line);
 
     platform::System& system_;
     Console& console_;

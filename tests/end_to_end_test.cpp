@@ -69,8 +69,8 @@ TEST_F(EndToEnd, MoreThanTwoArgumentsAreRefused)
     EXPECT_EQ(result.status, 87);
     EXPECT_EQ(hex(result.console), hex(bytes_of(Usage + Banner)));
     EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
-              "quorvel: arguments: more than two arguments: to convert many files in one run, use quorvel --each "
-              "FILE...\n");
+              "quorvel: u.txt: one name too many: quorvel converts INPUT into OUTPUT; to convert many files in one "
+              "run, use quorvel --each FILE...\n");
     for (const std::string name : {"s.txt", "t.txt", "u.txt"}) {
         EXPECT_EQ(hex(read_file(at(name))), hex(text("line\r"))) << name;
     }
@@ -216,7 +216,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"MissingInRootDirectory", nullptr, {"/quorvel-no-such-file"}, {}, 2, OpenInput},
                       // Only the exact requests show the usage; anything else is a file name.
                       FailureCase{"HelpReachedAsFile", nullptr, {"./--help"}, {}, 2, OpenInput},
-                      FailureCase{"HelpInOtherCase", nullptr, {"--HELP"}, {}, 2, OpenInput},
                       FailureCase{"InputInMissingDirectory", nullptr, {"nodir/in.txt"}, {}, 3, OpenInput},
                       FailureCase{"InputBehindAFile", nullptr, {"in.txt/in.txt"}, {}, 3, OpenInput},
                       FailureCase{"InputNameTooLong", nullptr, {LongName}, {}, 3, OpenInput},
@@ -517,8 +516,6 @@ struct EachCase {
     std::vector<std::string> folders = {};
 };
 
-class EachFile : public EndToEnd, public ::testing::WithParamInterface<EachCase> {};
-
 // The lines on standard error, where "{system}" stands for the system's own
 // words for its error, which differ from one system to another.
 bool told_as(const Bytes& errors, const std::string& expected)
@@ -541,34 +538,43 @@ bool told_as(const Bytes& errors, const std::string& expected)
     return told.substr(at) == expected.substr(from);
 }
 
+class EachFile : public EndToEnd, public ::testing::WithParamInterface<EachCase> {
+protected:
+    // The case's files made, the run, and what it left.
+    void run_case(const std::vector<std::string>& arguments)
+    {
+        const EachCase& c = GetParam();
+        for (const std::string& folder : c.folders) {
+            fs::create_directory(at(folder));
+        }
+        for (const std::string& input : c.inputs) {
+            write_file(at(input), text("line\r"));
+        }
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
+        EXPECT_TRUE(told_as(result.errors, c.errors)) << std::string(result.errors.begin(), result.errors.end());
+        for (const std::string& input : c.inputs) {
+            EXPECT_EQ(hex(read_file(at(input))), hex(text("line\r"))) << input << " changed";
+        }
+        for (const std::string& output : c.converted) {
+            EXPECT_EQ(hex(read_file(at(output))), hex(text("line\r\n"))) << output;
+        }
+        std::set<std::string> expected;
+        for (const auto* names : {&c.folders, &c.inputs, &c.converted}) {
+            for (const std::string& name : *names) {
+                expected.insert(fs::u8path(name).make_preferred().u8string());
+            }
+        }
+        EXPECT_EQ(entries(), expected);
+    }
+};
+
 TEST_P(EachFile, IsConvertedOrTheBatchRefused)
 {
-    const EachCase& c = GetParam();
-    for (const std::string& folder : c.folders) {
-        fs::create_directory(at(folder));
-    }
-    for (const std::string& input : c.inputs) {
-        write_file(at(input), text("line\r"));
-    }
     std::vector<std::string> arguments = {"--each"};
-    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-    const RunResult result = run(arguments);
-    EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
-    EXPECT_TRUE(told_as(result.errors, c.errors)) << std::string(result.errors.begin(), result.errors.end());
-    for (const std::string& input : c.inputs) {
-        EXPECT_EQ(hex(read_file(at(input))), hex(text("line\r"))) << input << " changed";
-    }
-    for (const std::string& output : c.converted) {
-        EXPECT_EQ(hex(read_file(at(output))), hex(text("line\r\n"))) << output;
-    }
-    std::set<std::string> expected;
-    for (const auto* names : {&c.folders, &c.inputs, &c.converted}) {
-        for (const std::string& name : *names) {
-            expected.insert(fs::u8path(name).make_preferred().u8string());
-        }
-    }
-    EXPECT_EQ(entries(), expected);
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    run_case(arguments);
 }
 
 #if defined(_WIN32)
@@ -618,8 +624,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "quorvel: p.txt: its output would replace p.uue, another input\n", Names{}},
         EachCase{"InputNamedTwice", Names{"a.txt"}, Names{"a.txt", "./a.txt"}, 5, Banner,
                  "quorvel: ./a.txt: is named twice\n", Names{}},
-        EachCase{"NoFile", Names{}, Names{}, 87, Usage + Banner, "quorvel: arguments: --each needs at least one FILE\n",
-                 Names{}},
+        EachCase{"NoFile", Names{}, Names{}, 87, Usage + Banner, "quorvel: --each: needs at least one FILE\n", Names{}},
         // The folder's output would be in the folder that holds it,
         // the file's in the folder itself: no clash.
         EachCase{"FolderAndAFileInIt", Names{"sub/a.txt"}, Names{"sub", "sub/a.txt"}, 5,
@@ -669,6 +674,108 @@ INSTANTIATE_TEST_SUITE_P(
                  forty_one(".uue")}),
     CaseName());
 #endif
+
+// The options, as a Unix tool reads them: anywhere before "--", short ones
+// grouped; a word that is no option touches nothing.  Each file of the table
+// holds "line" and a CR.
+class CommandLineRun : public EachFile {};
+
+TEST_P(CommandLineRun, DoesWhatTheWordsAsk)
+{
+    run_case(GetParam().arguments);
+}
+
+const std::string OneLine = banner_then("\r\n");
+const std::string Refused = Usage + Banner;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineRun,
+    ::testing::Values(
+        EachCase{"QuietShowsNothing", Names{"in.txt"}, Names{"-q", "in.txt"}, 0, "", "", Names{"in.uue"}},
+        EachCase{"QuietAfterTheNames", Names{"in.txt"}, Names{"in.txt", "out", "--quiet"}, 0, "", "", Names{"out"}},
+        EachCase{"QuietFailureToldOnStandardError", Names{}, Names{"-q", "missing.txt"}, 2, "",
+                 "quorvel: missing.txt: {system}\n", Names{}},
+        EachCase{"QuietBatch", Names{"a.txt", "b.txt"}, Names{"--each", "a.txt", "-q", "b.txt"}, 0, "", "",
+                 Names{"a.uue", "b.uue"}},
+        EachCase{"GroupedShortOptions", Names{"in.txt"}, Names{"-kq", "in.txt"}, 0, "", "", Names{"in.uue"}},
+        EachCase{"DoubleDashEndsTheOptions", Names{"-q.TXT"}, Names{"--", "-q.TXT"}, 0, OneLine, "",
+                 Names{"-q.uue"}},
+        // A file named like an option is no longer taken for a name.
+        EachCase{"AFileNamedLikeAnOption", Names{"-q", "mine.uut"}, Names{"-q", "mine.uut"}, 0, "", "",
+                 Names{"mine.uue"}},
+        EachCase{"HelpAfterAName", Names{"in.txt"}, Names{"in.txt", "--help"}, 0, Help, "", Names{}},
+        EachCase{"ShortHelp", Names{}, Names{"-h"}, 0, Help, "", Names{}},
+        EachCase{"ShortVersion", Names{}, Names{"-V"}, 0, Banner + Licence, "", Names{}},
+        EachCase{"UnknownOption", Names{"in.txt"}, Names{"--frob", "in.txt"}, 87, Refused,
+                 "quorvel: --frob: not an option; quorvel --help lists them\n", Names{}},
+        EachCase{"OptionInOtherCase", Names{}, Names{"--HELP"}, 87, Refused,
+                 "quorvel: --HELP: not an option; quorvel --help lists them\n", Names{}},
+        EachCase{"UnknownLetterInAGroup", Names{"in.txt"}, Names{"-qz", "in.txt"}, 87, "",
+                 "quorvel: -qz: -z is not an option; quorvel --help lists them\n", Names{}},
+        EachCase{"ValueGivenToAnOptionWithout", Names{"in.txt"}, Names{"--keep-date=yes", "in.txt"}, 87, Refused,
+                 "quorvel: --keep-date=yes: takes no value\n", Names{}},
+        EachCase{"OptionsWithoutAName", Names{}, Names{"-k"}, 87, Refused,
+                 "quorvel: -k: nothing to convert: name an INPUT, or - for standard input\n", Names{}},
+        EachCase{"StandardStreamInABatch", Names{"a.txt"}, Names{"--each", "a.txt", "-"}, 87, Refused,
+                 "quorvel: -: standard input or output cannot be one of the files of --each\n", Names{}},
+        EachCase{"NullWithoutAList", Names{"in.txt"}, Names{"--null", "--each", "in.txt"}, 87, Refused,
+                 "quorvel: --null: needs --files-from LIST, whose names end in NUL\n", Names{}},
+        EachCase{"ListNotGiven", Names{}, Names{"--files-from"}, 87, Refused,
+                 "quorvel: --files-from: needs a LIST: --files-from LIST, or - for standard input\n", Names{}}),
+    CaseName());
+
+// -k: the output takes the input's modification time, to the nanosecond
+// where the file system keeps that (to 100 ns on Windows), on one thread and
+// two, new or replaced, alone or in a batch.
+struct KeepDateCase {
+    const char* name;
+    std::string input;
+    // An older output there before the run, or none.
+    bool replaced;
+    std::vector<std::string> arguments;
+    // Linux only: a single processor, so a single thread.
+    bool one_processor;
+};
+
+class KeepDate : public EndToEnd, public ::testing::WithParamInterface<KeepDateCase> {};
+
+TEST_P(KeepDate, GivesTheOutputTheInputsTime)
+{
+    const KeepDateCase& c = GetParam();
+    write_file(at("in.txt"), bytes_of(c.input));
+    if (c.replaced) {
+        write_file(at("in.uue"), bytes_of("an older conversion\r\n"));
+    }
+    // A thousand days back, and a fraction of a second in 100 ns steps.
+    const fs::file_time_type date =
+        fs::last_write_time(at("in.txt")) - std::chrono::hours(24000) - std::chrono::nanoseconds(123456700);
+    fs::last_write_time(at("in.txt"), date);
+    RunOptions options;
+    options.one_processor = c.one_processor;
+    const RunResult result = run(c.arguments, options);
+    EXPECT_EQ(result.status, 0) << std::string(result.errors.begin(), result.errors.end());
+    EXPECT_TRUE(fs::last_write_time(at("in.uue")) == date) << "the output's time is not the input's";
+    EXPECT_TRUE(fs::last_write_time(at("in.txt")) == date) << "the input's time changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeepDate,
+    ::testing::Values(KeepDateCase{"SmallFile", "line\r", false, {"-k", "in.txt"}, false},
+                      KeepDateCase{"LargeFile", large_uutool_input(), false, {"--keep-date", "in.txt"}, false},
+                      KeepDateCase{"LargeFileOnOneThread", large_uutool_input(), false, {"in.txt", "-k"}, true},
+                      KeepDateCase{"ReplacedOutput", "line\r", true, {"-qk", "in.txt"}, false},
+                      KeepDateCase{"LargeReplacedOutput", large_uutool_input(), true, {"-k", "in.txt"}, false},
+                      KeepDateCase{"Batch", "line\r", true, {"--each", "-k", "in.txt"}, false}),
+    CaseName());
+
+TEST_F(EndToEnd, WithoutKeepDateTheOutputHasItsOwnTime)
+{
+    write_file(at("in.txt"), text("line\r"));
+    const fs::file_time_type date = fs::last_write_time(at("in.txt")) - std::chrono::hours(24000);
+    fs::last_write_time(at("in.txt"), date);
+    EXPECT_EQ(run({"in.txt"}).status, 0);
+    EXPECT_TRUE(fs::last_write_time(at("in.uue")) > date + std::chrono::hours(23000));
+}
 
 #if !defined(_WIN32)
 // Standard output sent into a file of the batch, even one converted later: the

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -86,8 +87,71 @@ INSTANTIATE_TEST_SUITE_P(
         // A refusal told on standard error must not land in the input either.
         StreamCase{"StandardErrorAppendsToTheInput", "\"$Q\" in.txt in.txt 2>> in.txt", 5, "", ""},
         // Refused arguments touch no file, and their usage text is no exception.
-        StreamCase{"UsageTextAppendsToANamedFile", "\"$Q\" in.txt b c >> in.txt", 87, "", ""}),
+        StreamCase{"UsageTextAppendsToANamedFile", "\"$Q\" in.txt b c >> in.txt", 87, "", ""},
+        StreamCase{"UnknownOptionBesideANamedFile", "\"$Q\" --frob in.txt >> in.txt", 87, "", ""},
+        // "-": standard input as the input, standard output as the output.
+        StreamCase{"DashReadsStandardInput", "\"$Q\" - out.uue < in.txt", 0, "out.uue", ""},
+        StreamCase{"DashFromAPipe", "cat in.txt | \"$Q\" - out.uue", 0, "out.uue", ""},
+        StreamCase{"DashAloneIsAFilter", "\"$Q\" - < in.txt > piped", 0, "piped", ""},
+        StreamCase{"DashTwiceIsAFilter", "cat in.txt | \"$Q\" - - | cat > piped", 0, "piped", ""},
+        StreamCase{"DashAsTheOutput", "\"$Q\" in.txt - > piped", 0, "piped", ""},
+        StreamCase{"QuietFilter", "\"$Q\" -q - < in.txt > piped", 0, "piped", ""},
+        StreamCase{"DashAsTheOutputIsTheInput", "\"$Q\" in.txt - >> in.txt", 5, "", ""},
+        StreamCase{"DashAsTheOutputIsTheInputOnStandardInput", "\"$Q\" - - < in.txt >> in.txt", 5, "", ""},
+        StreamCase{"ClosedStandardInputAsDash", "\"$Q\" - prev.uue <&-", 6, "", "prev.uue"},
+        StreamCase{"ClosedStandardOutputAsDash", "\"$Q\" in.txt - >&-", 6, "", ""}),
     CaseName());
+
+// "-" as the output is standard output as the shell gave it: appended to with
+// ">>", neither emptied nor locked (another program's lock stands in the way
+// of a named output only), and with the console kept out of it even when the
+// input cannot be opened.
+TEST_F(HostileShell, DashAsTheOutputIsWrittenAsTheShellGaveIt)
+{
+    const Bytes previous = bytes_of("an older conversion\r\n");
+    write_file(at("prev.uue"), previous);
+    const int held = ::open(at("prev.uue").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+    const ShellResult named = shell(directory_, "\"$Q\" in.txt prev.uue");
+    EXPECT_EQ(named.status, 32) << "the lock is not one the program sees";
+    const ShellResult appended = shell(directory_, "\"$Q\" in.txt - >> prev.uue 2> errors");
+    ::close(held);
+    EXPECT_EQ(appended.status, 0);
+    EXPECT_EQ(hex(read_file(at("prev.uue"))), hex(joined({previous, converted_})));
+    EXPECT_EQ(hex(read_file(at("errors"))), hex(bytes_of("")));
+
+    const ShellResult missing = shell(directory_, "\"$Q\" missing.txt - > out.uue");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(hex(read_file(at("out.uue"))), hex(bytes_of("")));
+    EXPECT_EQ(std::string(missing.errors.begin(), missing.errors.end()).rfind("quorvel: missing.txt: ", 0), 0U);
+}
+
+// A working folder removed under the shell: creating the output in it finds
+// no path (3), in the system's own words for that, at once.
+TEST_F(HostileShell, OutputInARemovedWorkingFolderIsPathNotFound)
+{
+    const ShellResult result =
+        shell(directory_, "d=$(pwd) && mkdir gone && cd gone && rmdir \"$d/gone\" && \"$Q\" \"$d/in.txt\" out");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("003", "0001:0002")))));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: out: " + std::string(std::strerror(ENOENT)) + "\n");
+}
+
+// Standard output as the input's output is refused as any name of the input
+// is, and says so on standard error, naming it.
+TEST_F(HostileShell, DashAsTheOutputIntoTheInputIsRefused)
+{
+    const ShellResult result = shell(directory_, "\"$Q\" in.txt - >> in.txt");
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: standard output: the output would overwrite the input\n");
+    EXPECT_EQ(hex(read_file(at("in.txt"))), hex(sample_));
+}
 
 // The console of a refused closed stream shows where it failed, like any report.
 TEST_F(HostileShell, ClosedStreamIsAnInvalidHandleAtItsFilesLocation)

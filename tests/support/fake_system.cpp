@@ -363,6 +363,7 @@ platform::Outcome FakeSystem::write_all(platform::File file, const unsigned char
         stored.resize(std::max(stored.size(), open.position + count));
         std::memcpy(stored.data() + open.position, bytes, count);
         open.position += count;
+        files_.at(open.name).modified = WriteTime;
         return platform::Succeeded;
     });
 }

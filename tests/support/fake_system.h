@@ -75,7 +75,9 @@ public:
     // Looks at the file tell this size, not the one it has, as if it had
     // changed since the look.
     void tell_size(const std::string& name, std::uint64_t size);
-    // When the file's bytes last changed, as a look tells it.
+    // When the file's bytes last changed, as a look tells it.  Each write
+    // gives the file WriteTime, as a system gives it the time of the write.
+    static constexpr platform::FileTime WriteTime{2000000000, 0};
     void set_time(const std::string& name, const platform::FileTime& time);
     [[nodiscard]] platform::FileTime time_of(const std::string& name) const;
 
