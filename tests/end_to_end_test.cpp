@@ -260,6 +260,19 @@ TEST_F(EndToEnd, FileSizeLimitKeepsWhatWasWritten)
     ASSERT_EQ(written.size(), 1000U);
     EXPECT_EQ(hex(Bytes(written.begin(), written.begin() + 17)), hex(text("begin 644 big\r\nM!")));
 }
+
+// The README's figure: a limit of 1,024,000 bytes (ulimit -f 1000) leaves all
+// of them, 41 whole blocks and the first 16,384 bytes of the 42nd.
+TEST_F(EndToEnd, FileSizeLimitLeavesAllItAllows)
+{
+    write_file(at("in.txt"), bytes_of(full_lines_uutool_input(20000)));
+    const RunResult result = run({"in.txt", "out"}, file_size_limit(1024000));
+    EXPECT_EQ(result.status, 101);
+    const Bytes written = read_file(at("out"));
+    ASSERT_EQ(written.size(), 1024000U);
+    const std::string whole = full_lines_standard_output(20000);
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), whole.begin())) << "the output is not the conversion's start";
+}
 #endif
 
 // Over the tables here and Windows' own, in end_to_end_windows_test.cpp.
@@ -746,9 +759,15 @@ TEST_P(KeepDate, GivesTheOutputTheInputsTime)
     if (c.replaced) {
         write_file(at("in.uue"), bytes_of("an older conversion\r\n"));
     }
-    // A thousand days back, and a fraction of a second in 100 ns steps.
-    const fs::file_time_type date =
-        fs::last_write_time(at("in.txt")) - std::chrono::hours(24000) - std::chrono::nanoseconds(123456700);
+    // A thousand days back, and on POSIX a fraction of a second: the C++
+    // library of MinGW sets and tells a file's time to the second only.
+    const auto whole_seconds =
+        std::chrono::time_point_cast<std::chrono::seconds>(fs::last_write_time(at("in.txt")) - std::chrono::hours(24000));
+#if defined(_WIN32)
+    const fs::file_time_type date = whole_seconds;
+#else
+    const fs::file_time_type date = whole_seconds - std::chrono::nanoseconds(123456789);
+#endif
     fs::last_write_time(at("in.txt"), date);
     RunOptions options;
     options.one_processor = c.one_processor;

@@ -45,6 +45,8 @@ struct ExampleCase {
     std::vector<std::string> outputs;
     // The console, or "" where it is the banner, its LF and whatever follows.
     std::string console;
+    // Nothing at all on the console.
+    bool silent = false;
 };
 
 const std::map<std::string, ExampleCase>& cases()
@@ -57,6 +59,16 @@ const std::map<std::string, ExampleCase>& cases()
         {"quorvel .profile", {{".profile"}, 0, {".profile.uue"}, ""}},
         {"quorvel PIC.HQX OUT", {{"PIC.HQX"}, 0, {"OUT"}, ""}},
         {"quorvel PIC.uue", {{"PIC.uue"}, 5, {}, banner_then(WouldOverwriteInput)}},
+        {"quorvel -q PIC.HQX", {{"PIC.HQX"}, 0, {"PIC.uue"}, "", true}},
+        {"quorvel -qk PIC.HQX", {{"PIC.HQX"}, 0, {"PIC.uue"}, "", true}},
+        {"quorvel -- -q.TXT", {{"-q.TXT"}, 0, {"-q.uue"}, ""}},
+        {"quorvel --frob PIC.HQX", {{"PIC.HQX"}, 87, {}, Usage + Banner}},
+        {"quorvel - < PIC.HQX > pic.uue", {{"PIC.HQX"}, 0, {"pic.uue"}, "", true}},
+        {"cat PIC.HQX | quorvel - pic.uue", {{"PIC.HQX"}, 0, {"pic.uue"}, ""}},
+        {"quorvel PIC.HQX - >> PIC.HQX", {{"PIC.HQX"}, 5, {}, "", true}},
+        {"ls *.TXT > list; quorvel --files-from list", {{"A.TXT", "B.TXT"}, 0, {"A.uue", "B.uue"}, ""}},
+        {"find . -name '*.TXT' -print0 | quorvel --null --files-from -",
+         {{"A.TXT", "sub/B.TXT"}, 0, {"A.uue", "sub/B.uue"}, ""}},
         {"quorvel --each *.TXT", {{"A.TXT", "B.TXT"}, 0, {"A.uue", "B.uue"}, ""}},
         {"quorvel --each report.v1.TXT report.v2.TXT", {{"report.v1.TXT", "report.v2.TXT"}, 5, {}, Banner}},
         {"quorvel s.txt t.txt u.txt", {{"s.txt", "t.txt", "u.txt"}, 87, {}, Usage + Banner}},
@@ -101,7 +113,7 @@ TEST_F(ReadmeExamples, DoWhatTheReadmeSays)
         }
         const ShellResult result = shell(folder, command);
         EXPECT_EQ(result.status, expected.status) << command;
-        if (!expected.console.empty()) {
+        if (!expected.console.empty() || expected.silent) {
             EXPECT_EQ(hex(result.console), hex(bytes_of(expected.console))) << command;
         }
         for (const std::string& output : expected.outputs) {
