@@ -31,9 +31,9 @@ struct LongOption {
 };
 
 constexpr LongOption LongOptions[] = {
-    {"--quiet", Setting::Quiet, false},         {"--keep-date", Setting::KeepDate, false},
-    {"--help", Setting::Help, false},           {"--version", Setting::Version, false},
-    {"--each", Setting::Each, false},           {"--files-from", Setting::FilesFrom, true},
+    {"--quiet", Setting::Quiet, false}, {"--keep-date", Setting::KeepDate, false},
+    {"--help", Setting::Help, false},   {"--version", Setting::Version, false},
+    {"--each", Setting::Each, false},   {"--files-from", Setting::FilesFrom, true},
     {"--null", Setting::Null, false},
 };
 

@@ -118,8 +118,7 @@ int convert_one_file(platform::System& system, UserStreams& streams, const Comma
     job.keep_date = line.keep_date;
     job.from_standard_input = is_standard_stream(job.input_name);
     // "-" alone is a filter: standard input into standard output.
-    job.to_standard_output =
-        job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
+    job.to_standard_output = job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
     job.input_name = job.from_standard_input ? StandardInputName : job.input_name;
     job.output_name = job.to_standard_output ? StandardOutputName : job.output_name;
     const RunFailure failure = convert_file(system, streams, job);

@@ -241,8 +241,7 @@ void UserStreams::tell_error_line(std::initializer_list<Piece> pieces)
 void UserStreams::write_error_line(std::string_view line)
 {
     if (!errors_silenced_) {
-        system_.write_stream(platform::Stream::Error, reinterpret_cast<const unsigned char*>(line.data()),
-                             line.size());
+        system_.write_stream(platform::Stream::Error, reinterpret_cast<const unsigned char*>(line.data()), line.size());
     }
 }
 

@@ -115,8 +115,7 @@ Outcome disk_facts(HANDLE handle, FileFacts& facts)
     FILE_BASIC_INFO basic{};
     DiskIdentity disk;
     if (GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) == 0 ||
-        GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0 ||
-        !identity_of(handle, disk)) {
+        GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) == 0 || !identity_of(handle, disk)) {
         return last_failure();
     }
     facts.kind = standard.Directory != FALSE ? FileKind::Directory : FileKind::Regular;

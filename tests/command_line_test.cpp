@@ -68,10 +68,10 @@ Asked asked_by(std::vector<const char*> words)
     const platform::Arguments arguments{static_cast<int>(words.size()), words.data()};
     const CommandLine line = read_command_line(arguments);
     Asked asked;
-    for (const auto& [set, word] : {std::pair{line.usage, "usage"}, std::pair{line.help, "help"},
-                                    std::pair{line.version, "version"}, std::pair{line.quiet, "quiet"},
-                                    std::pair{line.keep_date, "keep-date"}, std::pair{line.each, "each"},
-                                    std::pair{line.null_names, "null"}}) {
+    for (const auto& [set, word] :
+         {std::pair{line.usage, "usage"}, std::pair{line.help, "help"}, std::pair{line.version, "version"},
+          std::pair{line.quiet, "quiet"}, std::pair{line.keep_date, "keep-date"}, std::pair{line.each, "each"},
+          std::pair{line.null_names, "null"}}) {
         if (set) {
             asked.settings += asked.settings.empty() ? word : std::string(" ") + word;
         }
@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"GroupedShortOptions", {"-kq", "in.txt"}, {"quiet keep-date", Names{"in.txt"}, ""}},
         CommandLineCase{"LongOptions", {"--quiet", "--keep-date", "in.txt"}, {"quiet keep-date", Names{"in.txt"}, ""}},
         CommandLineCase{"OptionsAfterTheNames", {"in.txt", "out", "-q"}, {"quiet", Names{"in.txt", "out"}, ""}},
-        CommandLineCase{"DoubleDashEndsTheOptions", {"-k", "--", "-q.TXT", "--help"},
-                        {"keep-date", Names{"-q.TXT", "--help"}, ""}},
+        CommandLineCase{
+            "DoubleDashEndsTheOptions", {"-k", "--", "-q.TXT", "--help"}, {"keep-date", Names{"-q.TXT", "--help"}, ""}},
         CommandLineCase{"SecondDoubleDashIsAName", {"--", "--", "x"}, {"", Names{"--", "x"}, ""}},
         CommandLineCase{"DashIsAName", {"-", "-"}, {"", Names{"-", "-"}, ""}},
         CommandLineCase{"HelpAnywhere", {"in.txt", "--help"}, {"help", Names{"in.txt"}, ""}},
@@ -142,21 +142,24 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"FilesFromTakesAnyWord", {"--files-from", "--quiet"}, {"each list=--quiet", {}, ""}},
         CommandLineCase{"UnknownLongOption", {"--frob", "in.txt"}, {"", Names{"in.txt"}, "unknown option: --frob"}},
         CommandLineCase{"OptionInOtherCase", {"--HELP"}, {"", {}, "unknown option: --HELP"}},
-        CommandLineCase{"UnknownLetterInAGroup", {"-qzk", "in.txt"},
-                        {"quiet", Names{"in.txt"}, "unknown letter: -qzk (z)"}},
-        CommandLineCase{"FirstRefusalIsTold", {"--frob", "-x", "in.txt"},
-                        {"", Names{"in.txt"}, "unknown option: --frob"}},
+        CommandLineCase{
+            "UnknownLetterInAGroup", {"-qzk", "in.txt"}, {"quiet", Names{"in.txt"}, "unknown letter: -qzk (z)"}},
+        CommandLineCase{
+            "FirstRefusalIsTold", {"--frob", "-x", "in.txt"}, {"", Names{"in.txt"}, "unknown option: --frob"}},
         CommandLineCase{"RefusedEvenWithHelp", {"--help", "--frob"}, {"help", {}, "unknown option: --frob"}},
-        CommandLineCase{"ValueGivenToAnOptionWithout", {"--quiet=yes", "in.txt"},
+        CommandLineCase{"ValueGivenToAnOptionWithout",
+                        {"--quiet=yes", "in.txt"},
                         {"", Names{"in.txt"}, "takes no value: --quiet=yes"}},
         CommandLineCase{"FilesFromWithoutItsList", {"--files-from"}, {"", {}, "needs a list: --files-from"}},
-        CommandLineCase{"FilesFromWithAnEmptyList", {"--files-from=", "a"},
-                        {"", Names{"a"}, "needs a list: --files-from="}},
-        CommandLineCase{"SecondList", {"--files-from=a", "--files-from=b"},
-                        {"each list=a", {}, "second list: --files-from=b"}},
-        CommandLineCase{"NullWithoutAList", {"-q", "--null", "in.txt"},
+        CommandLineCase{
+            "FilesFromWithAnEmptyList", {"--files-from=", "a"}, {"", Names{"a"}, "needs a list: --files-from="}},
+        CommandLineCase{
+            "SecondList", {"--files-from=a", "--files-from=b"}, {"each list=a", {}, "second list: --files-from=b"}},
+        CommandLineCase{"NullWithoutAList",
+                        {"-q", "--null", "in.txt"},
                         {"quiet null", Names{"in.txt"}, "null without a list: --null"}},
-        CommandLineCase{"ANameTooMany", {"s.txt", "-q", "t.txt", "u.txt", "v.txt"},
+        CommandLineCase{"ANameTooMany",
+                        {"s.txt", "-q", "t.txt", "u.txt", "v.txt"},
                         {"quiet", Names{"s.txt", "t.txt", "u.txt", "v.txt"}, "a name too many: u.txt"}},
         CommandLineCase{"DashInABatch", {"--each", "a", "-"}, {"each", Names{"a", "-"}, "- in a batch: -"}},
         CommandLineCase{"DashWithAList", {"--files-from=list", "-"}, {"each list=list", Names{"-"}, "- in a batch: -"}},

@@ -271,7 +271,8 @@ TEST_F(EndToEnd, FileSizeLimitLeavesAllItAllows)
     const Bytes written = read_file(at("out"));
     ASSERT_EQ(written.size(), 1024000U);
     const std::string whole = full_lines_standard_output(20000);
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), whole.begin())) << "the output is not the conversion's start";
+    EXPECT_TRUE(std::equal(written.begin(), written.end(), whole.begin()))
+        << "the output is not the conversion's start";
 }
 #endif
 
@@ -711,8 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
         EachCase{"QuietBatch", Names{"a.txt", "b.txt"}, Names{"--each", "a.txt", "-q", "b.txt"}, 0, "", "",
                  Names{"a.uue", "b.uue"}},
         EachCase{"GroupedShortOptions", Names{"in.txt"}, Names{"-kq", "in.txt"}, 0, "", "", Names{"in.uue"}},
-        EachCase{"DoubleDashEndsTheOptions", Names{"-q.TXT"}, Names{"--", "-q.TXT"}, 0, OneLine, "",
-                 Names{"-q.uue"}},
+        EachCase{"DoubleDashEndsTheOptions", Names{"-q.TXT"}, Names{"--", "-q.TXT"}, 0, OneLine, "", Names{"-q.uue"}},
         // A file named like an option is no longer taken for a name.
         EachCase{"AFileNamedLikeAnOption", Names{"-q", "mine.uut"}, Names{"-q", "mine.uut"}, 0, "", "",
                  Names{"mine.uue"}},
@@ -761,8 +761,8 @@ TEST_P(KeepDate, GivesTheOutputTheInputsTime)
     }
     // A thousand days back, and on POSIX a fraction of a second: the C++
     // library of MinGW sets and tells a file's time to the second only.
-    const auto whole_seconds =
-        std::chrono::time_point_cast<std::chrono::seconds>(fs::last_write_time(at("in.txt")) - std::chrono::hours(24000));
+    const auto whole_seconds = std::chrono::time_point_cast<std::chrono::seconds>(fs::last_write_time(at("in.txt")) -
+                                                                                  std::chrono::hours(24000));
 #if defined(_WIN32)
     const fs::file_time_type date = whole_seconds;
 #else
