@@ -421,6 +421,41 @@ INSTANTIATE_TEST_SUITE_P(
             "CmdAppendedToInput", {"sample.txt", "out.uue"}, "sample.txt", Redirection::CmdAppending, "out.uue"}),
     CaseName());
 
+// "-" through cmd's own redirections and pipes: standard input as the input,
+// standard output as the output, written as cmd gave it with the console
+// silent, and refused when it is the input.
+struct DashCase {
+    const char* name;
+    std::string command;
+    int status;
+    // The file that must hold exactly the conversion, or "" for none.
+    std::string output;
+};
+
+class DashThroughCmd : public WindowsEndToEnd, public ::testing::WithParamInterface<DashCase> {};
+
+TEST_P(DashThroughCmd, IsAStandardStream)
+{
+    const DashCase& c = GetParam();
+    fs::copy_file(Examples / "sample.txt", at("sample.txt"));
+    fs::copy_file(fs::u8path(QUORVEL_BINARY), at("quorvel.exe"));
+    const ShellResult result = shell(directory_, c.command);
+    EXPECT_EQ(result.status, c.status) << std::string(result.errors.begin(), result.errors.end());
+    if (!c.output.empty()) {
+        EXPECT_EQ(hex(read_file(at(c.output))), hex(read_file(Examples / "sample.uue")));
+    }
+    EXPECT_EQ(hex(read_file(at("sample.txt"))), hex(read_file(Examples / "sample.txt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DashThroughCmd,
+    ::testing::Values(DashCase{"FromStandardInput", "quorvel.exe - out.uue < sample.txt", 0, "out.uue"},
+                      DashCase{"Filter", "quorvel.exe - < sample.txt > out.uue", 0, "out.uue"},
+                      DashCase{"FilterOfAPipe", "type sample.txt | quorvel.exe - - > out.uue", 0, "out.uue"},
+                      DashCase{"IntoStandardOutput", "quorvel.exe -q sample.txt - > out.uue", 0, "out.uue"},
+                      DashCase{"StandardOutputIsTheInput", "quorvel.exe sample.txt - >> sample.txt", 5, ""}),
+    CaseName());
+
 // A file that standard output does not write to, held by someone else only
 // for reading, is still not the program's to write.
 TEST_F(WindowsEndToEnd, OutputHeldForReadingByAnotherProgramIsASharingViolation)

@@ -37,6 +37,9 @@ rows=(
     "ErrorAppendedToTheInputOfARefusedRun|5|quorvel in.txt in.txt 2>> in.txt > console|in.txt=text"
     "ErrorAppendedToTheInputOfAFailingBatch|2|quorvel --each in.txt missing.txt 2>> in.txt > console|in.txt=text in.uue=uucode"
     "OutputSentIntoAnotherFileShowsTheConsole|0|quorvel in.txt out.uue > console 2> errors|console=console out.uue=uucode errors=nothing in.txt=text"
+    "DashIsAFilter|0|quorvel - < in.txt > out.uue 2> errors|out.uue=uucode errors=nothing in.txt=text"
+    "DashReadsStandardInput|0|quorvel - out.uue < in.txt > console|out.uue=uucode console=console in.txt=text"
+    "DashAsTheOutputIsTheInput|5|quorvel in.txt - >> in.txt|in.txt=text"
 )
 
 failed=0
