@@ -44,7 +44,10 @@ public:
     void put(std::string_view text)
     {
         const std::size_t count = std::min(text.size(), error_line.size() - used_);
-        std::memcpy(error_line.data() + used_, text.data(), count);
+        // An empty piece may point nowhere.
+        if (count > 0) {
+            std::memcpy(error_line.data() + used_, text.data(), count);
+        }
         used_ += count;
     }
 
