@@ -3,6 +3,7 @@
 #include "driver/console_pace.h"
 #include "driver/console_texts.h"
 #include "driver/file_conversion.h"
+#include "driver/name_list.h"
 #include "driver/output_name.h"
 #include "platform/dos_error.h"
 #include "platform/threads.h"
@@ -161,6 +162,28 @@ public:
         return names_.append(name, std::strlen(name) + 1) && entries_.append(&added, 1);
     }
 
+    // A name of a list, in the parts its blocks hold it in.
+    bool add_part(const char* bytes, std::size_t count)
+    {
+        if (!in_name_) {
+            in_name_ = true;
+            name_start_ = names_.size();
+        }
+        return names_.append(bytes, count);
+    }
+
+    // The end of the name added in parts; none when no part came.
+    bool end_name()
+    {
+        if (!in_name_) {
+            return true;
+        }
+        in_name_ = false;
+        const Entry added{name_start_, 0, {}, {}, {}, false};
+        constexpr char End = '\0';
+        return names_.append(&End, 1) && entries_.append(&added, 1);
+    }
+
     // A pattern's matches, from first on, by name.
     void sort_from(std::size_t first)
     {
@@ -193,6 +216,20 @@ private:
     Growing<Entry> entries_{FirstEntries};
     Growing<char> names_{FirstNameBytes};
     Growing<KeyRef> keys_{2 * FirstEntries};
+    // Where the name being added in parts starts among the names.
+    bool in_name_ = false;
+    std::size_t name_start_ = 0;
+};
+
+// The names of a list, as the list's reader hands them over.
+class ListNames final : public NameParts {
+public:
+    explicit ListNames(BatchList& list) : list_(list) {}
+    bool add_part(const char* bytes, std::size_t count) override { return list_.add_part(bytes, count); }
+    bool end_name() override { return list_.end_name(); }
+
+private:
+    BatchList& list_;
 };
 
 // The names the user's patterns stand for, kept as they are found: on Windows
@@ -381,11 +418,38 @@ bool key_in_held_folder(platform::System& system, HeldFolder& held, const char* 
 struct ListFailure {
     int status;
     const char* words;
+    // About the list of names itself, which the line names.
+    bool of_list_file = false;
+    // The list could not be opened, read or closed: told as a file is.
+    RunFailure read{};
 };
 
 constexpr ListFailure ListMade{0, ""};
 constexpr ListFailure ShortOfMemory{dos_error::NotEnoughMemory, "not enough memory for the list of files"};
 constexpr ListFailure NameTooLong{dos_error::PathNotFound, "a name is too long"};
+constexpr ListFailure ListHoldsNul{dos_error::InvalidParameter,
+                                   "holds a NUL byte: do its names end in NUL? then add --null", true};
+
+// The list's names, after those of the command line.
+ListFailure read_list(platform::System& system, BatchList& list, const BatchRequest& request)
+{
+    if (request.list == nullptr) {
+        return ListMade;
+    }
+    ListNames names(list);
+    const ListRead read = read_name_list(system, request.list, request.null_names, names);
+    switch (read.end) {
+    case ListEnd::Read:
+        return ListMade;
+    case ListEnd::ShortOfMemory:
+        return ShortOfMemory;
+    case ListEnd::HoldsNul:
+        return ListHoldsNul;
+    case ListEnd::Failed:
+        break;
+    }
+    return {read.failure.error, "", true, read.failure};
+}
 
 // Derives every output name into the list, after the inputs' names.
 ListFailure derive_outputs(BatchList& list)
@@ -411,6 +475,10 @@ ListFailure make_list(platform::System& system, BatchList& list, const BatchRequ
 {
     if (!collect(system, list, request.names)) {
         return ShortOfMemory;
+    }
+    const ListFailure listed = read_list(system, list, request);
+    if (listed.status != 0) {
+        return listed;
     }
     const ListFailure derived = derive_outputs(list);
     if (derived.status != 0) {
@@ -454,35 +522,59 @@ bool key_before(const Entry* all, const KeyRef& left, const KeyRef& right)
     return !left.output && right.output;
 }
 
-// Words naming another file, in fixed storage.
-std::array<char, platform::LongestName + 64> collision_words;
-
-std::string_view words_with(std::string_view before, const char* name, std::string_view after)
+bool same_name(const char* left, const char* right)
 {
-    std::size_t used = 0;
-    for (const std::string_view part : {before, std::string_view(name), after}) {
-        const std::size_t count = std::min(part.size(), collision_words.size() - used);
-        std::memcpy(collision_words.data() + used, part.data(), count);
-        used += count;
-    }
-    return {collision_words.data(), used};
+    return std::strcmp(left, right) == 0;
+}
+
+// The output of one entry is the input of another: told on the entry whose
+// output it is, naming that output when its name is not the input's.
+void tell_replaced_input(UserStreams& streams, const char* told, const char* output, const char* input)
+{
+    const bool spelled_alike = same_name(output, input);
+    streams.tell_error_line({{told, true},
+                             {": its output ", false},
+                             {spelled_alike ? "" : output, true},
+                             {spelled_alike ? "" : " ", false},
+                             {"would replace ", false},
+                             {input, true},
+                             {", another input", false}});
+}
+
+// Two entries would make one output: the later names the output and the
+// earlier input whose output it is.
+void tell_shared_output(UserStreams& streams, const BatchList& list, const Entry& earlier, const Entry& later)
+{
+    const char* output = list.output_of(later);
+    const bool spelled_alike = same_name(output, list.output_of(earlier));
+    streams.tell_error_line({{list.input_of(later), true},
+                             {": would make ", false},
+                             {output, true},
+                             {spelled_alike ? "" : ", the same file as ", false},
+                             {spelled_alike ? "" : list.output_of(earlier), true},
+                             {", the output of ", false},
+                             {list.input_of(earlier), true}});
 }
 
 // Two keys of one file, from two entries (an entry's own input and output are
 // refused when the file comes, as in a single run), the first named first:
-// the later entry is told.
+// the later entry is told, in the words the user typed.
 void tell_collision(UserStreams& streams, const BatchList& list, const KeyRef& first, const KeyRef& second)
 {
-    const char* earlier = list.input_of(list.at(first.entry));
-    const char* later = list.input_of(list.at(second.entry));
-    if (!first.output && !second.output) {
+    const Entry& one = list.at(first.entry);
+    const Entry& other = list.at(second.entry);
+    const char* earlier = list.input_of(one);
+    const char* later = list.input_of(other);
+    if (!first.output && !second.output && same_name(earlier, later)) {
         streams.tell_error(later, "is named twice");
+    } else if (!first.output && !second.output) {
+        streams.tell_error_line({{later, true}, {": the same file as ", false}, {earlier, true}});
     } else if (first.output && second.output) {
-        streams.tell_error(later, words_with("would make the same output as ", earlier, ""));
+        tell_shared_output(streams, list, one, other);
     } else if (first.output) {
-        streams.tell_error(earlier, words_with("its output would replace ", later, ", another input"));
+        tell_replaced_input(streams, earlier, list.output_of(one), later);
     } else {
-        streams.tell_error(later, words_with("its output would replace ", earlier, ", another input"));
+        tell_replaced_input(streams, later, list.output_of(other), earlier);
     }
 }
 
@@ -546,22 +638,29 @@ void silence_streams_in_batch(UserStreams& streams, const BatchList& list)
     }
 }
 
+// One file of the batch, at the place its output's look found, if any.
+FileJob job_of(const BatchList& list, const Entry& entry, bool keep_date, platform::OutputPlace* place)
+{
+    FileJob job{list.input_of(entry), list.output_of(entry), true, place};
+    job.keep_date = keep_date;
+    return job;
+}
+
 // One file, at the place its output's look in the held folder found.
 RunFailure convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held,
-                                   const BatchList& list, Entry& entry)
+                                   const BatchList& list, Entry& entry, bool keep_date)
 {
-    const char* input = list.input_of(entry);
     const char* output = list.output_of(entry);
     std::size_t start = 0;
     platform::OutputPlace place;
     if (!held.holds(output, start) ||
         system.find_output_from(held.folder(), output + start, entry.look, place).failed()) {
-        return convert_file(system, streams, {input, output, true});
+        return convert_file(system, streams, job_of(list, entry, keep_date, nullptr));
     }
-    return convert_file(system, streams, {input, output, true, &place});
+    return convert_file(system, streams, job_of(list, entry, keep_date, &place));
 }
 
-int convert_entries(platform::System& system, UserStreams& streams, BatchList& list, HeldFolder& held)
+int convert_entries(platform::System& system, UserStreams& streams, BatchList& list, HeldFolder& held, bool keep_date)
 {
     Console& console = streams.console();
     int status = 0;
@@ -578,9 +677,9 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
             failure = refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
             streams.tell_failure(failure, input);
         } else if (entry.look.kept) {
-            failure = convert_at_looked_place(system, streams, held, list, entry);
+            failure = convert_at_looked_place(system, streams, held, list, entry, keep_date);
         } else {
-            failure = convert_file(system, streams, {input, list.output_of(entry), true});
+            failure = convert_file(system, streams, job_of(list, entry, keep_date, nullptr));
         }
         if (!failure.failed()) {
             console.show(AfterProgress);
@@ -605,8 +704,15 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
     BatchList list;
     const ListFailure failure = make_list(system, list, request);
     if (failure.status != 0) {
-        console.write_out();
-        streams.tell_error(BatchName, failure.words);
+        const char* const told = !failure.of_list_file              ? BatchName
+                                 : is_standard_stream(request.list) ? StandardInputName
+                                                                    : request.list;
+        if (failure.read.failed()) {
+            streams.tell_failure(failure.read, told);
+        } else {
+            console.write_out();
+            streams.tell_error(told, failure.words);
+        }
         return failure.status;
     }
     HeldFolder held(system);
@@ -619,7 +725,7 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
     // Standard output is none of the batch's files: Ctrl-C may show what the
     // console holds, between files too.
     const ShownOnInterrupt shown(console);
-    return convert_entries(system, streams, list, held);
+    return convert_entries(system, streams, list, held, request.keep_date);
 }
 
 }  // namespace quorvel

@@ -528,6 +528,8 @@ struct EachCase {
     std::vector<std::string> converted;
     // Made before the inputs, empty.
     std::vector<std::string> folders = {};
+    // The bytes of a file named "list", when one is made.
+    std::optional<std::string> list = std::nullopt;
 };
 
 // The lines on standard error, where "{system}" stands for the system's own
@@ -564,6 +566,9 @@ protected:
         for (const std::string& input : c.inputs) {
             write_file(at(input), text("line\r"));
         }
+        if (c.list) {
+            write_file(at("list"), bytes_of(*c.list));
+        }
         const RunResult result = run(arguments);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
@@ -575,6 +580,10 @@ protected:
             EXPECT_EQ(hex(read_file(at(output))), hex(text("line\r\n"))) << output;
         }
         std::set<std::string> expected;
+        if (c.list) {
+            expected.insert("list");
+            EXPECT_EQ(hex(read_file(at("list"))), hex(bytes_of(*c.list))) << "the list changed";
+        }
         for (const auto* names : {&c.folders, &c.inputs, &c.converted}) {
             for (const std::string& name : *names) {
                 expected.insert(fs::u8path(name).make_preferred().u8string());
@@ -633,11 +642,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Names{"q.uue"}},
         EachCase{"TwoInputsMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"},
                  Names{"report.v1.TXT", "report.v2.TXT"}, 5, Banner,
-                 "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}},
+                 "quorvel: report.v2.TXT: would make report.uue, the output of report.v1.TXT\n", Names{}},
         EachCase{"OutputIsAnotherInput", Names{"p.uue", "p.txt"}, Names{"p.uue", "p.txt"}, 5, Banner,
                  "quorvel: p.txt: its output would replace p.uue, another input\n", Names{}},
         EachCase{"InputNamedTwice", Names{"a.txt"}, Names{"a.txt", "./a.txt"}, 5, Banner,
-                 "quorvel: ./a.txt: is named twice\n", Names{}},
+                 "quorvel: ./a.txt: the same file as a.txt\n", Names{}},
         EachCase{"NoFile", Names{}, Names{}, 87, Usage + Banner, "quorvel: --each: needs at least one FILE\n", Names{}},
         // The folder's output would be in the folder that holds it,
         // the file's in the folder itself: no clash.
@@ -646,16 +655,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "quorvel: sub: " + InputIsAFolder + "\n", Names{"sub/a.uue"}, Names{"sub"}},
         EachCase{"SameNameInTwoFolders", Names{"d1/x.txt", "d2/x.txt"}, Names{"d1/x.txt", "d2/x.txt"}, 0,
                  Banner + "d1/x.txt: \r\nd2/x.txt: \r\n", "", Names{"d1/x.uue", "d2/x.uue"}, Names{"d1", "d2"}},
+        EachCase{"SameNameTwice", Names{"a.txt"}, Names{"a.txt", "a.txt"}, 5, Banner,
+                 "quorvel: a.txt: is named twice\n", Names{}},
+        EachCase{"OutputIsAnotherInputByAnotherName", Names{"p.uue", "p.txt"}, Names{"./p.uue", "p.txt"}, 5, Banner,
+                 "quorvel: p.txt: its output p.uue would replace ./p.uue, another input\n", Names{}},
+        // The user typed the input alone: a failure of its output names both.
+        EachCase{"OutputFailureNamesItsInput", Names{"A.TXT", "B.TXT"}, Names{"A.TXT", "B.TXT"}, 5,
+                 Banner + "A.TXT: \r\nB.TXT: " + failure_report(5, CreateOutput),
+                 "quorvel: B.uue, the output of B.TXT: {system}\n", Names{"A.uue"}, Names{"B.uue"}},
         EachCase{"OneOutputSpelledTwoWays", Names{"a.txt", "a.md"}, Names{"a.txt", "./a.md"}, 5, Banner,
-                 "quorvel: ./a.md: would make the same output as a.txt\n", Names{}},
+                 "quorvel: ./a.md: would make ./a.uue, the same file as a.uue, the output of a.txt\n", Names{}},
         EachCase{"LastClashesWithTheSeventeenth", around_forty_one({}, {"f17.v2.txt"}),
                  around_forty_one({}, {"f17.v2.txt"}), 5, Banner,
-                 "quorvel: f17.v2.txt: would make the same output as f17.txt\n", Names{}},
+                 "quorvel: f17.v2.txt: would make f17.uue, the output of f17.txt\n", Names{}},
         // Each later input is told against the first to make the output.
         EachCase{"ThreeMakeOneOutputAmongMany", around_forty_one({"f17.v3.txt"}, {"f17.v2.txt"}),
                  around_forty_one({"f17.v3.txt"}, {"f17.v2.txt"}), 5, Banner,
-                 "quorvel: f17.txt: would make the same output as f17.v3.txt\n"
-                 "quorvel: f17.v2.txt: would make the same output as f17.v3.txt\n",
+                 "quorvel: f17.txt: would make f17.uue, the output of f17.v3.txt\n"
+                 "quorvel: f17.v2.txt: would make f17.uue, the output of f17.v3.txt\n",
                  Names{}}),
     CaseName());
 
@@ -682,7 +699,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Banner + "a.TXT: \r\n*.none: " + failure_report(2, OpenInput), "quorvel: *.none: no file matches\n",
                  Names{"a.uue"}},
         EachCase{"TwoMatchesMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"}, Names{"*.TXT"}, 5, Banner,
-                 "quorvel: report.v2.TXT: would make the same output as report.v1.TXT\n", Names{}},
+                 "quorvel: report.v2.TXT: would make report.uue, the output of report.v1.TXT\n", Names{}},
         // More matches than the list first has room for.
         EachCase{"ManyMatches", forty_one(".txt"), Names{"f*.txt"}, 0, Banner + lines_of(forty_one(".txt")), "",
                  forty_one(".uue")}),
@@ -736,6 +753,62 @@ INSTANTIATE_TEST_SUITE_P(
         EachCase{"ListNotGiven", Names{}, Names{"--files-from"}, 87, Refused,
                  "quorvel: --files-from: needs a LIST: --files-from LIST, or - for standard input\n", Names{}}),
     CaseName());
+
+// --files-from: the names of a file called "list", one a line or ending in
+// NUL, after those of the command line, checked as one batch.
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CommandLineRun,
+    ::testing::Values(
+        EachCase{"OneALine", Names{"a.txt", "b.txt"}, Names{"--files-from", "list"}, 0,
+                 Banner + "a.txt: \r\nb.txt: \r\n", "", Names{"a.uue", "b.uue"}, Names{}, "a.txt\nb.txt\n"},
+        EachCase{"CrLfAndEmptyLines", Names{"a.txt", "b.txt"}, Names{"--files-from=list"}, 0,
+                 Banner + "a.txt: \r\nb.txt: \r\n", "", Names{"a.uue", "b.uue"}, Names{}, "\r\na.txt\r\n\n\nb.txt"},
+        EachCase{"EndingInNul", Names{"a.txt", "b c.txt"}, Names{"--null", "--files-from", "list"}, 0,
+                 Banner + "a.txt: \r\nb c.txt: \r\n", "", Names{"a.uue", "b c.uue"}, Names{},
+                 std::string("a.txt\0b c.txt\0\0", 15)},
+        EachCase{"AfterTheCommandLinesNames", Names{"a.txt", "b.txt", "c.txt"},
+                 Names{"c.txt", "--files-from", "list", "-q"}, 0, "", "", Names{"a.uue", "b.uue", "c.uue"}, Names{},
+                 "a.txt\nb.txt\n"},
+        // The clash check covers the command line and the list as one.
+        EachCase{"ClashWithTheCommandLine", Names{"r.v1.TXT", "r.v2.TXT", "a.txt"},
+                 Names{"r.v1.TXT", "--files-from", "list"}, 5, Banner,
+                 "quorvel: r.v2.TXT: would make r.uue, the output of r.v1.TXT\n", Names{}, Names{},
+                 "a.txt\nr.v2.TXT\n"},
+        EachCase{"ClashWithinTheList", Names{"r.v1.TXT", "r.v2.TXT"}, Names{"--files-from", "list"}, 5, Banner,
+                 "quorvel: ./r.v2.TXT: would make ./r.uue, the same file as r.uue, the output of r.v1.TXT\n", Names{},
+                 Names{}, "r.v1.TXT\n./r.v2.TXT\n"},
+        // A list's names are names: an option or "-" there is a file's name.
+        EachCase{"NamesLikeOptions", Names{"-q", "--help"}, Names{"--files-from", "list"}, 0,
+                 Banner + "-q: \r\n--help: \r\n", "", Names{"-q.uue", "--help.uue"}, Names{}, "-q\n--help\n"},
+        EachCase{"NamingNoFile", Names{}, Names{"--files-from", "list"}, 0, Banner, "", Names{}, Names{}, "\n\r\n"},
+        EachCase{"MissingList", Names{"a.txt"}, Names{"a.txt", "--files-from", "nolist"}, 2,
+                 Banner + failure_report(2, OpenInput), "quorvel: nolist: {system}\n", Names{}},
+        EachCase{"ListIsAFolder", Names{}, Names{"--files-from", "folder"}, 5, Banner + failure_report(5, OpenInput),
+                 "quorvel: folder: " + InputIsAFolder + "\n", Names{}, Names{"folder"}},
+        EachCase{"NulInAListOfLines", Names{"a.txt", "b.txt"}, Names{"--files-from", "list"}, 87, Banner,
+                 "quorvel: list: holds a NUL byte: do its names end in NUL? then add --null\n", Names{}, Names{},
+                 std::string("a.txt\0b.txt\0", 12)}),
+    CaseName());
+
+#if !defined(_WIN32)
+// Only POSIX names may hold a line end, which a list ending in NUL keeps.
+INSTANTIATE_TEST_SUITE_P(PosixLists, CommandLineRun,
+                         ::testing::Values(EachCase{
+                             "LineEndInANameEndingInNul", Names{"b\nc.txt"}, Names{"--null", "--files-from", "list"}, 0,
+                             Banner + "b\nc.txt: \r\n", "", Names{"b\nc.uue"}, Names{}, std::string("b\nc.txt", 7)}),
+                         CaseName());
+#endif
+
+// A second name of one file, by a hard link, is told as what it is.
+TEST_F(EndToEnd, HardLinkInABatchIsTheSameFile)
+{
+    write_file(at("a.uut"), text("line\r"));
+    fs::create_hard_link(at("a.uut"), at("b.uut"));
+    const RunResult result = run({"--each", "a.uut", "b.uut"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "quorvel: b.uut: the same file as a.uut\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"a.uut", "b.uut"}));
+}
 
 // -k: the output takes the input's modification time, to the nanosecond
 // where the file system keeps that (to 100 ns on Windows), on one thread and

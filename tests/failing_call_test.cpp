@@ -399,7 +399,7 @@ TEST(BatchCalls, CollisionsInTheHeldFolderAreRefused)
     EXPECT_EQ(run_against(same, {"--each", "sub/r.v1.txt", "sub/r.v2.txt"}).status, 5);
     EXPECT_FALSE(same.file("sub/r.uue").has_value());
     EXPECT_EQ(std::string(same.standard_error.begin(), same.standard_error.end()),
-              "quorvel: sub/r.v2.txt: would make the same output as sub/r.v1.txt\n");
+              "quorvel: sub/r.v2.txt: would make sub/r.uue, the output of sub/r.v1.txt\n");
 
     FakeSystem another;
     another.add_file("sub/p.uue", bytes_of("p\r"));

@@ -99,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"DashAsTheOutputIsTheInput", "\"$Q\" in.txt - >> in.txt", 5, "", ""},
         StreamCase{"DashAsTheOutputIsTheInputOnStandardInput", "\"$Q\" - - < in.txt >> in.txt", 5, "", ""},
         StreamCase{"ClosedStandardInputAsDash", "\"$Q\" - prev.uue <&-", 6, "", "prev.uue"},
-        StreamCase{"ClosedStandardOutputAsDash", "\"$Q\" in.txt - >&-", 6, "", ""}),
+        StreamCase{"ClosedStandardOutputAsDash", "\"$Q\" in.txt - >&-", 6, "", ""},
+        StreamCase{"ListOnStandardInput", "printf 'in.txt\\n' | \"$Q\" --files-from -", 0, "in.uue", ""},
+        StreamCase{"ListOfNulEndedNames", "printf 'in.txt\\0' | \"$Q\" --files-from=- --null", 0, "in.uue", ""},
+        StreamCase{"ClosedListOnStandardInput", "\"$Q\" --files-from - <&-", 6, "", ""}),
     CaseName());
 
 // "-" as the output is standard output as the shell gave it: appended to with

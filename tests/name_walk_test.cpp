@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink("q.txt", at / "p.uue");
                  },
                  Names{"--each", "p.txt", "q.txt"}, 5, Banner,
-                 "quorvel: p.txt: its output would replace q.txt, another input\n", Names{}}),
+                 "quorvel: p.txt: its output p.uue would replace q.txt, another input\n", Names{}}),
     CaseName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace quorvel::testing {
 namespace {
@@ -121,6 +122,84 @@ TEST(ErrorLine, ShortensALongNameInItsMiddle)
     const std::string shortened = "s" + std::string(2544, 'n') + "..." + std::string(2544, 'n') + "e";
 #endif
     EXPECT_EQ(errors_of(system), "quorvel: " + shortened + ": system error 36\n");
+}
+
+// A list longer than a block of 24,576 bytes, read a block at a time: the
+// names that cross from one block into the next are whole, and a CR that ends
+// a block is dropped when the LF of its CR LF begins the next.
+struct ListCase {
+    const char* name;
+    std::vector<const char*> arguments;
+    // What ends each name.
+    std::string line_end;
+    // Where in a line of "f", five digits, ".txt" and its end the first
+    // block ends, and the two bytes there.
+    std::size_t offset;
+    std::string across;
+};
+
+class ListAcrossBlocks : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ListAcrossBlocks, GivesEveryNameWhole)
+{
+    constexpr std::size_t Block = 24576;
+    const ListCase& c = GetParam();
+    const std::size_t line = 10 + c.line_end.size();
+    // A first name of the length that puts the block's end at the offset.
+    std::size_t first = (Block - 1 - c.offset) % line;
+    while (first < c.line_end.size() + 6) {
+        first += line;
+    }
+    std::vector<std::string> names = {"p" + std::string(first - c.line_end.size() - 5, 'x') + ".txt"};
+    std::string list = names.back() + c.line_end;
+    for (int number = 10000; list.size() < 3 * Block; ++number) {
+        names.push_back("f" + std::to_string(number) + ".txt");
+        list += names.back() + c.line_end;
+    }
+    ASSERT_EQ(hex(bytes_of(list.substr(Block - 1, 2))), hex(bytes_of(c.across)));
+    FakeSystem system;
+    system.add_file("list", bytes_of(list));
+    for (const std::string& name : names) {
+        system.add_file(name, bytes_of("line\r"));
+    }
+    std::vector<const char*> arguments = c.arguments;
+    arguments.push_back("-q");
+    const RunOfFake result = run_against(system, arguments);
+    EXPECT_EQ(result.status, 0) << errors_of(system).substr(0, 200);
+    for (const std::string& name : names) {
+        const std::string output = name.substr(0, name.find('.')) + ".uue";
+        ASSERT_TRUE(system.file(output).has_value()) << output;
+        EXPECT_EQ(hex(*system.file(output)), hex(bytes_of("line\r\n"))) << output;
+    }
+    // The list, then each input once: no name made of pieces or with a CR.
+    EXPECT_EQ(system.calls_of(FakeCall::OpenInput), static_cast<int>(names.size()) + 1);
+    EXPECT_EQ(system.open_files(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListAcrossBlocks,
+    ::testing::Values(ListCase{"CrLfSplitByTheBlock", {"--files-from", "list"}, "\r\n", 10, "\r\n"},
+                      ListCase{"NameSplitByTheBlock", {"--files-from=list"}, "\n", 7, "tx"},
+                      ListCase{"NulEndedNameSplitByTheBlock",
+                               {"--null", "--files-from", "list"},
+                               std::string(1, '\0'),
+                               9,
+                               std::string("t\0", 2)}),
+    CaseName());
+
+// A list that cannot be read fails the run before any file is touched.
+TEST(ListFile, ThatCannotBeReadTouchesNoFile)
+{
+    FakeSystem system;
+    system.add_file("list", bytes_of("a.txt\n"));
+    system.add_file("a.txt", bytes_of("line\r"));
+    system.failures = {{FakeCall::Read, 1, {161, 5, false}}};
+    const RunOfFake result = run_against(system, {"--files-from", "list"});
+    EXPECT_EQ(result.status, 161);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + failure_report("161", "0002:0001"))));
+    EXPECT_EQ(errors_of(system), "quorvel: list: system error 5\n");
+    EXPECT_FALSE(system.file("a.uue").has_value());
+    EXPECT_EQ(system.open_files(), 0U);
 }
 
 }  // namespace

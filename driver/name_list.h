@@ -1,0 +1,47 @@
+#pragma once
+
+#include "driver/run_failure.h"
+#include "platform/platform.h"
+
+#include <cstddef>
+
+namespace quorvel {
+
+// Where the names of a list go as they are read: each name in the parts that
+// the blocks read hold it in, then its end.  False when there is no room.
+class NameParts {
+public:
+    virtual bool add_part(const char* bytes, std::size_t count) = 0;
+    // The end of a name: a name of no bytes is no name.
+    virtual bool end_name() = 0;
+
+protected:
+    NameParts() = default;
+    ~NameParts() = default;
+    NameParts(const NameParts&) = default;
+    NameParts& operator=(const NameParts&) = default;
+    NameParts(NameParts&&) = default;
+    NameParts& operator=(NameParts&&) = default;
+};
+
+enum class ListEnd {
+    Read,
+    // The list could not be opened, read or closed: the failure says how.
+    Failed,
+    ShortOfMemory,
+    // A NUL byte in a list of lines: its names most likely end in NUL, and
+    // --null was left out.
+    HoldsNul,
+};
+
+struct ListRead {
+    ListEnd end = ListEnd::Read;
+    RunFailure failure;
+};
+
+// Reads the list named ("-": standard input) to its end, a block at a time,
+// and hands its names over: each ends at a NUL with null_names, else at a LF
+// (a CR before it dropped, so CR LF ends one too).  The list is only read.
+ListRead read_name_list(platform::System& system, const char* name, bool null_names, NameParts& parts);
+
+}  // namespace quorvel
