@@ -638,26 +638,27 @@ void silence_streams_in_batch(UserStreams& streams, const BatchList& list)
     }
 }
 
-// One file of the batch, at the place its output's look found, if any.
-FileJob job_of(const BatchList& list, const Entry& entry, bool keep_date, platform::OutputPlace* place)
+// One file of the batch.
+FileJob job_of(const BatchList& list, const Entry& entry, bool keep_date)
 {
-    FileJob job{list.input_of(entry), list.output_of(entry), true, place};
+    FileJob job{list.input_of(entry), list.output_of(entry), true};
     job.keep_date = keep_date;
     return job;
 }
 
 // One file, at the place its output's look in the held folder found.
-RunFailure convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held,
-                                   const BatchList& list, Entry& entry, bool keep_date)
+RunFailure convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held, Entry& entry,
+                                   FileJob job)
 {
-    const char* output = list.output_of(entry);
+    const char* output = job.output_name;
     std::size_t start = 0;
     platform::OutputPlace place;
     if (!held.holds(output, start) ||
         system.find_output_from(held.folder(), output + start, entry.look, place).failed()) {
-        return convert_file(system, streams, job_of(list, entry, keep_date, nullptr));
+        return convert_file(system, streams, job);
     }
-    return convert_file(system, streams, job_of(list, entry, keep_date, &place));
+    job.found = &place;
+    return convert_file(system, streams, job);
 }
 
 int convert_entries(platform::System& system, UserStreams& streams, BatchList& list, HeldFolder& held, bool keep_date)
@@ -677,9 +678,9 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
             failure = refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
             streams.tell_failure(failure, input);
         } else if (entry.look.kept) {
-            failure = convert_at_looked_place(system, streams, held, list, entry, keep_date);
+            failure = convert_at_looked_place(system, streams, held, entry, job_of(list, entry, keep_date));
         } else {
-            failure = convert_file(system, streams, job_of(list, entry, keep_date, nullptr));
+            failure = convert_file(system, streams, job_of(list, entry, keep_date));
         }
         if (!failure.failed()) {
             console.show(AfterProgress);

@@ -25,11 +25,11 @@ struct BatchRequest {
     // The names of the command line, in the order typed, then those of the list.
     CommandLineNames names;
     // The list of names to read ("-": standard input), or null.
-    const char* list;
+    const char* list = nullptr;
     // The list's names end in NUL rather than at line ends.
-    bool null_names;
+    bool null_names = false;
     // Each output takes its input's modification time.
-    bool keep_date;
+    bool keep_date = false;
 };
 int convert_each(platform::System& system, UserStreams& streams, const BatchRequest& request);
 
