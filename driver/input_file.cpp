@@ -22,6 +22,7 @@ RunFailure InputFile::open(const char* name)
 
 RunFailure InputFile::open_standard()
 {
+    standard_ = true;
     return look_at_opened(system_.open_standard(platform::Direction::Reading, file_));
 }
 
@@ -42,7 +43,7 @@ RunFailure InputFile::look_at_opened(const platform::Outcome& outcome)
 
 RunFailure InputFile::lock() const
 {
-    if (facts_.kind != platform::FileKind::Regular) {
+    if (standard_ || facts_.kind != platform::FileKind::Regular) {
         return NoFailure;
     }
     const platform::Outcome locked = system_.lock_for_reading(file_);

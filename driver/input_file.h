@@ -34,7 +34,8 @@ public:
     // refused, as its text may be half written.
     [[nodiscard]] RunFailure open(const char* name);
     // The same for standard input, as the shell gave it: a duplicate of it,
-    // closed as any input.
+    // closed as any input, and not locked (a lock of the open file would
+    // outlive the run while the shell holds the stream for more commands).
     [[nodiscard]] RunFailure open_standard();
 
     // What the open file is.
@@ -53,6 +54,8 @@ private:
     platform::System& system_;
     platform::File file_{};
     bool open_ = false;
+    // A duplicate of standard input.
+    bool standard_ = false;
     platform::FileFacts facts_;
     bool read_before_ = false;
     bool at_end_ = false;

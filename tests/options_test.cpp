@@ -79,7 +79,8 @@ TEST_P(Options, DateNotKeptIsToldAtTheClose)
 }
 
 // Standard output is written where the shell left it, and neither locked,
-// emptied nor read; the console stays out of it.
+// emptied nor read; standard input is not locked either; the console stays
+// out of both.
 TEST_P(Options, DashIsAFilter)
 {
     system_.standard_input_file = "in.txt";
@@ -89,8 +90,8 @@ TEST_P(Options, DashIsAFilter)
     EXPECT_EQ(hex(result.console), hex(bytes_of("")));
     EXPECT_EQ(hex(*system_.file("out")), hex(bytes_of(OldOutput + large_standard_output())));
     EXPECT_EQ(system_.calls_of(FakeCall::OpenStandard), 2);
-    for (const FakeCall call : {FakeCall::OpenInput, FakeCall::FindOutput, FakeCall::Lock, FakeCall::Empty,
-                                FakeCall::ReadStart, FakeCall::SetModified}) {
+    for (const FakeCall call : {FakeCall::OpenInput, FakeCall::FindOutput, FakeCall::Lock, FakeCall::LockInput,
+                                FakeCall::Empty, FakeCall::ReadStart, FakeCall::SetModified}) {
         EXPECT_EQ(system_.calls_of(call), 0) << "call " << static_cast<int>(call);
     }
     EXPECT_EQ(system_.open_files(), 0U);
