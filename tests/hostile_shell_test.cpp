@@ -145,6 +145,25 @@ TEST_F(HostileShell, OutputInARemovedWorkingFolderIsPathNotFound)
               "quorvel: out: " + std::string(std::strerror(ENOENT)) + "\n");
 }
 
+// "-" as the input is standard input as the shell gave it: a writer's lock on
+// the file, which keeps a run from reading it by its name, is not the
+// program's to take or to wait for there.
+TEST_F(HostileShell, DashAsTheInputIsReadUnlocked)
+{
+    const int held = ::open(at("in.txt").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+    const ShellResult named = shell(directory_, "\"$Q\" in.txt named.uue");
+    const ShellResult piped = shell(directory_, "\"$Q\" - out.uue < in.txt");
+    ::close(held);
+    EXPECT_EQ(named.status, 32) << "the lock is not one the program sees";
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
+}
+
 // Standard output as the input's output is refused as any name of the input
 // is, and says so on standard error, naming it.
 TEST_F(HostileShell, DashAsTheOutputIntoTheInputIsRefused)
