@@ -74,6 +74,8 @@ const std::map<std::string, ExampleCase>& cases()
         {"quorvel s.txt t.txt u.txt", {{"s.txt", "t.txt", "u.txt"}, 87, {}, Usage + Banner}},
         {"quorvel '/?'", {{}, 0, {}, Usage + Banner}},
         {"quorvel --version", {{}, 0, {}, Banner + Licence}},
+        {"quorvel -V", {{}, 0, {}, Banner + Licence}},
+        {"quorvel -h", {{}, 0, {}, Help}},
         {"quorvel ./--help", {{"--help"}, 0, {"--help.uue"}, ""}},
         {"cat PIC.HQX | quorvel /dev/stdin pic.uue", {{"PIC.HQX"}, 0, {"pic.uue"}, ""}},
         // B.uue is a folder: B.TXT fails with 5, and so does the loop.
