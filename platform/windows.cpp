@@ -5,6 +5,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/wide_text.h"
+#include "platform/windows_console.h"
 #include "platform/windows_looks.h"
 #include "platform/windows_names.h"
 #include "platform/windows_process.h"
@@ -145,15 +146,7 @@ class WindowsSystem final : public System {
 public:
     void write_stream(Stream stream, const unsigned char* bytes, std::size_t count) override
     {
-        const HANDLE handle = standard_stream_handle(stream);
-        while (handle != INVALID_HANDLE_VALUE && count > 0) {
-            DWORD written = 0;
-            if (WriteFile(handle, bytes, chunk_of(count), &written, nullptr) == 0 || written == 0) {
-                return;
-            }
-            bytes += written;
-            count -= written;
-        }
+        write_standard_stream(stream, bytes, count);
     }
 
     bool stream_facts(Stream stream, FileFacts& facts) override

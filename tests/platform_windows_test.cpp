@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -145,6 +146,115 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTextCase{"BeyondUnicode", "\xf4\x90\x80\x80"},
                       BadTextCase{"FiveByteLead", "\xf8\x88\x80\x80\x80"}, BadTextCase{"ByteFF", "\xff"}),
     CaseName());
+
+// The console's bytes as UTF-16, in pieces cut anywhere: whatever the cut,
+// the units are those of the whole.
+struct StreamedTextCase {
+    const char* name;
+    std::string bytes;
+    std::u16string units;
+};
+
+std::u16string streamed(platform::Utf16Stream& text, const std::string& bytes)
+{
+    std::u16string units(bytes.size() * 2 + platform::Utf16Stream::LeastRoom, u'x');
+    std::size_t taken = 0;
+    const std::size_t count = text.convert(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                           units.data(), units.size(), taken);
+    EXPECT_EQ(taken, bytes.size()) << "room for every byte was given";
+    units.resize(count);
+    return units;
+}
+
+std::string hex_units(const std::u16string& units)
+{
+    std::string text;
+    for (const char16_t unit : units) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04x ", static_cast<unsigned>(unit));
+        text += digits;
+    }
+    return text;
+}
+
+class Utf16Stream : public ::testing::TestWithParam<StreamedTextCase> {};
+
+TEST_P(Utf16Stream, GivesTheUnitsOfTheWholeWhereverTheBytesAreCut)
+{
+    const StreamedTextCase& c = GetParam();
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+        platform::Utf16Stream text;
+        std::u16string units = streamed(text, c.bytes.substr(0, cut));
+        units += streamed(text, c.bytes.substr(cut));
+        EXPECT_EQ(hex_units(units), hex_units(c.units)) << "cut after " << cut << " bytes";
+    }
+}
+
+TEST_P(Utf16Stream, GivesTheUnitsOfTheWholeByteByByte)
+{
+    const StreamedTextCase& c = GetParam();
+    platform::Utf16Stream text;
+    std::u16string units;
+    for (const char byte : c.bytes) {
+        units += streamed(text, std::string(1, byte));
+    }
+    EXPECT_EQ(hex_units(units), hex_units(c.units));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf16Stream,
+    ::testing::Values(StreamedTextCase{"ConsoleText", "Quorvel 0.3\r\n\n..\r\n", u"Quorvel 0.3\r\n\n..\r\n"},
+                      StreamedTextCase{"TwoByte", "caf\xc3\xa9.txt: ", u"caf\u00e9.txt: "},
+                      StreamedTextCase{"ThreeByte", "\xe6\x97\xa5\xe6\x9c\xac.txt", u"\u65e5\u672c.txt"},
+                      StreamedTextCase{"FourByte",
+                                       "a\xf0\x9f\x98\x80"
+                                       "b",
+                                       u"a\U0001F600b"},
+                      StreamedTextCase{"LoneLowSurrogate", "\xed\xb8\x80\xed\xb8\x81", std::u16string{0xDE00, 0xDE01}},
+                      StreamedTextCase{"StrayContinuation",
+                                       "a\x80"
+                                       "b",
+                                       u"a\ufffdb"},
+                      StreamedTextCase{"BrokenOff",
+                                       "\xe6\x97"
+                                       "a",
+                                       u"\ufffda"},
+                      StreamedTextCase{"BrokenOffByALead", "\xe6\xc3\xa9", u"\ufffd\u00e9"},
+                      StreamedTextCase{"Overlong", "\xc0\xaf.", u"\ufffd."},
+                      StreamedTextCase{"BeyondUnicode", "\xf4\x90\x80\x80.", u"\ufffd."},
+                      StreamedTextCase{"NoLead", "\xff\xf8.", u"\ufffd\ufffd."}),
+    CaseName());
+
+// A sequence that the piece cuts is held back, not shown half: the next piece
+// finishes it.
+TEST(Utf16StreamCut, HoldsTheCutSequenceBack)
+{
+    platform::Utf16Stream text;
+    EXPECT_EQ(hex_units(streamed(text, "\xe2\x82")), hex_units(u""));
+    EXPECT_EQ(hex_units(streamed(text, "\xac!")), hex_units(u"\u20ac!"));
+}
+
+// Little room: only as many bytes are taken as their units fit, and the rest
+// waits for the next call.
+TEST(Utf16StreamRoom, TakesNoMoreBytesThanTheRoomFits)
+{
+    platform::Utf16Stream text;
+    const std::string bytes = "ab\xf0\x9f\x98\x80"
+                              "cd";
+    const auto* next = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    std::u16string all;
+    while (left > 0) {
+        char16_t units[platform::Utf16Stream::LeastRoom] = {};
+        std::size_t taken = 0;
+        const std::size_t count = text.convert(next, left, units, platform::Utf16Stream::LeastRoom, taken);
+        ASSERT_GT(taken, 0U);
+        all.append(units, count);
+        next += taken;
+        left -= taken;
+    }
+    EXPECT_EQ(hex_units(all), hex_units(u"ab\U0001F600cd"));
+}
 
 // --- the long form of names ------------------------------------------------
 
