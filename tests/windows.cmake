@@ -3,7 +3,7 @@
 
 include(googletest_sources.cmake)
 
-set(QUORVEL_SYSTEM_END_TO_END_TESTS end_to_end_windows_test.cpp)
+set(QUORVEL_SYSTEM_END_TO_END_TESTS end_to_end_windows_test.cpp windows_guide_examples_test.cpp)
 
 # The tests are listed when ctest runs, not at build time, so that building needs
 # no Wine; the first start of Wine in a new prefix takes a while.

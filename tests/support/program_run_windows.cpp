@@ -168,6 +168,10 @@ StartedRun start_process(const std::vector<std::string>& command, const RunOptio
         command_line += L' ';
         command_line += quoted(wide_of(*word));
     }
+    if (!options.command_line_tail.empty()) {
+        command_line += L' ';
+        command_line += wide_of(options.command_line_tail);
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
