@@ -791,11 +791,11 @@ TEST_P(MayOpenBesideAStream, OnlyOnASharingViolation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MayOpenBesideAStream,
-                         ::testing::Values(BesideErrorCase{"SharingViolation", ERROR_SHARING_VIOLATION, true},
-                                           BesideErrorCase{"AccessDenied", ERROR_ACCESS_DENIED, false},
-                                           BesideErrorCase{"WriteProtect", ERROR_WRITE_PROTECT, false},
-                                           BesideErrorCase{"LockViolation", ERROR_LOCK_VIOLATION, false},
-                                           BesideErrorCase{"FileNotFound", ERROR_FILE_NOT_FOUND, false}),
+                         ::testing::Values(BesideErrorCase{"SharingViolation", 32, true},
+                                           BesideErrorCase{"AccessDenied", 5, false},
+                                           BesideErrorCase{"WriteProtect", 19, false},
+                                           BesideErrorCase{"LockViolation", 33, false},
+                                           BesideErrorCase{"FileNotFound", 2, false}),
                          CaseName());
 
 struct DeviceCase {
@@ -843,7 +843,8 @@ TEST_F(WindowsFiles, LookAtAPipesNameLeavesItsReaderWaiting)
     EXPECT_EQ(static_cast<int>(facts.kind), static_cast<int>(platform::FileKind::Pipe));
     // Not waiting, the pipe tells at once whether a client came.
     EXPECT_EQ(ConnectNamedPipe(pipe, nullptr), FALSE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_LISTENING)) << "the look connected to the pipe";
+    // ERROR_PIPE_LISTENING: no client has come.
+    EXPECT_EQ(GetLastError(), 536U) << "the look connected to the pipe";
     CloseHandle(pipe);
 }
 
@@ -973,7 +974,7 @@ TEST_F(StandardStreams, OutputHeldByAStreamIsWrittenThroughIt)
     take_standard_handles();
     const platform::OutputPlace place = found_output("out");
     platform::File file{};
-    ASSERT_FALSE(real().open_existing(place, file).failed());
+    ASSERT_FALSE(real().open_existing(place, platform::Access::Writing, file).failed());
     const Bytes bytes = bytes_of("converted");
     EXPECT_FALSE(real().empty(file).failed());
     EXPECT_FALSE(real().write_all(file, bytes.data(), bytes.size()).failed());
@@ -993,7 +994,7 @@ TEST_F(StandardStreams, OutputRefusedForAnotherReasonIsNotWrittenThroughAStream)
     take_standard_handles();
     const platform::OutputPlace place = found_output("folder");
     platform::File file{};
-    EXPECT_EQ(real().open_existing(place, file).error, 5);
+    EXPECT_EQ(real().open_existing(place, platform::Access::Writing, file).error, 5);
 }
 
 // The input and the output are shared for reading only: no other program may
@@ -1019,7 +1020,7 @@ TEST_P(HeldWhileConverted, OthersMayReadButNotWrite)
     const DWORD writer_error = GetLastError();
     const HANDLE reader = CreateFileW(held.c_str(), GENERIC_READ, ShareEverything, nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(writer_error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(writer_error, 32U) << "ERROR_SHARING_VIOLATION";
     EXPECT_NE(reader, INVALID_HANDLE_VALUE);
     for (const HANDLE handle : {writer, reader}) {
         if (handle != INVALID_HANDLE_VALUE) {
@@ -1038,7 +1039,7 @@ platform::Outcome open_as_existing_output(platform::System& system, const std::s
 {
     platform::OutputPlace place;
     const platform::Outcome found = system.find_output(name.c_str(), place);
-    return found.failed() ? found : system.open_existing(place, file);
+    return found.failed() ? found : system.open_existing(place, platform::Access::Writing, file);
 }
 
 platform::Outcome open_as_new_output(platform::System& system, const std::string& name, platform::File& file)
