@@ -1,16 +1,17 @@
 # The Windows program as `cpack -G ZIP` gives it: quorvel-VERSION-win64.zip with
-# quorvel.exe, and the README, the licence and the guide for Windows users
-# with CR LF line ends, all in one folder.
+# quorvel.exe, the guide for Windows users (quorvel.txt) and the licence, with
+# CR LF line ends, all in one folder.  The README is the developers' text for
+# Linux (building, the Debian package, the benchmark) and stays out.
 
 set(QUORVEL_TEXTS ${PROJECT_BINARY_DIR}/texts)
-set(QUORVEL_TEXT_FILES ${QUORVEL_TEXTS}/README.md ${QUORVEL_TEXTS}/LICENSE.txt ${QUORVEL_TEXTS}/quorvel.txt)
+set(QUORVEL_TEXT_FILES ${QUORVEL_TEXTS}/LICENSE.txt ${QUORVEL_TEXTS}/quorvel.txt)
 add_custom_command(
     OUTPUT ${QUORVEL_TEXT_FILES}
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DTEXTS=${QUORVEL_TEXTS}
         -P ${PROJECT_SOURCE_DIR}/cmake/windows_texts.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/quorvel-windows.txt
+    DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/doc/quorvel-windows.txt
         ${PROJECT_SOURCE_DIR}/cmake/windows_texts.cmake
-    COMMENT "Writing the README, the licence and the Windows guide as Windows text")
+    COMMENT "Writing the licence and the Windows guide as Windows text")
 add_custom_target(windows_texts ALL DEPENDS ${QUORVEL_TEXT_FILES})
 
 install(TARGETS quorvel RUNTIME DESTINATION .)

@@ -10,8 +10,6 @@ function(write_windows_text text destination)
 endfunction()
 
 file(MAKE_DIRECTORY ${TEXTS})
-file(READ ${SOURCE}/README.md readme)
-write_windows_text("${readme}" ${TEXTS}/README.md)
 file(READ ${SOURCE}/LICENSE licence)
 write_windows_text("${licence}" ${TEXTS}/LICENSE.txt)
 file(READ ${SOURCE}/doc/quorvel-windows.txt guide)

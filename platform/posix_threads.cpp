@@ -154,10 +154,10 @@ void unlock_shared()
     (void)::pthread_mutex_unlock(&shared_lock);
 }
 
-void wait_shared(unsigned milliseconds)
+bool wait_shared(unsigned milliseconds)
 {
     const timespec deadline = deadline_after(milliseconds);
-    (void)::pthread_cond_timedwait(&shared_signal, &shared_lock, &deadline);
+    return ::pthread_cond_timedwait(&shared_signal, &shared_lock, &deadline) != ETIMEDOUT;
 }
 
 void signal_shared()

@@ -30,8 +30,10 @@ void unlock_shared();
 
 // Holding the lock: gives it up until the other thread signals or about
 // milliseconds have passed, then takes it again.  The caller looks again at
-// what it waits for, as a wait may also end for no reason.
-void wait_shared(unsigned milliseconds);
+// what it waits for, as a wait may also end for no reason.  False when the
+// time ran out: a signal that never comes only slows the threads down, so
+// that is how a lost one can be seen.
+bool wait_shared(unsigned milliseconds);
 
 // Wakes the other thread if it waits.
 void signal_shared();

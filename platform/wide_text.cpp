@@ -29,6 +29,8 @@ constexpr unsigned char TwoBytePayload = 0x1F;
 constexpr unsigned char ThreeBytePayload = 0x0F;
 constexpr unsigned char FourBytePayload = 0x07;
 constexpr std::size_t LongestSequence = 4;
+// What a console shows for bytes that are not UTF-8.
+constexpr char16_t ReplacementCharacter = 0xFFFD;
 
 bool is_high_surrogate(char32_t unit)
 {
@@ -82,6 +84,40 @@ std::size_t encode(char32_t code_point, char (&sequence)[LongestSequence])
     sequence[2] = continuation(code_point, ContinuationBits);
     sequence[3] = continuation(code_point, 0);
     return LongestSequence;
+}
+
+// The number of bytes of the sequence that the lead byte starts; 0 for a byte
+// that starts none.
+std::size_t sequence_length(unsigned char lead)
+{
+    if (lead <= LastOneByte) {
+        return 1;
+    }
+    if ((lead & TwoByteMask) == TwoByteMark) {
+        return 2;
+    }
+    if ((lead & ThreeByteMask) == ThreeByteMark) {
+        return 3;
+    }
+    return (lead & FourByteMask) == FourByteMark ? LongestSequence : 0;
+}
+
+bool is_continuation(unsigned char byte)
+{
+    return (byte & ContinuationMask) == ContinuationMark;
+}
+
+// The UTF-16 units of one code point, or of one lone surrogate; their number.
+std::size_t put_units(char32_t code_point, char16_t* units)
+{
+    if (code_point <= LastThreeByte) {
+        units[0] = static_cast<char16_t>(code_point);
+        return 1;
+    }
+    const char32_t offset = code_point - SurrogateBase;
+    units[0] = static_cast<char16_t>(FirstHighSurrogate + (offset >> SurrogateBits));
+    units[1] = static_cast<char16_t>(FirstLowSurrogate + (offset & SurrogatePayload));
+    return 2;
 }
 
 // The code point whose UTF-8 sequence starts at text; sets length to its bytes.
@@ -162,17 +198,64 @@ std::size_t utf16_from_utf8(const char* text, char16_t* units, std::size_t capac
         if (needed >= capacity - written) {
             return capacity;
         }
-        if (needed == 2) {
-            const char32_t offset = code_point - SurrogateBase;
-            units[written++] = static_cast<char16_t>(FirstHighSurrogate + (offset >> SurrogateBits));
-            units[written++] = static_cast<char16_t>(FirstLowSurrogate + (offset & SurrogatePayload));
-        } else {
-            units[written++] = static_cast<char16_t>(code_point);
-        }
+        written += put_units(code_point, units + written);
         bytes += length;
     }
     units[written] = u'\0';
     return written;
+}
+
+std::size_t Utf16Stream::convert(const unsigned char* bytes, std::size_t count, char16_t* units, std::size_t capacity,
+                                 std::size_t& taken)
+{
+    std::size_t written = 0;
+    taken = 0;
+    while (taken < count && capacity - written >= LeastRoom) {
+        written += take(bytes[taken++], units + written);
+    }
+    return written;
+}
+
+std::size_t Utf16Stream::take(unsigned char byte, char16_t* units)
+{
+    if (pending_count_ == 0) {
+        return start_sequence(byte, units);
+    }
+    if (!is_continuation(byte)) {
+        // The sequence was broken off: it shows as one character that is not
+        // there, and the byte starts afresh.
+        pending_count_ = 0;
+        units[0] = ReplacementCharacter;
+        return 1 + start_sequence(byte, units + 1);
+    }
+    pending_[pending_count_++] = byte;
+    if (pending_count_ < sequence_length(pending_[0])) {
+        return 0;
+    }
+    pending_count_ = 0;
+    char32_t code_point = 0;
+    std::size_t length = 0;
+    if (!decode(pending_.data(), code_point, length)) {
+        units[0] = ReplacementCharacter;
+        return 1;
+    }
+    return put_units(code_point, units);
+}
+
+std::size_t Utf16Stream::start_sequence(unsigned char lead, char16_t* units)
+{
+    const std::size_t length = sequence_length(lead);
+    if (length == 1) {
+        units[0] = lead;
+        return 1;
+    }
+    if (length == 0) {
+        units[0] = ReplacementCharacter;
+        return 1;
+    }
+    pending_[0] = lead;
+    pending_count_ = 1;
+    return 0;
 }
 
 }  // namespace quorvel::platform

@@ -5,6 +5,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/wide_text.h"
+#include "platform/windows_console.h"
 #include "platform/windows_looks.h"
 #include "platform/windows_names.h"
 #include "platform/windows_process.h"
@@ -25,9 +26,9 @@ namespace {
 // output may be read by others, never written by a second run meanwhile:
 // that sharing is the lock.
 constexpr DWORD ShareForReading = FILE_SHARE_READ;
-// Unless the other writer is this run's own standard output, sent by the shell
-// into the file: the driver sees that and keeps the console out of it.
-constexpr DWORD ShareWithStandardOutput = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// Unless the other writer is this run's own standard output or error, sent by
+// the shell into the file: the driver sees that and keeps the stream out of it.
+constexpr DWORD ShareWithStandardStream = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 // The name being opened or looked at, in the system's form.  An output's
 // place keeps its own copy, as bytes, from the look until the open.
@@ -70,32 +71,34 @@ DWORD chunk_of(std::size_t count)
     return static_cast<DWORD>(count < Largest ? count : Largest);
 }
 
-HANDLE standard_output_handle()
-{
-    return handle_of(File{standard_handle(Stream::Output)});
-}
-
 HANDLE open_named(const wchar_t* name, DWORD access, DWORD sharing, DWORD disposition, DWORD flags)
 {
     return CreateFileW(name, access, sharing, nullptr, disposition, flags, nullptr);
 }
 
-// A name refused because another handle writes to it, when that handle is the
-// shell's own standard output ("> file", ">> file"): opened beside it when it
-// lets others write too, else, for writing, through a copy of it, the one way
-// in that cmd's "> file" leaves.
-HANDLE open_beside_standard_output(const wchar_t* name, DWORD access, DWORD flags)
+HANDLE standard_stream_handle(Stream stream)
 {
-    if (!is_standard_output(name)) {
+    return handle_of(File{standard_handle(stream)});
+}
+
+// A name refused because another handle writes to it, when that handle is the
+// shell's own standard output or error ("> file", "2>> file"): opened beside
+// it when it lets others write too, else, for writing, through a copy of it,
+// the one way in that cmd's "> file" leaves.
+HANDLE open_beside_standard_stream(const wchar_t* name, DWORD access, DWORD flags)
+{
+    Stream stream = Stream::Output;
+    if (!standard_stream_of(name, stream)) {
         return INVALID_HANDLE_VALUE;
     }
-    const HANDLE beside = open_named(name, access, ShareWithStandardOutput, OPEN_EXISTING, flags);
+    const HANDLE beside = open_named(name, access, ShareWithStandardStream, OPEN_EXISTING, flags);
     if (beside != INVALID_HANDLE_VALUE || access != GENERIC_WRITE) {
         return beside;
     }
     HANDLE copy = nullptr;
     const HANDLE process = GetCurrentProcess();
-    if (DuplicateHandle(process, standard_output_handle(), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+    if (DuplicateHandle(process, standard_stream_handle(stream), process, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS) ==
+        0) {
         return INVALID_HANDLE_VALUE;
     }
     return copy;
@@ -105,22 +108,14 @@ Outcome open_existing_named(const wchar_t* name, DWORD access, DWORD flags, Dire
 {
     HANDLE handle = open_named(name, access, ShareForReading, OPEN_EXISTING, flags);
     const DWORD error = GetLastError();
-    if (handle == INVALID_HANDLE_VALUE && error == ERROR_SHARING_VIOLATION) {
-        handle = open_beside_standard_output(name, access, flags);
+    if (handle == INVALID_HANDLE_VALUE && may_open_beside_a_stream(error)) {
+        handle = open_beside_standard_stream(name, access, flags);
     }
     if (handle == INVALID_HANDLE_VALUE) {
         return failure(error, direction);
     }
     file = file_of(handle);
     return Succeeded;
-}
-
-// Something is there that a look following links did not find: a link whose
-// target is missing.  Creating its target could make a file anywhere.
-bool is_dangling_link(const wchar_t* name)
-{
-    const DWORD attributes = GetFileAttributesW(name);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 bool is_dot_entry(const wchar_t* name)
@@ -153,15 +148,7 @@ class WindowsSystem final : public System {
 public:
     void write_stream(Stream stream, const unsigned char* bytes, std::size_t count) override
     {
-        const HANDLE handle = handle_of(File{standard_handle(stream)});
-        while (handle != INVALID_HANDLE_VALUE && count > 0) {
-            DWORD written = 0;
-            if (WriteFile(handle, bytes, chunk_of(count), &written, nullptr) == 0 || written == 0) {
-                return;
-            }
-            bytes += written;
-            count -= written;
-        }
+        write_standard_stream(stream, bytes, count);
     }
 
     bool stream_facts(Stream stream, FileFacts& facts) override
@@ -204,7 +191,7 @@ public:
         if (static_cast<DWORD>(looked.system_code) != ERROR_FILE_NOT_FOUND) {
             return looked;
         }
-        place.kind = is_dangling_link(named.data()) ? EntryKind::DanglingLink : EntryKind::Missing;
+        place.kind = missing_entry_kind(GetFileAttributesW(named.data()));
         return Succeeded;
     }
 
@@ -381,7 +368,7 @@ public:
         }
         Outcome outcome = Succeeded;
         do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || is_dot_entry(found.cFileName) ||
+            if (!is_listed_by_patterns(found.dwFileAttributes) || is_dot_entry(found.cFileName) ||
                 !matches_pattern(pattern_part.data(), found.cFileName)) {
                 continue;
             }

@@ -1,13 +1,16 @@
 // Looks at open files and names on Windows.
 #include "platform/windows_looks.h"
 
+#include "platform/windows_names.h"
 #include "platform/windows_process.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <cwchar>
 
 namespace quorvel::platform {
 
@@ -25,8 +28,20 @@ constexpr std::array<Stream, 2> StandardStreams{Stream::Output, Stream::Error};
 
 constexpr DWORD ShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+<<<<<<< HEAD
 constexpr std::int64_t TicksPerSecond = 10000000;
 constexpr std::int64_t NanosecondsPerTick = 100;
+=======
+constexpr wchar_t DevicePrefix[] = L"\\\\.\\";
+constexpr std::size_t DevicePrefixLength = sizeof DevicePrefix / sizeof(wchar_t) - 1;
+constexpr wchar_t PipeFolder[] = L"pipe\\";
+constexpr std::size_t PipeFolderLength = sizeof PipeFolder / sizeof(wchar_t) - 1;
+// "C:" after the device prefix is the volume, not a device of its own.
+constexpr std::size_t DriveLength = 2;
+
+// The full form of a name looked at, one name at a time.
+std::array<wchar_t, SystemNameRoom> full_look_name;
+>>>>>>> windows
 
 HANDLE handle_of(File file)
 {
@@ -46,28 +61,20 @@ std::uint64_t joined_halves(DWORD high, DWORD low)
     return (std::uint64_t{high} << HighHalfShift) | low;
 }
 
-// Microsoft documents FileIdInfo's 128-bit id as what tells files apart on
-// every file system; the older call's 64-bit index does not on ReFS.  On NTFS
-// the high half is zero and the id is kept as it is; elsewhere the halves are
-// folded into one, which can only make two files look like one (the console
-// is silenced, or the run refused), never one file look like two.
-std::uint64_t folded(const FILE_ID_128& id)
+bool is_separator(wchar_t unit)
 {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    std::memcpy(&low, id.Identifier, HalfOfFileId);
-    std::memcpy(&high, id.Identifier + HalfOfFileId, HalfOfFileId);
-    return low + high * HighHalfWeight;
+    return unit == L'\\' || unit == L'/';
 }
 
-// A file's identity as its handle tells it.  The volume is known when the
-// ordinary call (GetFileInformationByHandle) answers; it does not for the
-// handles that Wine makes from Unix descriptors (a Unix shell's "> file"),
-// where FileIdInfo still gives the file id, with volume serial number 0.
-struct DiskIdentity {
-    bool volume_known = false;
-    FileIdentity identity{};
-};
+// The name made full, as the system reads it ("NUL" and "C:\x\COM1" are
+// devices: "\\.\NUL", "\\.\COM1"); the name as it is when the system
+// cannot make it full.
+const wchar_t* full_form_of(const wchar_t* name)
+{
+    const auto room = static_cast<DWORD>(full_look_name.size());
+    const DWORD length = GetFullPathNameW(name, room, full_look_name.data(), nullptr);
+    return length > 0 && length < room ? full_look_name.data() : name;
+}
 
 bool identity_of(HANDLE handle, DiskIdentity& disk)
 {
@@ -76,7 +83,8 @@ bool identity_of(HANDLE handle, DiskIdentity& disk)
     const DWORD ordinary_error = GetLastError();
     FILE_ID_INFO id{};
     if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
-        disk.identity = {disk.volume_known ? id.VolumeSerialNumber : UnknownVolume, folded(id.FileId)};
+        disk.identity = {disk.volume_known ? id.VolumeSerialNumber : UnknownVolume,
+                         folded_file_id(id.FileId.Identifier)};
         return true;
     }
     if (!disk.volume_known) {
@@ -89,19 +97,20 @@ bool identity_of(HANDLE handle, DiskIdentity& disk)
     return true;
 }
 
-// A standard stream in a file whose volume is unknown is known by its file id
-// alone, so a file with that id is taken to be on the same unknown volume: it
-// then has the stream's identity and the console is kept out of it.  Two
-// files of one id on two volumes can then look like one, never one like two.
+// The identity of the stream's file, when the stream writes to one.
+bool standard_identity(Stream stream, DiskIdentity& disk)
+{
+    const HANDLE handle = handle_of(File{standard_handle(stream)});
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK && identity_of(handle, disk);
+}
+
 FileIdentity as_compared(const DiskIdentity& file)
 {
     FileIdentity identity = file.identity;
     for (const Stream stream : StandardStreams) {
-        const HANDLE handle = handle_of(File{standard_handle(stream)});
         DiskIdentity standard;
-        if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK && identity_of(handle, standard) &&
-            !standard.volume_known && standard.identity.index == identity.index) {
-            identity.volume = UnknownVolume;
+        if (standard_identity(stream, standard)) {
+            identity = identity_beside(identity, standard);
         }
     }
     return identity;
@@ -167,6 +176,10 @@ Outcome facts_of(File file, FileFacts& facts)
 
 Outcome facts_of_name(const wchar_t* name, FileFacts& facts)
 {
+    facts = {};
+    if (is_device_name(full_form_of(name), facts.kind)) {
+        return Succeeded;
+    }
     const HANDLE handle = opened_for_a_look(name);
     if (handle == INVALID_HANDLE_VALUE) {
         return last_failure();
@@ -177,23 +190,98 @@ Outcome facts_of_name(const wchar_t* name, FileFacts& facts)
     return outcome;
 }
 
-bool is_standard_output(const wchar_t* name)
+bool standard_stream_of(const wchar_t* name, Stream& stream)
 {
-    const HANDLE output = handle_of(File{standard_handle(Stream::Output)});
-    DiskIdentity standard;
-    if (output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_DISK || !identity_of(output, standard) ||
-        !standard.volume_known) {
-        return false;
-    }
-    const HANDLE handle = opened_for_a_look(name);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
     DiskIdentity file;
-    const bool same = identity_of(handle, file) && file.volume_known && file.identity == standard.identity;
-    // A handle that was only looked through: nothing to lose in closing it.
-    (void)CloseHandle(handle);
-    return same;
+    bool file_looked = false;
+    for (const Stream candidate : StandardStreams) {
+        DiskIdentity standard;
+        if (!standard_identity(candidate, standard) || !standard.volume_known) {
+            continue;
+        }
+        if (!file_looked) {
+            const HANDLE handle = opened_for_a_look(name);
+            if (handle == INVALID_HANDLE_VALUE) {
+                return false;
+            }
+            file_looked = true;
+            const bool identified = identity_of(handle, file);
+            // A handle that was only looked through: nothing to lose in closing it.
+            (void)CloseHandle(handle);
+            if (!identified) {
+                return false;
+            }
+        }
+        if (surely_same_file(standard, file)) {
+            stream = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Microsoft documents FileIdInfo's 128-bit id as what tells files apart on
+// every file system; the older call's 64-bit index does not on ReFS.  On NTFS
+// the high half is zero and the id is kept as it is; elsewhere the halves are
+// folded into one, which can only make two files look like one (the console
+// is silenced, or the run refused), never one file look like two.
+std::uint64_t folded_file_id(const unsigned char* identifier)
+{
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, identifier, HalfOfFileId);
+    std::memcpy(&high, identifier + HalfOfFileId, HalfOfFileId);
+    return low + high * HighHalfWeight;
+}
+
+// A standard stream in a file whose volume is unknown is known by its file id
+// alone, so a file with that id is taken to be on the same unknown volume: it
+// then has the stream's identity and the console is kept out of it.  Two
+// files of one id on two volumes can then look like one, never one like two.
+FileIdentity identity_beside(FileIdentity file, const DiskIdentity& stream)
+{
+    if (!stream.volume_known && stream.identity.index == file.index) {
+        file.volume = UnknownVolume;
+    }
+    return file;
+}
+
+// A file of another volume with the same index is another file: a copy of the
+// stream must never write to it.
+bool surely_same_file(const DiskIdentity& stream, const DiskIdentity& file)
+{
+    return stream.volume_known && file.volume_known && stream.identity == file.identity;
+}
+
+EntryKind missing_entry_kind(std::uint32_t attributes)
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+               ? EntryKind::DanglingLink
+               : EntryKind::Missing;
+}
+
+bool may_open_beside_a_stream(std::uint32_t error)
+{
+    return error == ERROR_SHARING_VIOLATION;
+}
+
+bool is_device_name(const wchar_t* full, FileKind& kind)
+{
+    if (std::wcsncmp(full, DevicePrefix, DevicePrefixLength) != 0) {
+        return false;
+    }
+    const wchar_t* const device = full + DevicePrefixLength;
+    if (_wcsnicmp(device, PipeFolder, PipeFolderLength) == 0) {
+        kind = FileKind::Pipe;
+        return true;
+    }
+    const std::size_t length = std::wcslen(device);
+    const bool drive = length == DriveLength && device[1] == L':';
+    if (length == 0 || drive || std::find_if(device, device + length, is_separator) != device + length) {
+        return false;
+    }
+    kind = FileKind::CharacterDevice;
+    return true;
 }
 
 }  // namespace quorvel::platform

@@ -123,6 +123,12 @@ std::size_t folder_part_length(const char* pattern)
     return length;
 }
 
+bool is_listed_by_patterns(std::uint32_t attributes)
+{
+    constexpr DWORD LeftOut = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    return (attributes & LeftOut) == 0;
+}
+
 bool has_wildcard(const char* part)
 {
     return std::strpbrk(part, "*?") != nullptr;

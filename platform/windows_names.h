@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Names as the wide-character calls of Windows take them: UTF-16, and past the
 // length of the ordinary form, a full path with the prefix that lifts the limit.
@@ -38,6 +39,12 @@ bool has_wildcard(const char* part);
 // either case; a "." followed only by "*" also matches the end of a name, so
 // that "*.*" stands for every name, as it does in cmd.
 bool matches_pattern(const wchar_t* pattern, const wchar_t* name);
+
+// Whether a file that the search found is one that a pattern stands for, by
+// its attributes: as dir and cmd's "for" list them, neither a folder nor a
+// hidden or system file (desktop.ini, a file hidden with attrib +h).  A name
+// given whole is converted whatever its attributes.
+bool is_listed_by_patterns(std::uint32_t attributes);
 
 // A match as the batch is given it: the pattern's folder part as the user
 // typed it, then the name found there, in UTF-8, and a NUL, into into.  False

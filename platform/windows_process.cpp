@@ -54,7 +54,7 @@ std::array<wchar_t, MostDescriptionUnits> description;
 
 BOOL WINAPI end_on_interrupt(DWORD event)
 {
-    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    if (is_interrupt(event)) {
         end_as_interrupted();
     }
     return FALSE;
@@ -231,6 +231,11 @@ void keep_on_interrupt()
     if (ending.load()) {
         Sleep(INFINITE);
     }
+}
+
+bool is_interrupt(std::uint32_t event)
+{
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
 }  // namespace quorvel::platform

@@ -28,4 +28,8 @@ void describe_system_code(int system_code, char* text, std::size_t capacity);
 void remove_on_interrupt(std::intptr_t handle);
 void keep_on_interrupt();
 
+// Whether a console event ends the run as interrupted: Ctrl-C, and Ctrl-Break,
+// which Windows delivers even to a run that ignores Ctrl-C.
+[[nodiscard]] bool is_interrupt(std::uint32_t event);
+
 }  // namespace quorvel::platform

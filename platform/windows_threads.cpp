@@ -50,7 +50,7 @@ std::atomic<DWORD> ending_thread{0};
 BOOL WINAPI say_last_word(DWORD event)
 {
     const Task hook = interrupt_hook;
-    if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || hook == nullptr) {
+    if (!is_interrupt(event) || hook == nullptr) {
         return FALSE;
     }
     ending_thread.store(GetCurrentThreadId());
@@ -102,9 +102,10 @@ void unlock_shared()
     ReleaseSRWLockExclusive(&shared_lock);
 }
 
-void wait_shared(unsigned milliseconds)
+bool wait_shared(unsigned milliseconds)
 {
-    (void)SleepConditionVariableSRW(&shared_signal, &shared_lock, milliseconds, 0);
+    return SleepConditionVariableSRW(&shared_signal, &shared_lock, milliseconds, 0) != 0 ||
+           GetLastError() != ERROR_TIMEOUT;
 }
 
 void signal_shared()

@@ -195,6 +195,79 @@ TEST_F(WindowsEndToEnd, NullDeviceTakesTheOutput)
     EXPECT_EQ(entries(), std::set<std::string>{"in.txt"});
 }
 
+// The longest part that any Windows file system takes is 255 characters: a
+// name with one is converted, and its output has one too.
+TEST_F(WindowsEndToEnd, PartOf255CharactersIsConverted)
+{
+    const std::string stem(251, 'p');
+    write_file(at(stem + ".txt"), text("Kaz\r`\r"));
+    const RunResult result = run({stem + ".txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(banner_and("\r\n")));
+    EXPECT_EQ(hex(read_file(at(stem + ".uue"))), hex(text("K!:\r\n`\r\n")));
+}
+
+// A name that no file has, holding surrogates without their partners (which
+// Windows names may hold): the file is not found, as for any other name.
+TEST_F(WindowsEndToEnd, LoneSurrogatesInAMissingNameAreFileNotFound)
+{
+    // U+DE00 and U+DE01, two low surrogates with no high one before them, in
+    // the three-byte form their values would have.
+    const std::string name = "x\xed\xb8\x80\xed\xb8\x81.txt";
+    const RunResult result = run({name});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("002", OpenInput))));
+    const std::string errors(result.errors.begin(), result.errors.end());
+    EXPECT_EQ(errors.rfind("quorvel: " + name + ": ", 0), 0U) << errors;
+    EXPECT_EQ(errors.find("failed"), std::string::npos) << errors;
+}
+
+// --- patterns ---------------------------------------------------------------------
+
+// As dir and cmd's "for" list a folder: hidden and system files are no match
+// of a pattern, and a name given whole is converted whatever its attributes.
+TEST_F(WindowsEndToEnd, PatternsLeaveHiddenAndSystemFilesOut)
+{
+    for (const char* name : {"a.TXT", "hidden.TXT", "system.TXT"}) {
+        write_file(at(name), text("Kaz\r`\r"));
+    }
+    ASSERT_NE(SetFileAttributesW(at("hidden.TXT").c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+    ASSERT_NE(SetFileAttributesW(at("system.TXT").c_str(), FILE_ATTRIBUTE_SYSTEM), 0);
+    const RunResult result = run({"--each", "*.TXT"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(text(Banner + "a.TXT: \r\n")));
+    EXPECT_EQ(entries(), (std::set<std::string>{"a.TXT", "a.uue", "hidden.TXT", "system.TXT"}));
+
+    const RunResult whole = run({"--each", "hidden.TXT", "system.TXT"});
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(hex(read_file(at("hidden.uue"))), hex(text("K!:\r\n`\r\n")));
+    EXPECT_EQ(hex(read_file(at("system.uue"))), hex(text("K!:\r\n`\r\n")));
+}
+
+// "C:*.TXT" is the pattern *.TXT in drive C:'s current folder: the drive is
+// the pattern's folder part, kept as typed in the names of the matches.
+TEST_F(WindowsEndToEnd, PatternAfterADriveMatchesInItsCurrentFolder)
+{
+    write_file(at("a.TXT"), text("Kaz\r`\r"));
+    const std::string drive = full("").substr(0, 2);
+    const RunResult result = run({"--each", drive + "*.TXT"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(text(Banner + drive + "a.TXT: \r\n")));
+    EXPECT_EQ(hex(read_file(at("a.uue"))), hex(text("K!:\r\n`\r\n")));
+}
+
+// Only the last part of a name holds a pattern: one in a folder's part is a
+// name no file can have.
+TEST_F(WindowsEndToEnd, WildcardInAFolderPartIsPathNotFound)
+{
+    fs::create_directories(at("sub"));
+    write_file(at("sub/a.TXT"), text("Kaz\r`\r"));
+    const RunResult result = run({"--each", "s*\\a.TXT"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(hex(result.console), hex(text(Banner + "s*\\a.TXT: " + failure_report("003", OpenInput))));
+    EXPECT_EQ(entries(), (std::set<std::string>{"sub", "sub\\a.TXT"}));
+}
+
 // --- the input under another name -----------------------------------------------
 
 // The test's body is in end_to_end_test.cpp, with the tables of every system.
@@ -455,6 +528,103 @@ INSTANTIATE_TEST_SUITE_P(
                       DashCase{"IntoStandardOutput", "quorvel.exe -q sample.txt - > out.uue", 0, "out.uue"},
                       DashCase{"StandardOutputIsTheInput", "quorvel.exe sample.txt - >> sample.txt", 5, ""}),
     CaseName());
+
+// cmd sending standard error, or both streams, into the input or the output:
+// standard error is silent as standard output is, the files are opened beside
+// cmd's handle (which lets others only read) or through a copy of it, and the
+// conversion goes on.
+struct CmdStreamCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    // cmd's redirection, typed after the arguments.
+    std::string redirection;
+    // Where the conversion of sample.txt must be, alone.
+    std::string output;
+    // What the console shows: nothing when standard output is in a file too.
+    std::string console;
+};
+
+class CmdStreamsIntoAFile : public WindowsEndToEnd, public ::testing::WithParamInterface<CmdStreamCase> {};
+
+TEST_P(CmdStreamsIntoAFile, KeepTheStreamsOutOfItAndConvert)
+{
+    const CmdStreamCase& c = GetParam();
+    fs::copy_file(Examples / "sample.txt", at("sample.txt"));
+    write_file(at(c.output), repeated('z', 100));
+    fs::copy_file(fs::u8path(QUORVEL_BINARY), at("quorvel.exe"));
+    const ShellResult result = shell(directory_, command_of(c.arguments, c.redirection));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(text(c.console)));
+    EXPECT_EQ(hex(result.errors), hex(text("")));
+    EXPECT_EQ(hex(read_file(at(c.output))), hex(read_file(Examples / "sample.uue")));
+    EXPECT_EQ(hex(read_file(at("sample.txt"))), hex(read_file(Examples / "sample.txt")));
+}
+
+const std::string SampleConsole = banner_then(".\r\n");
+const std::string SampleBatchConsole = Banner + "sample.txt: .\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CmdStreamsIntoAFile,
+    ::testing::Values(
+        CmdStreamCase{"ErrorIntoNamedOutput", {"sample.txt", "out.uue"}, "2> out.uue", "out.uue", SampleConsole},
+        CmdStreamCase{"ErrorIntoDerivedOutput", {"sample.txt"}, "2> sample.uue", "sample.uue", SampleConsole},
+        CmdStreamCase{"ErrorAppendedToNamedOutput", {"sample.txt", "out.uue"}, "2>> out.uue", "out.uue", SampleConsole},
+        CmdStreamCase{"ErrorAppendedToInput", {"sample.txt", "out.uue"}, "2>> sample.txt", "out.uue", SampleConsole},
+        CmdStreamCase{"BothIntoTheOutput", {"sample.txt", "out.uue"}, "> out.uue 2>&1", "out.uue", ""},
+        CmdStreamCase{"OutputIntoTheOutputErrorAppendedToTheInput",
+                      {"sample.txt", "out.uue"},
+                      "> out.uue 2>> sample.txt",
+                      "out.uue",
+                      ""},
+        CmdStreamCase{"OutputAppendedToTheInputErrorIntoTheOutput",
+                      {"sample.txt", "out.uue"},
+                      ">> sample.txt 2> out.uue",
+                      "out.uue",
+                      ""},
+        CmdStreamCase{
+            "ErrorIntoTheOutputOfABatch", {"--each", "sample.txt"}, "2> sample.uue", "sample.uue", SampleBatchConsole},
+        CmdStreamCase{"ErrorAppendedToTheInputOfABatch",
+                      {"--each", "sample.txt"},
+                      "2>> sample.txt",
+                      "sample.uue",
+                      SampleBatchConsole}),
+    CaseName());
+
+// cmd's ">" and "2>" into the input empty it before the run: nothing is
+// converted or replaced, and whichever stream is free says why.
+struct CmdEmptiedCase {
+    const char* name;
+    std::string redirection;
+    std::string console;
+    std::string errors;
+};
+
+class CmdEmptiedInput : public WindowsEndToEnd, public ::testing::WithParamInterface<CmdEmptiedCase> {};
+
+TEST_P(CmdEmptiedInput, ReplacesNothing)
+{
+    const CmdEmptiedCase& c = GetParam();
+    fs::copy_file(Examples / "sample.txt", at("sample.txt"));
+    const Bytes previous = text("a good earlier conversion\r\n");
+    write_file(at("sample.uue"), previous);
+    fs::copy_file(fs::u8path(QUORVEL_BINARY), at("quorvel.exe"));
+    const ShellResult result = shell(directory_, command_of({"sample.txt"}, c.redirection));
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(read_file(at("sample.uue"))), hex(previous)) << "the earlier output was replaced";
+    EXPECT_EQ(hex(result.console), hex(text(c.console)));
+    EXPECT_EQ(hex(result.errors), hex(text(c.errors)));
+}
+
+const std::string EmptiedWords =
+    "quorvel: sample.txt: is empty: a redirection into it emptied it before the run; nothing converted\n";
+
+INSTANTIATE_TEST_SUITE_P(Cases, CmdEmptiedInput,
+                         ::testing::Values(CmdEmptiedCase{"OutputIntoTheInput", "> sample.txt", "", EmptiedWords},
+                                           CmdEmptiedCase{"ErrorIntoTheInput", "2> sample.txt",
+                                                          banner_then(failure_report("005", OpenInput)) + EmptiedWords,
+                                                          ""},
+                                           CmdEmptiedCase{"BothIntoTheInput", "> sample.txt 2>&1", "", ""}),
+                         CaseName());
 
 // A file that standard output does not write to, held by someone else only
 // for reading, is still not the program's to write.

@@ -1,12 +1,15 @@
 // What every implementation of the platform layer must do, the same on each
 // system: the error numbers of a missing name, what makes two names the same
-// file, what a name leads to, reads that come back short, and emptying.
+// file, what a name leads to, reads that come back short, emptying, and the
+// helper thread's signal.
 #include "platform/platform.h"
+#include "platform/threads.h"
 #include "support/bytes.h"
 #include "support/scratch_directory.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace quorvel::testing {
 namespace {
@@ -199,6 +202,68 @@ TEST_F(PlatformContract, DirectoryIsSeenAsOne)
     platform::FileFacts facts;
     ASSERT_FALSE(system.look_at_name(name("folder").c_str(), facts).failed());
     EXPECT_EQ(facts.kind, platform::FileKind::Directory);
+}
+
+// The helper waits under the shared lock until the first thread tells it to
+// go on.  A signal that is lost costs no byte, only time: each wait then ends
+// when its time runs out (a 4 MB conversion took 10 s, the dots stopping).
+// So the waits that ended by their time are counted: none may have.
+constexpr unsigned LongWait = 10 * 1000;
+
+struct Handshake {
+    bool waiting = false;
+    bool told = false;
+    int timed_out = 0;
+};
+
+void wait_until_told(void* context)
+{
+    auto& handshake = *static_cast<Handshake*>(context);
+    platform::lock_shared();
+    handshake.waiting = true;
+    while (!handshake.told) {
+        if (!platform::wait_shared(LongWait)) {
+            ++handshake.timed_out;
+        }
+    }
+    platform::unlock_shared();
+}
+
+// Under the lock, once the helper holds its wait: its lock is given up only
+// inside the wait, so the signal cannot come before it.
+bool told_once_waiting(Handshake& handshake)
+{
+    platform::lock_shared();
+    const bool waiting = handshake.waiting;
+    if (waiting) {
+        handshake.told = true;
+        platform::signal_shared();
+    }
+    platform::unlock_shared();
+    return waiting;
+}
+
+TEST(HelperThread, SignalEndsTheOthersWait)
+{
+    Handshake handshake;
+    ASSERT_TRUE(platform::start_helper(wait_until_told, &handshake));
+    while (!told_once_waiting(handshake)) {
+        std::this_thread::yield();
+    }
+    platform::join_helper();
+    EXPECT_EQ(handshake.timed_out, 0) << "the wait ended by its time, not by the signal";
+}
+
+// The time of a wait runs out when nobody signals, and the wait says so.
+TEST(HelperThread, WaitWithoutSignalEndsByItsTime)
+{
+    platform::lock_shared();
+    bool timed_out = false;
+    for (int wait = 0; wait < 100 && !timed_out; ++wait) {
+        timed_out = !platform::wait_shared(1);
+    }
+    platform::unlock_shared();
+    EXPECT_TRUE(timed_out);
 }
 
 }  // namespace

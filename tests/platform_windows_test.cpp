@@ -5,7 +5,9 @@
 #include "platform/platform.h"
 #include "platform/threads.h"
 #include "platform/wide_text.h"
+#include "platform/windows_looks.h"
 #include "platform/windows_names.h"
+#include "platform/windows_process.h"
 #include "support/bytes.h"
 #include "support/name_cases.h"
 #include "support/scratch_directory.h"
@@ -14,6 +16,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -109,18 +114,22 @@ TEST_P(WideText, OneByteTooFewIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WideText,
-    ::testing::Values(TextCase{"Empty", u"", ""}, TextCase{"Ascii", u"PIC.HQX", "PIC.HQX"},
-                      TextCase{"TwoByte", u"caf\u00e9.txt", "caf\xc3\xa9.txt"},
-                      TextCase{"ThreeByte", u"\u65e5\u672c.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"},
-                      TextCase{"LastOfEachLength", u"\u007f\u07ff\uffff", "\x7f\xdf\xbf\xef\xbf\xbf"},
-                      TextCase{"SurrogatePair", u"\U0001F600", "\xf0\x9f\x98\x80"},
-                      TextCase{"LastCodePoint", u"\U0010FFFF", "\xf4\x8f\xbf\xbf"},
-                      TextCase{"LoneHighSurrogate", std::u16string{u'a', char16_t{0xD83D}, u'b'},
-                               "a\xed\xa0\xbd"
-                               "b"},
-                      TextCase{"LoneLowSurrogate", std::u16string{char16_t{0xDE00}}, "\xed\xb8\x80"},
-                      TextCase{"LowBeforeHigh", std::u16string{char16_t{0xDE00}, char16_t{0xD83D}},
-                               "\xed\xb8\x80\xed\xa0\xbd"}),
+    ::testing::Values(
+        TextCase{"Empty", u"", ""}, TextCase{"Ascii", u"PIC.HQX", "PIC.HQX"},
+        TextCase{"TwoByte", u"caf\u00e9.txt", "caf\xc3\xa9.txt"},
+        TextCase{"ThreeByte", u"\u65e5\u672c.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"},
+        TextCase{"LastOfEachLength", u"\u007f\u07ff\uffff", "\x7f\xdf\xbf\xef\xbf\xbf"},
+        TextCase{"SurrogatePair", u"\U0001F600", "\xf0\x9f\x98\x80"},
+        TextCase{"LastCodePoint", u"\U0010FFFF", "\xf4\x8f\xbf\xbf"},
+        TextCase{"LoneHighSurrogate", std::u16string{u'a', char16_t{0xD83D}, u'b'},
+                 "a\xed\xa0\xbd"
+                 "b"},
+        TextCase{"LoneLowSurrogate", std::u16string{char16_t{0xDE00}}, "\xed\xb8\x80"},
+        TextCase{"LowBeforeHigh", std::u16string{char16_t{0xDE00}, char16_t{0xD83D}}, "\xed\xb8\x80\xed\xa0\xbd"},
+        // A low surrogate is no high one: two of them are two units.
+        TextCase{"TwoLowSurrogates", std::u16string{char16_t{0xDE00}, char16_t{0xDE01}}, "\xed\xb8\x80\xed\xb8\x81"},
+        TextCase{"LowBeforeAPair", std::u16string{char16_t{0xDC00}, char16_t{0xD83D}, char16_t{0xDE00}},
+                 "\xed\xb0\x80\xf0\x9f\x98\x80"}),
     CaseName());
 
 struct BadTextCase {
@@ -145,6 +154,115 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTextCase{"BeyondUnicode", "\xf4\x90\x80\x80"},
                       BadTextCase{"FiveByteLead", "\xf8\x88\x80\x80\x80"}, BadTextCase{"ByteFF", "\xff"}),
     CaseName());
+
+// The console's bytes as UTF-16, in pieces cut anywhere: whatever the cut,
+// the units are those of the whole.
+struct StreamedTextCase {
+    const char* name;
+    std::string bytes;
+    std::u16string units;
+};
+
+std::u16string streamed(platform::Utf16Stream& text, const std::string& bytes)
+{
+    std::u16string units(bytes.size() * 2 + platform::Utf16Stream::LeastRoom, u'x');
+    std::size_t taken = 0;
+    const std::size_t count = text.convert(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                                           units.data(), units.size(), taken);
+    EXPECT_EQ(taken, bytes.size()) << "room for every byte was given";
+    units.resize(count);
+    return units;
+}
+
+std::string hex_units(const std::u16string& units)
+{
+    std::string text;
+    for (const char16_t unit : units) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%04x ", static_cast<unsigned>(unit));
+        text += digits;
+    }
+    return text;
+}
+
+class Utf16Stream : public ::testing::TestWithParam<StreamedTextCase> {};
+
+TEST_P(Utf16Stream, GivesTheUnitsOfTheWholeWhereverTheBytesAreCut)
+{
+    const StreamedTextCase& c = GetParam();
+    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+        platform::Utf16Stream text;
+        std::u16string units = streamed(text, c.bytes.substr(0, cut));
+        units += streamed(text, c.bytes.substr(cut));
+        EXPECT_EQ(hex_units(units), hex_units(c.units)) << "cut after " << cut << " bytes";
+    }
+}
+
+TEST_P(Utf16Stream, GivesTheUnitsOfTheWholeByteByByte)
+{
+    const StreamedTextCase& c = GetParam();
+    platform::Utf16Stream text;
+    std::u16string units;
+    for (const char byte : c.bytes) {
+        units += streamed(text, std::string(1, byte));
+    }
+    EXPECT_EQ(hex_units(units), hex_units(c.units));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf16Stream,
+    ::testing::Values(StreamedTextCase{"ConsoleText", "Quorvel 0.3\r\n\n..\r\n", u"Quorvel 0.3\r\n\n..\r\n"},
+                      StreamedTextCase{"TwoByte", "caf\xc3\xa9.txt: ", u"caf\u00e9.txt: "},
+                      StreamedTextCase{"ThreeByte", "\xe6\x97\xa5\xe6\x9c\xac.txt", u"\u65e5\u672c.txt"},
+                      StreamedTextCase{"FourByte",
+                                       "a\xf0\x9f\x98\x80"
+                                       "b",
+                                       u"a\U0001F600b"},
+                      StreamedTextCase{"LoneLowSurrogate", "\xed\xb8\x80\xed\xb8\x81", std::u16string{0xDE00, 0xDE01}},
+                      StreamedTextCase{"StrayContinuation",
+                                       "a\x80"
+                                       "b",
+                                       u"a\ufffdb"},
+                      StreamedTextCase{"BrokenOff",
+                                       "\xe6\x97"
+                                       "a",
+                                       u"\ufffda"},
+                      StreamedTextCase{"BrokenOffByALead", "\xe6\xc3\xa9", u"\ufffd\u00e9"},
+                      StreamedTextCase{"Overlong", "\xc0\xaf.", u"\ufffd."},
+                      StreamedTextCase{"BeyondUnicode", "\xf4\x90\x80\x80.", u"\ufffd."},
+                      StreamedTextCase{"NoLead", "\xff\xf8.", u"\ufffd\ufffd."}),
+    CaseName());
+
+// A sequence that the piece cuts is held back, not shown half: the next piece
+// finishes it.
+TEST(Utf16StreamCut, HoldsTheCutSequenceBack)
+{
+    platform::Utf16Stream text;
+    EXPECT_EQ(hex_units(streamed(text, "\xe2\x82")), hex_units(u""));
+    EXPECT_EQ(hex_units(streamed(text, "\xac!")), hex_units(u"\u20ac!"));
+}
+
+// Little room: only as many bytes are taken as their units fit, and the rest
+// waits for the next call.
+TEST(Utf16StreamRoom, TakesNoMoreBytesThanTheRoomFits)
+{
+    platform::Utf16Stream text;
+    const std::string bytes = "ab\xf0\x9f\x98\x80"
+                              "cd";
+    const auto* next = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    std::u16string all;
+    while (left > 0) {
+        char16_t units[platform::Utf16Stream::LeastRoom] = {};
+        std::size_t taken = 0;
+        const std::size_t count = text.convert(next, left, units, platform::Utf16Stream::LeastRoom, taken);
+        ASSERT_GT(taken, 0U);
+        all.append(units, count);
+        next += taken;
+        left -= taken;
+    }
+    EXPECT_EQ(hex_units(all), hex_units(u"ab\U0001F600cd"));
+}
 
 // --- the long form of names ------------------------------------------------
 
@@ -239,6 +357,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemNameRefused,
                                            RefusedNameCase{"NotUtf8", "pic\xff.hqx"}),
                          CaseName());
 
+class SystemNameAccepted : public ::testing::TestWithParam<RefusedNameCase> {};
+
+// Such names may be files: they are given to the system.
+TEST_P(SystemNameAccepted, IsGivenAsItIs)
+{
+    std::wstring into(platform::SystemNameRoom, L'x');
+    EXPECT_TRUE(platform::system_name(GetParam().text.c_str(), into.data(), into.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemNameAccepted,
+                         ::testing::Values(RefusedNameCase{"PartOf255", "C:\\" + std::string(255, 'p')},
+                                           RefusedNameCase{"PartsOf255", std::string(255, 'p') + "\\" +
+                                                                             std::string(255, 'q') + "\\x"},
+                                           RefusedNameCase{"LoneLowSurrogate", "x\xed\xb8\x80.txt"}),
+                         CaseName());
+
+// A pattern's folder part ends at its last '\\', '/' or drive colon.
+struct FolderPartCase {
+    const char* name;
+    const char* pattern;
+    std::size_t length;
+};
+
+class FolderPartLength : public ::testing::TestWithParam<FolderPartCase> {};
+
+TEST_P(FolderPartLength, EndsAtTheLastSeparatorOrDrive)
+{
+    EXPECT_EQ(platform::folder_part_length(GetParam().pattern), GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderPartLength,
+                         ::testing::Values(FolderPartCase{"NoFolder", "*.txt", 0},
+                                           FolderPartCase{"Drive", "Z:*.txt", 2},
+                                           FolderPartCase{"Backslash", "sub\\*.txt", 4},
+                                           FolderPartCase{"Slash", "sub/*.txt", 4},
+                                           FolderPartCase{"DriveAndFolders", "C:\\a.b/c\\?.txt", 9}),
+                         CaseName());
+
 // --- the calls on files ----------------------------------------------------
 
 platform::System& real()
@@ -249,6 +405,13 @@ platform::System& real()
 class WindowsFiles : public ScratchDirectory {
 protected:
     [[nodiscard]] std::string name_of(const std::string& name) const { return at(name).u8string(); }
+
+    platform::OutputPlace found_output(const std::string& name)
+    {
+        platform::OutputPlace place;
+        EXPECT_FALSE(real().find_output(name_of(name).c_str(), place).failed()) << name;
+        return place;
+    }
 };
 
 TEST_F(WindowsFiles, WriteThatStoresNothingIsDiskFull)
@@ -411,6 +574,63 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"StarDotStarIsEveryName", {"README", "a.txt"}, "*.*", {"README", "a.txt"}}),
     CaseName());
 
+// As dir lists a folder: hidden and system files are no match of a pattern,
+// and a name given whole is itself whatever its attributes.
+struct AttributeCase {
+    const char* name;
+    DWORD attributes;
+    std::string pattern;
+    bool visited;
+};
+
+class ExpandAttributes : public WindowsFiles, public ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(ExpandAttributes, VisitsOnlyWhatDirLists)
+{
+    const AttributeCase& c = GetParam();
+    write_file(at("f.txt"), bytes_of("x"));
+    ASSERT_NE(SetFileAttributesW(at("f.txt").c_str(), c.attributes), 0);
+    Gathered gathered;
+    (void)real().expand(name_of(c.pattern).c_str(), gathered);
+    SetFileAttributesW(at("f.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(gathered.names, c.visited ? std::vector<std::string>{name_of("f.txt")} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExpandAttributes,
+                         ::testing::Values(AttributeCase{"Plain", FILE_ATTRIBUTE_NORMAL, "*.txt", true},
+                                           AttributeCase{"ReadOnly", FILE_ATTRIBUTE_READONLY, "*.txt", true},
+                                           AttributeCase{"Archive", FILE_ATTRIBUTE_ARCHIVE, "?.txt", true},
+                                           AttributeCase{"Hidden", FILE_ATTRIBUTE_HIDDEN, "*.txt", false},
+                                           AttributeCase{"System", FILE_ATTRIBUTE_SYSTEM, "*", false},
+                                           AttributeCase{"HiddenSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                                                         "f.*", false},
+                                           AttributeCase{"HiddenGivenWhole", FILE_ATTRIBUTE_HIDDEN, "f.txt", true},
+                                           AttributeCase{"SystemGivenWhole", FILE_ATTRIBUTE_SYSTEM, "f.txt", true}),
+                         CaseName());
+
+struct ListedCase {
+    const char* name;
+    DWORD attributes;
+    bool listed;
+};
+
+class IsListedByPatterns : public ::testing::TestWithParam<ListedCase> {};
+
+TEST_P(IsListedByPatterns, LeavesOutFoldersHiddenAndSystemFiles)
+{
+    EXPECT_EQ(platform::is_listed_by_patterns(GetParam().attributes), GetParam().listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IsListedByPatterns,
+                         ::testing::Values(ListedCase{"Normal", FILE_ATTRIBUTE_NORMAL, true},
+                                           ListedCase{"ReadOnlyArchive",
+                                                      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, true},
+                                           ListedCase{"Compressed", FILE_ATTRIBUTE_COMPRESSED, true},
+                                           ListedCase{"Directory", FILE_ATTRIBUTE_DIRECTORY, false},
+                                           ListedCase{"Hidden", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, false},
+                                           ListedCase{"System", FILE_ATTRIBUTE_SYSTEM, false}),
+                         CaseName());
+
 struct WildcardCase {
     const char* name;
     std::wstring pattern;
@@ -450,6 +670,390 @@ INSTANTIATE_TEST_SUITE_P(
                       WildcardCase{"DotWithoutStar", L"pic.", L"pic", false},
                       WildcardCase{"DotStarThenMore", L"pic.*x", L"pic", false}),
     CaseName());
+
+// --- the rules of the looks, where Wine cannot reach them ---------------------
+
+// FileIdInfo's 16 bytes: the low half, then the high half, each little-endian.
+std::array<unsigned char, 16> file_id(std::uint64_t low, std::uint64_t high)
+{
+    std::array<unsigned char, 16> id{};
+    std::memcpy(id.data(), &low, sizeof low);
+    std::memcpy(id.data() + sizeof low, &high, sizeof high);
+    return id;
+}
+
+std::uint64_t folded(std::uint64_t low, std::uint64_t high)
+{
+    return platform::folded_file_id(file_id(low, high).data());
+}
+
+// NTFS's ids have a high half of zero: the low half is the index as it is.
+TEST(FoldedFileId, NtfsIdIsItsLowHalf)
+{
+    EXPECT_EQ(folded(0x0000000100000005U, 0), 0x0000000100000005U);
+}
+
+// ReFS's ids may differ in their high half alone: they stay apart.
+TEST(FoldedFileId, IdsThatDifferOnlyInTheHighHalfStayApart)
+{
+    EXPECT_NE(folded(5, 1), folded(5, 0));
+    EXPECT_NE(folded(5, 1), folded(5, 2));
+    EXPECT_NE(folded(0, 1), folded(1, 0));
+}
+
+struct SameFileCase {
+    const char* name;
+    platform::DiskIdentity stream;
+    platform::DiskIdentity file;
+    bool same;
+};
+
+class SurelySameFile : public ::testing::TestWithParam<SameFileCase> {};
+
+// Only a file known to be the stream's, on the same known volume, may be
+// written through a copy of the stream.
+TEST_P(SurelySameFile, NeedsBothVolumesKnownAndEqual)
+{
+    EXPECT_EQ(platform::surely_same_file(GetParam().stream, GetParam().file), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SurelySameFile,
+    ::testing::Values(SameFileCase{"SameVolumeAndIndex", {true, {7, 42}}, {true, {7, 42}}, true},
+                      SameFileCase{"OtherVolumeSameIndex", {true, {7, 42}}, {true, {8, 42}}, false},
+                      SameFileCase{"SameVolumeOtherIndex", {true, {7, 42}}, {true, {7, 43}}, false},
+                      SameFileCase{"StreamsVolumeUnknown", {false, {0, 42}}, {true, {0, 42}}, false},
+                      SameFileCase{"FilesVolumeUnknown", {true, {0, 42}}, {false, {0, 42}}, false}),
+    CaseName());
+
+struct BesideCase {
+    const char* name;
+    platform::FileIdentity file;
+    platform::DiskIdentity stream;
+    platform::FileIdentity compared;
+};
+
+class IdentityBeside : public ::testing::TestWithParam<BesideCase> {};
+
+// Beside a stream whose volume is unknown (Wine's handles of Unix
+// descriptors), a file of its index takes that unknown volume; beside any
+// other stream the file keeps its own identity.
+TEST_P(IdentityBeside, TakesTheStreamsUnknownVolumeOnlyForItsIndex)
+{
+    const platform::FileIdentity compared = platform::identity_beside(GetParam().file, GetParam().stream);
+    EXPECT_EQ(compared.volume, GetParam().compared.volume);
+    EXPECT_EQ(compared.index, GetParam().compared.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IdentityBeside,
+                         ::testing::Values(BesideCase{"UnknownVolumeSameIndex", {7, 42}, {false, {0, 42}}, {0, 42}},
+                                           BesideCase{"UnknownVolumeOtherIndex", {7, 42}, {false, {0, 43}}, {7, 42}},
+                                           BesideCase{"KnownVolumeSameIndex", {7, 42}, {true, {8, 42}}, {7, 42}}),
+                         CaseName());
+
+struct MissingCase {
+    const char* name;
+    DWORD attributes;
+    platform::EntryKind kind;
+};
+
+class MissingEntryKind : public ::testing::TestWithParam<MissingCase> {};
+
+// What a look that followed links did not find: a link there is a link to
+// nothing, whose target must not be created.
+TEST_P(MissingEntryKind, TellsALinkToNothing)
+{
+    EXPECT_EQ(static_cast<int>(platform::missing_entry_kind(GetParam().attributes)), static_cast<int>(GetParam().kind));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingEntryKind,
+    ::testing::Values(MissingCase{"Nothing", INVALID_FILE_ATTRIBUTES, platform::EntryKind::Missing},
+                      MissingCase{"FileLink", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE,
+                                  platform::EntryKind::DanglingLink},
+                      MissingCase{"FolderLink", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY,
+                                  platform::EntryKind::DanglingLink},
+                      MissingCase{"NoLink", FILE_ATTRIBUTE_NORMAL, platform::EntryKind::Missing}),
+    CaseName());
+
+struct BesideErrorCase {
+    const char* name;
+    DWORD error;
+    bool beside;
+};
+
+class MayOpenBesideAStream : public ::testing::TestWithParam<BesideErrorCase> {};
+
+// Only the refusal that the stream's own handle causes is gone round.
+TEST_P(MayOpenBesideAStream, OnlyOnASharingViolation)
+{
+    EXPECT_EQ(platform::may_open_beside_a_stream(GetParam().error), GetParam().beside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MayOpenBesideAStream,
+                         ::testing::Values(BesideErrorCase{"SharingViolation", 32, true},
+                                           BesideErrorCase{"AccessDenied", 5, false},
+                                           BesideErrorCase{"WriteProtect", 19, false},
+                                           BesideErrorCase{"LockViolation", 33, false},
+                                           BesideErrorCase{"FileNotFound", 2, false}),
+                         CaseName());
+
+struct DeviceCase {
+    const char* name;
+    std::wstring full;
+    bool device;
+    platform::FileKind kind;
+};
+
+class IsDeviceName : public ::testing::TestWithParam<DeviceCase> {};
+
+// A look by name must not open a pipe (it would connect in the program's
+// place) or a device such as COM1.
+TEST_P(IsDeviceName, TellsDevicesWithoutOpeningThem)
+{
+    platform::FileKind kind = platform::FileKind::Other;
+    EXPECT_EQ(platform::is_device_name(GetParam().full.c_str(), kind), GetParam().device);
+    if (GetParam().device) {
+        EXPECT_EQ(static_cast<int>(kind), static_cast<int>(GetParam().kind));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsDeviceName,
+    ::testing::Values(DeviceCase{"Pipe", L"\\\\.\\pipe\\quorvel", true, platform::FileKind::Pipe},
+                      DeviceCase{"PipeInCapitals", L"\\\\.\\PIPE\\x", true, platform::FileKind::Pipe},
+                      DeviceCase{"NullDevice", L"\\\\.\\NUL", true, platform::FileKind::CharacterDevice},
+                      DeviceCase{"SerialPort", L"\\\\.\\COM1", true, platform::FileKind::CharacterDevice},
+                      DeviceCase{"Volume", L"\\\\.\\C:", false, platform::FileKind::Other},
+                      DeviceCase{"FileThroughTheDevices", L"\\\\.\\C:\\x.txt", false, platform::FileKind::Other},
+                      DeviceCase{"File", L"C:\\x.txt", false, platform::FileKind::Other},
+                      DeviceCase{"WholeForm", L"\\\\?\\C:\\x.txt", false, platform::FileKind::Other}),
+    CaseName());
+
+// A look by the name of a named pipe leaves the pipe to its reader.
+TEST_F(WindowsFiles, LookAtAPipesNameLeavesItsReaderWaiting)
+{
+    const std::wstring name = L"\\\\.\\pipe\\quorvel-look-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE pipe =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 16, 16, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    platform::FileFacts facts;
+    const std::string utf8(name.begin(), name.end());
+    EXPECT_FALSE(real().look_at_name(utf8.c_str(), facts).failed());
+    EXPECT_EQ(static_cast<int>(facts.kind), static_cast<int>(platform::FileKind::Pipe));
+    // Not waiting, the pipe tells at once whether a client came.
+    EXPECT_EQ(ConnectNamedPipe(pipe, nullptr), FALSE);
+    // ERROR_PIPE_LISTENING: no client has come.
+    EXPECT_EQ(GetLastError(), 536U) << "the look connected to the pipe";
+    CloseHandle(pipe);
+}
+
+struct EventCase {
+    const char* name;
+    DWORD event;
+    bool interrupt;
+};
+
+class IsInterrupt : public ::testing::TestWithParam<EventCase> {};
+
+// Wine cannot send Ctrl-Break: the handlers' rule is tested here.
+TEST_P(IsInterrupt, CtrlCAndCtrlBreakEndTheRun)
+{
+    EXPECT_EQ(platform::is_interrupt(GetParam().event), GetParam().interrupt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IsInterrupt,
+                         ::testing::Values(EventCase{"CtrlC", CTRL_C_EVENT, true},
+                                           EventCase{"CtrlBreak", CTRL_BREAK_EVENT, true},
+                                           EventCase{"Close", CTRL_CLOSE_EVENT, false},
+                                           EventCase{"Logoff", CTRL_LOGOFF_EVENT, false},
+                                           EventCase{"Shutdown", CTRL_SHUTDOWN_EVENT, false}),
+                         CaseName());
+
+// --- the standard streams and the sharing, in this process ---------------------
+
+// The platform takes the standard handles at the start: each test sets this
+// process's own, has the platform take them, and gives them back after.
+class StandardStreams : public WindowsFiles {
+protected:
+    void SetUp() override
+    {
+        WindowsFiles::SetUp();
+        output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        error_ = GetStdHandle(STD_ERROR_HANDLE);
+    }
+
+    void TearDown() override
+    {
+        SetStdHandle(STD_OUTPUT_HANDLE, output_);
+        SetStdHandle(STD_ERROR_HANDLE, error_);
+        take_standard_handles();
+        for (const HANDLE handle : opened_) {
+            CloseHandle(handle);
+        }
+        WindowsFiles::TearDown();
+    }
+
+    static void take_standard_handles()
+    {
+        platform::Arguments arguments{};
+        ASSERT_FALSE(platform::prepare_process(0, nullptr, InterruptedStatus, arguments).failed());
+    }
+
+    // Opened as cmd opens a file for "> file": writing, others only reading.
+    HANDLE opened_as_cmd_does(const std::string& name)
+    {
+        return kept(CreateFileW(at(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+
+    HANDLE kept(HANDLE handle)
+    {
+        EXPECT_NE(handle, INVALID_HANDLE_VALUE);
+        opened_.push_back(handle);
+        return handle;
+    }
+
+    static constexpr int InterruptedStatus = 255;
+    HANDLE output_ = INVALID_HANDLE_VALUE;
+    HANDLE error_ = INVALID_HANDLE_VALUE;
+    std::vector<HANDLE> opened_;
+};
+
+// A parent may pass a handle number that is not open here; a file opened later
+// could get that number, and the console's texts would land in it.
+TEST_F(StandardStreams, StaleHandleIsNoStream)
+{
+    const HANDLE live = opened_as_cmd_does("live");
+    // Closed last, so that no handle opened since has its number.
+    const HANDLE closed = CreateFileW(at("gone").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(closed, INVALID_HANDLE_VALUE);
+    CloseHandle(closed);
+    SetStdHandle(STD_OUTPUT_HANDLE, closed);
+    SetStdHandle(STD_ERROR_HANDLE, live);
+    take_standard_handles();
+    EXPECT_EQ(platform::standard_handle(platform::Stream::Output),
+              reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE));
+    EXPECT_EQ(platform::standard_handle(platform::Stream::Error), reinterpret_cast<std::intptr_t>(live));
+    platform::FileFacts facts;
+    EXPECT_FALSE(real().stream_facts(platform::Stream::Output, facts));
+}
+
+// A drive with no medium or a failing device is told by its error number,
+// never by a dialog box waiting for a user who may not be there.
+TEST_F(StandardStreams, NoDialogBoxForADiskError)
+{
+    SetErrorMode(0);
+    take_standard_handles();
+    const UINT mode = GetErrorMode();
+    EXPECT_NE(mode & SEM_FAILCRITICALERRORS, 0U);
+    EXPECT_NE(mode & SEM_NOOPENFILEERRORBOX, 0U);
+}
+
+// Which stream, if any, writes to the file that a name reaches.
+TEST_F(StandardStreams, StreamOfANameIsTheOneWritingToIt)
+{
+    SetStdHandle(STD_OUTPUT_HANDLE, opened_as_cmd_does("out.txt"));
+    SetStdHandle(STD_ERROR_HANDLE, opened_as_cmd_does("errors.txt"));
+    write_file(at("other.txt"), bytes_of("x"));
+    take_standard_handles();
+    platform::Stream stream = platform::Stream::Output;
+    EXPECT_TRUE(platform::standard_stream_of(at("OUT.TXT").c_str(), stream));
+    EXPECT_EQ(stream, platform::Stream::Output);
+    EXPECT_TRUE(platform::standard_stream_of(at("errors.txt").c_str(), stream));
+    EXPECT_EQ(stream, platform::Stream::Error);
+    EXPECT_FALSE(platform::standard_stream_of(at("other.txt").c_str(), stream));
+    EXPECT_FALSE(platform::standard_stream_of(at("missing.txt").c_str(), stream));
+}
+
+// The output that cmd's "2> out" holds, letting others only read, is written
+// through a copy of standard error: the run's bytes land in the file.
+TEST_F(StandardStreams, OutputHeldByAStreamIsWrittenThroughIt)
+{
+    SetStdHandle(STD_ERROR_HANDLE, opened_as_cmd_does("out"));
+    take_standard_handles();
+    const platform::OutputPlace place = found_output("out");
+    platform::File file{};
+    ASSERT_FALSE(real().open_existing(place, platform::Access::Writing, file).failed());
+    const Bytes bytes = bytes_of("converted");
+    EXPECT_FALSE(real().empty(file).failed());
+    EXPECT_FALSE(real().write_all(file, bytes.data(), bytes.size()).failed());
+    EXPECT_FALSE(real().close(file, platform::Direction::Writing).failed());
+    EXPECT_EQ(hex(read_file(at("out"))), hex(bytes));
+}
+
+// Refused for another reason than the stream's own sharing (here a folder,
+// which no open for writing takes; on Windows also a read-only way to the
+// file), the refusal stands: the stream's handle is no way round it.
+TEST_F(StandardStreams, OutputRefusedForAnotherReasonIsNotWrittenThroughAStream)
+{
+    fs::create_directories(at("folder"));
+    SetStdHandle(STD_OUTPUT_HANDLE,
+                 kept(CreateFileW(at("folder").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+    take_standard_handles();
+    const platform::OutputPlace place = found_output("folder");
+    platform::File file{};
+    EXPECT_EQ(real().open_existing(place, platform::Access::Writing, file).error, 5);
+}
+
+// The input and the output are shared for reading only: no other program may
+// write to them meanwhile, one that would gets "sharing violation", and
+// anyone may read them.
+struct HeldFileCase {
+    const char* name;
+    std::function<platform::Outcome(platform::System&, const std::string&, platform::File&)> open;
+    // The file opened: one made before, or a new one.
+    const char* file;
+};
+
+class HeldWhileConverted : public WindowsFiles, public ::testing::WithParamInterface<HeldFileCase> {};
+
+TEST_P(HeldWhileConverted, OthersMayReadButNotWrite)
+{
+    write_file(at("existing"), bytes_of("x"));
+    platform::File file{};
+    ASSERT_FALSE(GetParam().open(real(), name_of(GetParam().file), file).failed());
+    constexpr DWORD ShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const fs::path held = at(GetParam().file);
+    const HANDLE writer = CreateFileW(held.c_str(), GENERIC_WRITE, ShareEverything, nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD writer_error = GetLastError();
+    const HANDLE reader = CreateFileW(held.c_str(), GENERIC_READ, ShareEverything, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(writer_error, 32U) << "ERROR_SHARING_VIOLATION";
+    EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+    for (const HANDLE handle : {writer, reader}) {
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+        }
+    }
+    EXPECT_FALSE(real().close(file, platform::Direction::Reading).failed());
+}
+
+platform::Outcome open_as_input(platform::System& system, const std::string& name, platform::File& file)
+{
+    return system.open_input(name.c_str(), file);
+}
+
+platform::Outcome open_as_existing_output(platform::System& system, const std::string& name, platform::File& file)
+{
+    platform::OutputPlace place;
+    const platform::Outcome found = system.find_output(name.c_str(), place);
+    return found.failed() ? found : system.open_existing(place, platform::Access::Writing, file);
+}
+
+platform::Outcome open_as_new_output(platform::System& system, const std::string& name, platform::File& file)
+{
+    platform::OutputPlace place;
+    const platform::Outcome found = system.find_output(name.c_str(), place);
+    return found.failed() ? found : system.create_new(place, platform::FileFacts{}, file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldWhileConverted,
+                         ::testing::Values(HeldFileCase{"Input", open_as_input, "existing"},
+                                           HeldFileCase{"ExistingOutput", open_as_existing_output, "existing"},
+                                           HeldFileCase{"NewOutput", open_as_new_output, "new"}),
+                         CaseName());
 
 // --- the system's words ----------------------------------------------------
 

@@ -3,7 +3,7 @@
 
 include(googletest_sources.cmake)
 
-set(QUORVEL_SYSTEM_END_TO_END_TESTS end_to_end_windows_test.cpp)
+set(QUORVEL_SYSTEM_END_TO_END_TESTS end_to_end_windows_test.cpp windows_guide_examples_test.cpp)
 
 # The tests are listed when ctest runs, not at build time, so that building needs
 # no Wine; the first start of Wine in a new prefix takes a while.
@@ -25,4 +25,10 @@ function(add_windows_tests)
     add_test(NAME WineShell.StreamsSentIntoTheRunsFilesLeaveThemWhole
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_shell_test.sh ${PROJECT_SOURCE_DIR}/examples ${PROJECT_VERSION}
             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quorvel>)
+
+    # A terminal as the console, as a user's window is: names in their own
+    # script whatever the console's code page.
+    add_test(NAME WineConsole.NamesShowInTheirScript
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/wine_console_test.py ${PROJECT_SOURCE_DIR}/examples
+            ${PROJECT_VERSION} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quorvel>)
 endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Windows ZIP package and checks what it holds: quorvel.exe needing
-# only Windows' own DLLs and converting the sample, and the three texts with
-# CR LF line ends, quorvel.txt being the guide written for Windows users.
+# only Windows' own DLLs and converting the sample, the guide written for
+# Windows users (quorvel.txt) and the licence, with CR LF line ends, and
+# nothing else: no README for Linux developers.
 # Usage: windows_package_test.sh BUILD_DIR SOURCE_DIR VERSION RUNNER...
 # where RUNNER... runs a Windows program (the build's Wine wrapper).
 set -euo pipefail
@@ -18,7 +19,7 @@ test -f "$zip"
 (cd "$work" && python3 -m zipfile -e "$zip" unpacked)
 folder=$work/unpacked/quorvel-$version-win64
 listed=$(cd "$folder" && find . -type f | sort | tr '\n' ' ')
-expected="./LICENSE.txt ./README.md ./quorvel.exe ./quorvel.txt "
+expected="./LICENSE.txt ./quorvel.exe ./quorvel.txt "
 if [ "$listed" != "$expected" ]; then
     echo "the package holds: $listed"
     echo "instead of:        $expected"
@@ -32,7 +33,7 @@ if [ "$dlls" != "kernel32.dll msvcrt.dll shell32.dll " ]; then
     exit 1
 fi
 
-for text in LICENSE.txt README.md quorvel.txt; do
+for text in LICENSE.txt quorvel.txt; do
     python3 -c 'import sys; t = open(sys.argv[1], "rb").read(); sys.exit(not (t.endswith(b"\r\n") and t.count(b"\n") == t.count(b"\r\n") == t.count(b"\r")))' \
         "$folder/$text" || { echo "$text does not end every line with CR LF"; exit 1; }
 done
@@ -43,7 +44,7 @@ python3 -c 'import sys; sys.exit(open(sys.argv[1], "rb").read() != open(sys.argv
 for wanted in 'for %f in (*.TXT) do quorvel "%f"' 'quorvel --each' 'quorvel /?' '$LASTEXITCODE' 'C:\OLD.DIR\PIC.uue'; do
     grep -qF -- "$wanted" "$folder/quorvel.txt" || { echo "quorvel.txt does not hold: $wanted"; exit 1; }
 done
-for unwanted in /dev/ umask /tmp xargs 'man quorvel' SYNOPSIS; do
+for unwanted in /dev/ umask /tmp xargs 'man quorvel' SYNOPSIS README apt-get Debian bench/; do
     if grep -qF -- "$unwanted" "$folder/quorvel.txt"; then
         echo "quorvel.txt holds Unix text: $unwanted"
         exit 1

@@ -52,6 +52,10 @@ struct RunOptions {
     // POSIX only: the console a pipe filled to the brim before the start,
     // which nobody reads before the end; nothing is collected.
     bool console_full = false;
+    // Windows only: written on the command line after the quoted words, as it
+    // is, for a program such as cmd that reads its command line by rules of
+    // its own.
+    std::string command_line_tail;
     // Linux only: the run may use one processor alone, the first of those the
     // tests may use, as under taskset -c 0.
     bool one_processor = false;

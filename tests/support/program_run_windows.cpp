@@ -12,7 +12,7 @@ namespace {
 
 constexpr int StartAttempts = 3;
 
-std::wstring wide_of(const std::string& text)
+std::wstring wide_of_utf8(const std::string& text)
 {
     if (text.empty()) {
         return {};
@@ -22,6 +22,48 @@ std::wstring wide_of(const std::string& text)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
+}
+
+// The three-byte form of a surrogate, as the program writes a name that
+// Windows may hold and UTF-8 proper cannot: ED, A0 to BF, and a continuation
+// byte, carrying the unit's low twelve bits.
+constexpr unsigned char SurrogateLead = 0xED;
+constexpr unsigned char FirstSurrogateMiddle = 0xA0;
+constexpr unsigned char LastSurrogateMiddle = 0xBF;
+constexpr unsigned char ContinuationMask = 0xC0;
+constexpr unsigned char ContinuationMark = 0x80;
+constexpr unsigned char ContinuationPayload = 0x3F;
+constexpr unsigned ContinuationBits = 6;
+constexpr wchar_t SurrogateUnitsBase = 0xD000;
+constexpr std::size_t SurrogateFormLength = 3;
+
+bool is_lone_surrogate_at(const std::string& text, std::size_t at)
+{
+    const auto byte = [&text](std::size_t index) { return static_cast<unsigned char>(text[index]); };
+    return at + SurrogateFormLength <= text.size() && byte(at) == SurrogateLead &&
+           byte(at + 1) >= FirstSurrogateMiddle && byte(at + 1) <= LastSurrogateMiddle &&
+           (byte(at + 2) & ContinuationMask) == ContinuationMark;
+}
+
+// UTF-8, where a lone surrogate may stand in its three-byte form (a name that
+// is no UTF-8 proper, which Windows takes all the same), as UTF-16.
+std::wstring wide_of(const std::string& text)
+{
+    std::wstring wide;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (!is_lone_surrogate_at(text, at)) {
+            continue;
+        }
+        wide += wide_of_utf8(text.substr(start, at - start));
+        const auto middle = static_cast<unsigned char>(text[at + 1]);
+        const auto last = static_cast<unsigned char>(text[at + 2]);
+        wide += static_cast<wchar_t>(SurrogateUnitsBase | ((middle & ContinuationPayload) << ContinuationBits) |
+                                     (last & ContinuationPayload));
+        start = at + SurrogateFormLength;
+        at += SurrogateFormLength - 1;
+    }
+    return wide + wide_of_utf8(text.substr(start));
 }
 
 // One argument as the program's command-line parser reads it back: in quotes
@@ -125,6 +167,10 @@ StartedRun start_process(const std::vector<std::string>& command, const RunOptio
     for (auto word = command.begin() + 1; word != command.end(); ++word) {
         command_line += L' ';
         command_line += quoted(wide_of(*word));
+    }
+    if (!options.command_line_tail.empty()) {
+        command_line += L' ';
+        command_line += wide_of(options.command_line_tail);
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

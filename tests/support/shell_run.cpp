@@ -16,7 +16,10 @@ StartedRun start_shell(const std::filesystem::path& directory, const std::string
     // The shell the system names, as the C library's system() takes it.
     const char* const named = std::getenv("ComSpec");
     const std::string cmd = named == nullptr ? "C:\\Windows\\System32\\cmd.exe" : named;
-    return start_process({cmd, "/c", script}, options);
+    // "/s /c" and the line in quotes: cmd drops the first and the last quote
+    // and runs what is between them as typed, quotes and all.
+    options.command_line_tail = "\"" + script + "\"";
+    return start_process({cmd, "/s", "/c"}, options);
 #else
     const char* const path = std::getenv("PATH");
     options.environment = {std::string("Q=") + QUORVEL_SHELL_PROGRAM,

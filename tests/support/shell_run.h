@@ -19,9 +19,9 @@ struct ShellResult {
 // launcher as the program.  On POSIX sh runs it, with $Q naming the program
 // and the program's folder first on PATH, so that "quorvel" is it (for an
 // emulated program, QUORVEL_SHELL_PROGRAM: a script that starts it through
-// the emulator).  On Windows "cmd /c" runs it, which finds the program only
-// where cmd looks and takes the line as it is, so the line must hold no double
-// quote.  What the line writes to standard output is the console.  The
+// the emulator).  On Windows "cmd /s /c" runs it, which finds the program only
+// where cmd looks and takes the line as it is, quotes and all, as typed at
+// cmd's prompt.  What the line writes to standard output is the console.  The
 // options' folder and environment are the shell's own; their other settings
 // apply.
 StartedRun start_shell(const std::filesystem::path& directory, const std::string& script, RunOptions options = {});

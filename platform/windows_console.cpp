@@ -1,0 +1,120 @@
+// Writing the standard streams on Windows: a console in UTF-16, anything else
+// byte for byte.
+#include "platform/windows_console.h"
+
+#include "platform/wide_text.h"
+#include "platform/windows_process.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <array>
+#include <limits>
+
+namespace quorvel::platform {
+
+namespace {
+
+// The units of one WriteConsoleW; the console's held bytes are a few
+// thousand at most, so a few calls.
+constexpr std::size_t UnitsPerWrite = 1024;
+
+// What each stream is, looked at on its first write (a standard handle stays
+// what it was at the start), and the UTF-8 sequence that the last write to a
+// console cut.  Each stream is written by one thread at a time: standard
+// output by whoever holds the console's write, standard error by the first
+// thread.
+struct StreamWriter {
+    bool looked = false;
+    bool console = false;
+    Utf16Stream text;
+};
+std::array<StreamWriter, 2> writers;
+
+StreamWriter& writer_of(Stream stream)
+{
+    return writers[stream == Stream::Output ? 0 : 1];
+}
+
+HANDLE handle_of(Stream stream)
+{
+    // A handle is a number the system gives; the pointer type only spells it.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    return reinterpret_cast<HANDLE>(standard_handle(stream));
+}
+
+DWORD chunk_of(std::size_t count)
+{
+    constexpr std::size_t Largest = std::numeric_limits<DWORD>::max();
+    return static_cast<DWORD>(count < Largest ? count : Largest);
+}
+
+// Only a console answers for its mode.
+bool is_console(HANDLE handle)
+{
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+bool write_bytes(HANDLE handle, const unsigned char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        DWORD written = 0;
+        if (WriteFile(handle, bytes, chunk_of(count), &written, nullptr) == 0 || written == 0) {
+            return false;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return true;
+}
+
+bool write_units(HANDLE handle, const char16_t* units, std::size_t count)
+{
+    while (count > 0) {
+        DWORD written = 0;
+        if (WriteConsoleW(handle, units, chunk_of(count), &written, nullptr) == 0 || written == 0) {
+            return false;
+        }
+        units += written;
+        count -= written;
+    }
+    return true;
+}
+
+void write_console(HANDLE handle, Utf16Stream& text, const unsigned char* bytes, std::size_t count)
+{
+    std::array<char16_t, UnitsPerWrite> units{};
+    while (count > 0) {
+        std::size_t taken = 0;
+        const std::size_t converted = text.convert(bytes, count, units.data(), units.size(), taken);
+        if (!write_units(handle, units.data(), converted)) {
+            return;
+        }
+        bytes += taken;
+        count -= taken;
+    }
+}
+
+}  // namespace
+
+void write_standard_stream(Stream stream, const unsigned char* bytes, std::size_t count)
+{
+    const HANDLE handle = handle_of(stream);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    StreamWriter& writer = writer_of(stream);
+    if (!writer.looked) {
+        writer.looked = true;
+        writer.console = is_console(handle);
+    }
+    if (writer.console) {
+        write_console(handle, writer.text, bytes, count);
+    } else {
+        // A stream that has gone away is no reason to stop converting.
+        (void)write_bytes(handle, bytes, count);
+    }
+}
+
+}  // namespace quorvel::platform

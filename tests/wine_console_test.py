@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""quorvel.exe under Wine with a terminal as its console, as a user's window
+is: Wine then gives the program a real console, which shows bytes in its own
+code page (437 here), so that UTF-8 written as bytes would show "café" as
+"caf├⌐".  The names must show in their own script, whatever the console's code
+page, and a file on standard error must still get the UTF-8 bytes as they are.
+
+Usage: wine_console_test.py EXAMPLES VERSION RUNNER... PROGRAM (full paths),
+where RUNNER... runs a Windows program (the build's Wine wrapper)."""
+
+import fcntl
+import os
+import pty
+import re
+import shutil
+import struct
+import sys
+import tempfile
+import termios
+
+EXAMPLES = sys.argv[1]
+VERSION = sys.argv[2]
+COMMAND = sys.argv[3:]
+
+# Wide and tall enough that nothing the runs show wraps or scrolls away.
+ROWS = 200
+COLUMNS = 2000
+# What the terminal shows around the console's lines: the cursor hidden and
+# shown, and the line ends Wine draws.
+ESCAPE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
+
+BANNER = f"Quorvel {VERSION}  --  UUTool to uucode converter"
+REPLACEMENT = "\ufffd".encode()
+# What the console's code page makes of the bytes of "é" and "日本".
+CODE_PAGE_GARBLE = ["├⌐".encode(), "µùÑµ£¼".encode()]
+
+
+def run_on_terminal(arguments, folder):
+    """Runs the program in the folder with a new terminal as standard input
+    and output, standard error in a file; gives its status, what the terminal
+    showed, and the bytes of standard error."""
+    errors_path = os.path.join(folder, "..", os.path.basename(folder) + ".errors")
+    pid, terminal = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        os.chdir(folder)
+        errors = os.open(errors_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        os.dup2(errors, 2)
+        os.execvp(COMMAND[0], COMMAND + arguments)
+    shown = b""
+    while True:
+        try:
+            got = os.read(terminal, 65536)
+        except OSError:
+            break
+        if not got:
+            break
+        shown += got
+    _, status = os.waitpid(pid, 0)
+    with open(errors_path, "rb") as errors:
+        return os.waitstatus_to_exitcode(status), shown, errors.read()
+
+
+def lines_shown(shown):
+    """The terminal's lines, with the cursor's escape sequences and CR gone."""
+    return ESCAPE.sub(b"", shown).replace(b"\r", b"").decode("utf-8", "replace").split("\n")
+
+
+def sample(folder, name):
+    shutil.copyfile(os.path.join(EXAMPLES, "sample.txt"), os.path.join(folder, name))
+
+
+def converted(folder, name):
+    with open(os.path.join(folder, name), "rb") as made, open(os.path.join(EXAMPLES, "sample.uue"), "rb") as wanted:
+        return made.read() == wanted.read()
+
+
+def names_in_their_script(folder):
+    """--each shows each file's name: "café" and "日本" as they are named."""
+    sample(folder, "café.txt")
+    sample(folder, "日本.txt")
+    status, shown, errors = run_on_terminal(["--each", "café.txt", "日本.txt"], folder)
+    problems = []
+    if status != 0:
+        problems.append(f"status {status} instead of 0")
+    expected = [BANNER, "café.txt: .", "日本.txt: ."]
+    if lines_shown(shown)[: len(expected)] != expected:
+        problems.append(f"the terminal showed {lines_shown(shown)!r} instead of {expected!r}")
+    problems += [f"the terminal showed the code page's {garble.decode()}" for garble in CODE_PAGE_GARBLE
+                 if garble in shown]
+    if errors != b"":
+        problems.append(f"standard error got {errors!r}")
+    for output in ("café.uue", "日本.uue"):
+        if not converted(folder, output):
+            problems.append(f"{output} does not hold the sample's conversion")
+    return problems
+
+
+def single_run_unchanged(folder):
+    """A run of its own shows the banner, the empty line and the dots as ever."""
+    sample(folder, "café.txt")
+    status, shown, errors = run_on_terminal(["café.txt", "résumé.uue"], folder)
+    problems = []
+    if status != 0:
+        problems.append(f"status {status} instead of 0")
+    expected = [BANNER, "", "."]
+    if lines_shown(shown)[: len(expected)] != expected:
+        problems.append(f"the terminal showed {lines_shown(shown)!r} instead of {expected!r}")
+    if errors != b"":
+        problems.append(f"standard error got {errors!r}")
+    if not converted(folder, "résumé.uue"):
+        problems.append("résumé.uue does not hold the sample's conversion")
+    return problems
+
+
+def cut_sequences_carried_over(folder):
+    """A name longer than the console holds (4,096 bytes) goes out in two
+    writes, cut inside a character for two of the three lengths before it:
+    the cut character shows whole, once, and standard error, a file, gets the
+    name's UTF-8 bytes as they are."""
+    problems = []
+    for before in ("", "a", "aa"):
+        # 1,400 euro signs of three bytes each, in a part too long for any
+        # file system: the name is shown, then refused with status 3.
+        name = before + "\u20ac" * 1400 + ".txt"
+        status, shown, errors = run_on_terminal(["--each", name], folder)
+        if status != 3:
+            problems.append(f"{len(before)} before: status {status} instead of 3")
+        shown_signs = shown.count("\u20ac".encode())
+        if shown_signs != 1400:
+            problems.append(f"{len(before)} before: the terminal showed {shown_signs} euro signs instead of 1400")
+        if REPLACEMENT in shown:
+            problems.append(f"{len(before)} before: the terminal showed U+FFFD")
+        start = b"quorvel: " + name.encode() + b": "
+        if not errors.startswith(start) or not errors.endswith(b"\n") or errors.count(b"\n") != 1:
+            problems.append(f"{len(before)} before: standard error got {errors[:40]!r}...{errors[-40:]!r}")
+    return problems
+
+
+def main():
+    cases = [names_in_their_script, single_run_unchanged, cut_sequences_carried_over]
+    failed = False
+    with tempfile.TemporaryDirectory() as work:
+        for case in cases:
+            folder = os.path.join(work, case.__name__)
+            os.mkdir(folder)
+            problems = case(folder)
+            if problems:
+                failed = True
+                print(f"FAILED {case.__name__}: " + "; ".join(problems))
+            else:
+                print(f"ok     {case.__name__}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
