@@ -28,10 +28,9 @@ constexpr std::array<Stream, 2> StandardStreams{Stream::Output, Stream::Error};
 
 constexpr DWORD ShareEverything = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-<<<<<<< HEAD
 constexpr std::int64_t TicksPerSecond = 10000000;
 constexpr std::int64_t NanosecondsPerTick = 100;
-=======
+
 constexpr wchar_t DevicePrefix[] = L"\\\\.\\";
 constexpr std::size_t DevicePrefixLength = sizeof DevicePrefix / sizeof(wchar_t) - 1;
 constexpr wchar_t PipeFolder[] = L"pipe\\";
@@ -41,7 +40,6 @@ constexpr std::size_t DriveLength = 2;
 
 // The full form of a name looked at, one name at a time.
 std::array<wchar_t, SystemNameRoom> full_look_name;
->>>>>>> windows
 
 HANDLE handle_of(File file)
 {
