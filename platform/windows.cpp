@@ -321,8 +321,8 @@ public:
 
     Outcome open_standard(Direction direction, File& file) override
     {
-        const HANDLE stream =
-            direction == Direction::Reading ? handle_of(File{standard_input_handle()}) : standard_stream_handle(Stream::Output);
+        const HANDLE stream = direction == Direction::Reading ? handle_of(File{standard_input_handle()})
+                                                              : standard_stream_handle(Stream::Output);
         if (stream == INVALID_HANDLE_VALUE) {
             return failure(ERROR_INVALID_HANDLE, direction);
         }
