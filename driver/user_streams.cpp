@@ -56,7 +56,7 @@ public:
     void put_name(std::string_view name, std::size_t share)
     {
         if (name.size() <= share || share <= Shortened.size()) {
-            put(name.substr(0, std::max(share, Shortened.size())));
+            put({name.data(), std::min(name.size(), std::max(share, Shortened.size()))});
             return;
         }
         const std::size_t kept = share - Shortened.size();
@@ -68,9 +68,10 @@ public:
         while (tail < name.size() && continues_character(name[tail])) {
             ++tail;
         }
-        put(name.substr(0, head));
+        // Cut where the loops above left them, never past the name's ends.
+        put({name.data(), head});
         put(Shortened);
-        put(name.substr(tail));
+        put({name.data() + tail, name.size() - tail});
     }
 
     [[nodiscard]] std::string_view line() const { return {error_line.data(), used_}; }
