@@ -4,6 +4,7 @@
 // the status says success.
 #include "support/bytes.h"
 #include "support/console_bytes.h"
+#include "support/emulated_program.h"
 #include "support/large_texts.h"
 #include "support/scratch_directory.h"
 #include "support/shell_run.h"
@@ -141,8 +142,13 @@ TEST_F(HostileShell, OutputInARemovedWorkingFolderIsPathNotFound)
         shell(directory_, "d=$(pwd) && mkdir gone && cd gone && rmdir \"$d/gone\" && \"$Q\" \"$d/in.txt\" out");
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("003", "0001:0002")))));
-    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
-              "quorvel: out: " + std::string(std::strerror(ENOENT)) + "\n");
+    std::string errors(result.errors.begin(), result.errors.end());
+    if (EmulatedProgram) {
+        // "$Q" is then a script that starts the emulator, and its own shell
+        // warns of the removed folder first.
+        errors.erase(0, errors.rfind("quorvel: "));
+    }
+    EXPECT_EQ(errors, "quorvel: out: " + std::string(std::strerror(ENOENT)) + "\n");
 }
 
 // "-" as the input is standard input as the shell gave it: a writer's lock on
