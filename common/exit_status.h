@@ -15,12 +15,14 @@ inline constexpr int Converted = 0;
 inline constexpr int Interrupted = 255;
 }  // namespace exit_status
 
-// One status the program ends with: its number, what --help says it means,
-// and the words standard error gives a failure of that number when the system
-// has none of its own (none for the two that are never told there).
+// One status the program ends with: its number, what --help says it means to
+// a Unix user and to a Windows user (who meets these failures in Windows'
+// words), and the words standard error gives a failure of that number when
+// the system has none of its own (none for the two that are never told there).
 struct ExitStatus {
     int number;
     std::string_view meaning;
+    std::string_view windows_meaning;
     std::string_view words;
 };
 
@@ -29,24 +31,31 @@ struct ExitStatus {
 // each system's own codes in; a critical error of a disk without a row here (151, 153 to 159)
 // comes only from Windows and is rare enough to go unlisted.
 inline constexpr ExitStatus ExitStatuses[] = {
-    {exit_status::Converted, "converted, or this help, the usage text or the version shown", ""},
-    {platform::dos_error::FileNotFound, "no such file", "no such file"},
-    {platform::dos_error::PathNotFound, "path not found", "path not found"},
-    {platform::dos_error::TooManyOpenFiles, "too many open files", "too many open files"},
-    {platform::dos_error::AccessDenied, "access denied, or the output would overwrite the input", "access denied"},
-    {platform::dos_error::InvalidHandle, "a closed standard stream", "invalid handle"},
-    {platform::dos_error::NotEnoughMemory, "not enough memory for the list of files of --each", "not enough memory"},
+    {exit_status::Converted, "converted, or this help, the usage text or the version shown",
+     "converted, or this help, the usage text or the version shown", ""},
+    {platform::dos_error::FileNotFound, "no such file", "file not found, or a pattern of --each matches no file",
+     "no such file"},
+    {platform::dos_error::PathNotFound, "path not found", "path not found, or a name holding * ? < > | or \"",
+     "path not found"},
+    {platform::dos_error::TooManyOpenFiles, "too many open files", "too many open files", "too many open files"},
+    {platform::dos_error::AccessDenied, "access denied, or the output would overwrite the input",
+     "access denied, or the output would overwrite the input", "access denied"},
+    {platform::dos_error::InvalidHandle, "a closed standard stream", "invalid handle: a standard handle closed",
+     "invalid handle"},
+    {platform::dos_error::NotEnoughMemory, "not enough memory for the list of files of --each",
+     "not enough memory for the list of files of --each", "not enough memory"},
     {platform::dos_error::SharingViolation, "the input or the output is locked by another run or program",
-     "sharing violation"},
+     "the input or the output is in use by another program or run", "sharing violation"},
     {platform::dos_error::InvalidParameter, "an unknown option, a name too many or none, or - in a batch",
-     "invalid parameter"},
-    {platform::dos_error::DiskFull, "disk full", "no room left on the device"},
-    {platform::dos_error::WriteProtected, "read-only file system", "write-protected"},
-    {platform::dos_error::DriveNotReady, "device not there", "the device is not there"},
-    {platform::dos_error::WriteFault, "device write fault", "write fault"},
-    {platform::dos_error::ReadFault, "device read fault", "read fault"},
-    {platform::dos_error::GeneralFailure, "any other failure", "failed"},
-    {exit_status::Interrupted, "interrupted, on Windows; elsewhere the run ends by the signal", ""},
+     "an unknown option, a name too many or none, or - in a batch", "invalid parameter"},
+    {platform::dos_error::DiskFull, "disk full", "the disk is full", "no room left on the device"},
+    {platform::dos_error::WriteProtected, "read-only file system", "the disk is write-protected", "write-protected"},
+    {platform::dos_error::DriveNotReady, "device not there", "the drive is not ready", "the device is not there"},
+    {platform::dos_error::WriteFault, "device write fault", "write fault", "write fault"},
+    {platform::dos_error::ReadFault, "device read fault", "read fault", "read fault"},
+    {platform::dos_error::GeneralFailure, "any other failure", "general failure, and any other error", "failed"},
+    {exit_status::Interrupted, "interrupted, on Windows; elsewhere the run ends by the signal",
+     "interrupted by Ctrl-C or Ctrl-Break", ""},
 };
 
 }  // namespace quorvel

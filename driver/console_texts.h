@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/exit_status.h"
 #include "driver/version.h"
 
 #include <cstddef>
@@ -62,11 +63,69 @@ inline constexpr std::string_view HelpText =
 inline constexpr std::string_view HelpStatusIndent = "  ";
 inline constexpr std::size_t HelpStatusDigits = 3;
 inline constexpr std::string_view HelpStatusGap = "  ";
-inline constexpr std::string_view HelpStatusEnd = "\n";
 inline constexpr std::string_view HelpAfterStatuses =
     "\n"
     "Every failure is also told on standard error as \"quorvel: NAME: reason\".\n"
     "The manual: man quorvel.\n";
+
+// For --help on Windows: the same options, with CR LF line ends, cmd's ways
+// in the examples, Windows' words for the statuses, and the guide that comes
+// with the program where Unix has its manual page.
+inline constexpr std::string_view WindowsHelpText =
+    "Usage: quorvel [OPTION]... INPUT [OUTPUT]\r\n"
+    "       quorvel [OPTION]... --each FILE...\r\n"
+    "       quorvel [OPTION]... --files-from LIST [FILE]...\r\n"
+    "       quorvel /? | --help | --version\r\n"
+    "\r\n"
+    "Converts text written by UUTool, a Macintosh uuencoder, into standard\r\n"
+    "uuencode text with CR LF line ends that any uudecode accepts.  INPUT is\r\n"
+    "only read.  Without OUTPUT, the output is named after the input, its\r\n"
+    "extension (from the first dot of the file name) replaced by .uue.  A -\r\n"
+    "as INPUT is standard input, as OUTPUT standard output; - alone is both.\r\n"
+    "Options may come anywhere before --; short ones may be grouped (-qk).\r\n"
+    "\r\n"
+    "  -q, --quiet        show nothing on standard output: no banner, dots or\r\n"
+    "                     report; failures are still told on standard error\r\n"
+    "  -k, --keep-date    give the output the input's modification time\r\n"
+    "      --each FILE... convert each FILE to its own .uue, in one run; * and ?\r\n"
+    "                     in a FILE's own name match the folder's files, hidden\r\n"
+    "                     and system files left out; nothing is touched when two\r\n"
+    "                     inputs would make the same output\r\n"
+    "      --files-from LIST, --files-from=LIST\r\n"
+    "                     convert, as --each does, the files that LIST names, one\r\n"
+    "                     a line (- reads the list from standard input)\r\n"
+    "      --null         the names of LIST end in NUL\r\n"
+    "  -h, --help         show this help and stop\r\n"
+    "  -V, --version      show the version and the licence and stop\r\n"
+    "      --             end the options: every word after it is a name\r\n"
+    "  /?                 as the first word: show the usage text and the banner\r\n"
+    "\r\n"
+    "Examples, in cmd or PowerShell:\r\n"
+    "  quorvel PIC.HQX              write PIC.uue\r\n"
+    "  quorvel -qk PIC.HQX out.uue  write out.uue quietly, with PIC.HQX's date\r\n"
+    "  quorvel --each *.TXT         convert A.TXT to A.uue, B.TXT to B.uue, ...\r\n"
+    "  quorvel --each *.*           convert every file of this folder\r\n"
+    "  quorvel PIC.TXT NUL          convert, and throw the output away\r\n"
+    "  quorvel --files-from names.lst\r\n"
+    "                               convert each file that names.lst names\r\n"
+    "  quorvel -- -q.TXT            convert the file named -q.TXT\r\n"
+    "\r\n"
+    "Exit status (with --each, the first failure's number):\r\n";
+inline constexpr std::string_view WindowsHelpAfterStatuses =
+    "\r\n"
+    "Every failure is also told on standard error as \"quorvel: NAME: reason\".\r\n"
+    "The guide: quorvel.txt, which comes with quorvel.exe.\r\n";
+
+// One system's help: the text before the statuses, how each status's line
+// ends and which of its meanings it shows, and the text after them.
+struct HelpTexts {
+    std::string_view before_statuses;
+    std::string_view status_end;
+    std::string_view ExitStatus::*meaning;
+    std::string_view after_statuses;
+};
+inline constexpr HelpTexts UnixHelp{HelpText, "\n", &ExitStatus::meaning, HelpAfterStatuses};
+inline constexpr HelpTexts WindowsHelp{WindowsHelpText, "\r\n", &ExitStatus::windows_meaning, WindowsHelpAfterStatuses};
 
 // On standard error, after the word of a command line that is refused.
 inline constexpr std::string_view UnknownOptionWords = "not an option; quorvel --help lists them";

@@ -6,6 +6,7 @@
 #include "driver/console_texts.h"
 #include "driver/file_conversion.h"
 #include "platform/dos_error.h"
+#include "platform/platform.h"
 
 #include <array>
 
@@ -17,8 +18,14 @@ constexpr int DecimalBase = 10;
 static_assert(BannerText.size() + AfterBanner.size() <= Console::HeldBytes,
               "the banner must wait in the console until the files are compared with standard output");
 
+// This system's help: a Windows user meets the statuses in Windows' words.
+constexpr const HelpTexts& system_help()
+{
+    return platform::ThisSystemsWays == platform::UserWays::Windows ? WindowsHelp : UnixHelp;
+}
+
 // A status of --help's list: "  101  disk full", the numbers right-aligned.
-void show_status_line(Console& console, const ExitStatus& status)
+void show_status_line(Console& console, const ExitStatus& status, const HelpTexts& help)
 {
     std::array<char, HelpStatusDigits> digits{};
     digits.fill(' ');
@@ -31,17 +38,18 @@ void show_status_line(Console& console, const ExitStatus& status)
     console.show(HelpStatusIndent);
     console.show({digits.data(), digits.size()});
     console.show(HelpStatusGap);
-    console.show(status.meaning);
-    console.show(HelpStatusEnd);
+    console.show(status.*help.meaning);
+    console.show(help.status_end);
 }
 
 void show_help(Console& console)
 {
-    console.show(HelpText);
+    const HelpTexts& help = system_help();
+    console.show(help.before_statuses);
     for (const ExitStatus& status : ExitStatuses) {
-        show_status_line(console, status);
+        show_status_line(console, status, help);
     }
-    console.show(HelpAfterStatuses);
+    console.show(help.after_statuses);
 }
 
 // Standard output sent into a file the user named is no place for the usage

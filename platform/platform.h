@@ -34,6 +34,15 @@ inline constexpr bool DosFolderSeparators = true;
 inline constexpr bool DosFolderSeparators = false;
 #endif
 
+// Whose ways the user's texts follow: a Unix tool's (LF line ends, a manual
+// page) or a Windows program's (CR LF, its guide beside it, Windows' words).
+enum class UserWays { Unix, Windows };
+#if defined(_WIN32)
+inline constexpr UserWays ThisSystemsWays = UserWays::Windows;
+#else
+inline constexpr UserWays ThisSystemsWays = UserWays::Unix;
+#endif
+
 // Whether names that differ only in the case of their letters are one file.
 #if defined(_WIN32)
 inline constexpr bool NamesIgnoreCase = true;

@@ -47,7 +47,8 @@ TEST_F(EndToEnd, UsageTouchesNoFile)
     }
 }
 
-TEST_F(EndToEnd, HelpIsAUnixHelpText)
+// A Unix tool's help on POSIX; on Windows CR LF, cmd's ways and Windows' words.
+TEST_F(EndToEnd, HelpIsThisSystemsHelpText)
 {
     for (const auto& arguments : std::vector<std::vector<std::string>>{{"--help"}, {"--help", "x", "y", "z"}}) {
         const RunResult result = run(arguments);

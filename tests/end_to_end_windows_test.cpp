@@ -256,6 +256,29 @@ TEST_F(WindowsEndToEnd, PatternAfterADriveMatchesInItsCurrentFolder)
     EXPECT_EQ(hex(read_file(at("a.uue"))), hex(text("K!:\r\n`\r\n")));
 }
 
+// The help's and the guide's list: cmd's "dir /b /s" writes full names, one
+// a line ending in CR LF, and each is converted; a list in UTF-16, as
+// PowerShell 5's ">" writes one, is refused before any file is touched.
+TEST_F(WindowsEndToEnd, ListWrittenByDirIsConvertedAndOneInUtf16Refused)
+{
+    write_file(at("A.TXT"), text("Kaz\r`\r"));
+    write_file(at("B.TXT"), text("Kaz\r`\r"));
+    fs::copy_file(fs::u8path(QUORVEL_BINARY), at("quorvel.exe"));
+    const ShellResult result = shell(directory_, "dir /b /s *.TXT > names.lst && quorvel.exe --files-from names.lst");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(text(Banner + full("A.TXT") + ": \r\n" + full("B.TXT") + ": \r\n")));
+    EXPECT_EQ(hex(read_file(at("A.uue"))), hex(text("K!:\r\n`\r\n")));
+    EXPECT_EQ(hex(read_file(at("B.uue"))), hex(text("K!:\r\n`\r\n")));
+
+    write_file(at("wide.lst"), text(std::string("C\0.\0T\0X\0T\0\r\0\n\0", 14)));
+    write_file(at("C.TXT"), text("Kaz\r`\r"));
+    const RunResult wide = run({"--files-from", "wide.lst"});
+    EXPECT_EQ(wide.status, 87);
+    EXPECT_EQ(std::string(wide.errors.begin(), wide.errors.end()),
+              "quorvel: wide.lst: holds a NUL byte: do its names end in NUL? then add --null\n");
+    EXPECT_FALSE(fs::exists(at("C.uue")));
+}
+
 // Only the last part of a name holds a pattern: one in a folder's part is a
 // name no file can have.
 TEST_F(WindowsEndToEnd, WildcardInAFolderPartIsPathNotFound)

@@ -72,7 +72,7 @@ TEST_F(ExitStatuses, HelpListsEveryStatus)
 {
     const RunResult result = run({"--help"});
     ASSERT_EQ(result.status, 0);
-    const std::string statuses = section(text_of(result.console), "\nExit status", "\n\n");
+    const std::string statuses = section(text_of(result.console), "\nExit status", "\nEvery failure");
     EXPECT_EQ(listed_numbers(statuses, std::regex(R"(\n +(\d+)  [a-z])")), EveryStatus);
 }
 
