@@ -119,16 +119,6 @@ RunFailure convert_open_files(Console& console, InputFile& input, OutputFile& ou
     return convert_on_one_thread(console, input, output, at_end ? static_cast<ConsoleTurn&>(callers_turn) : every_call);
 }
 
-// The names that are names: null for a standard stream or a name not made.
-void silence_if_named(UserStreams& streams, const char* input_name, const char* output_name)
-{
-    for (const char* name : {input_name, output_name}) {
-        if (name != nullptr) {
-            streams.silence_if_named(name);
-        }
-    }
-}
-
 }  // namespace
 
 ShownOnInterrupt::ShownOnInterrupt(Console& console)
@@ -170,8 +160,8 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const Fi
         // has looked at all its names before its first file.  Not before the
         // files are opened: on Windows a look at a pipe's name would take the
         // one connection it offers.
-        silence_if_named(streams, job.from_standard_input ? nullptr : job.input_name,
-                         job.to_standard_output ? nullptr : output_name);
+        streams.silence_if_named(job.from_standard_input ? nullptr : job.input_name);
+        streams.silence_if_named(job.to_standard_output ? nullptr : output_name);
     }
     if (failure.failed()) {
         // In a batch the user typed the input alone: an output is told with it.

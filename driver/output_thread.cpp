@@ -73,7 +73,8 @@ void OutputThread::run()
         while (stored_ == handed_ && !closing_) {
             signal_if(reader_due);
             writer_sleeps_ = true;
-            platform::wait_shared(WriterSleepMilliseconds);
+            // A signal or the time: either way the ring is looked at again.
+            (void)platform::wait_shared(WriterSleepMilliseconds);
             writer_sleeps_ = false;
         }
         if (stored_ == handed_) {
@@ -170,7 +171,8 @@ void OutputThread::sleep_until_stored(std::uint64_t blocks)
     reader_waits_for_ = blocks;
     bool writer_due = writer_to_wake();
     signal_if(writer_due);
-    platform::wait_shared(ReaderSleepMilliseconds);
+    // A signal or the time: either way the caller looks at the ring again.
+    (void)platform::wait_shared(ReaderSleepMilliseconds);
     reader_sleeps_ = false;
 }
 

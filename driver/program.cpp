@@ -54,13 +54,11 @@ void show_help(Console& console)
 
 // Standard output sent into a file the user named is no place for the usage
 // text either, although nothing else is touched.
-void silence_if_named(UserStreams& streams, const platform::Arguments& arguments)
+void silence_if_any_named(UserStreams& streams, const platform::Arguments& arguments)
 {
     CommandLineNames names(arguments);
     for (const char* name = names.next(); name != nullptr; name = names.next()) {
-        if (!is_standard_stream(name)) {
-            streams.silence_if_named(name);
-        }
+        streams.silence_if_named(is_standard_stream(name) ? nullptr : name);
     }
 }
 
@@ -96,7 +94,7 @@ std::string_view refusal_words(Refusal refusal)
 // standard error the word that is wrong and why.
 int refuse_command_line(UserStreams& streams, const platform::Arguments& arguments, const CommandLine& line)
 {
-    silence_if_named(streams, arguments);
+    silence_if_any_named(streams, arguments);
     streams.console().show(UsageText);
     streams.console().show(BannerText);
     streams.console().write_out();

@@ -181,7 +181,7 @@ bool UserStreams::silence_if_one_of(const platform::FileFacts& file)
 void UserStreams::silence_if_named(const char* name)
 {
     platform::FileFacts facts;
-    if (!system_.look_at_name(name, facts).failed()) {
+    if (name != nullptr && !system_.look_at_name(name, facts).failed()) {
         (void)silence_if_one_of(facts);
     }
 }

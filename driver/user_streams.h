@@ -34,7 +34,8 @@ public:
 
     // True when either stream is the file.
     bool silence_if_one_of(const platform::FileFacts& file);
-    // The same for what the name reaches now, looked at without opening it.
+    // The same for what the name reaches now, looked at without opening it;
+    // nothing for no name (a standard stream, or an output never named).
     void silence_if_named(const char* name);
 
     // The report on the console, after what it holds, and the line on

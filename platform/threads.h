@@ -33,7 +33,7 @@ void unlock_shared();
 // what it waits for, as a wait may also end for no reason.  False when the
 // time ran out: a signal that never comes only slows the threads down, so
 // that is how a lost one can be seen.
-bool wait_shared(unsigned milliseconds);
+[[nodiscard]] bool wait_shared(unsigned milliseconds);
 
 // Wakes the other thread if it waits.
 void signal_shared();
