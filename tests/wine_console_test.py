@@ -137,8 +137,29 @@ def cut_sequences_carried_over(folder):
     return problems
 
 
+def help_on_the_console(folder):
+    """--help on a real console: the Windows help, whole, its first and last
+    lines as a Windows user reads them."""
+    status, shown, errors = run_on_terminal(["--help"], folder)
+    problems = []
+    if status != 0:
+        problems.append(f"status {status} instead of 0")
+    lines = [line.rstrip() for line in lines_shown(shown)]
+    for wanted in ["Usage: quorvel [OPTION]... INPUT [OUTPUT]", "       quorvel /? | --help | --version",
+                   "   32  the input or the output is in use by another program or run",
+                   "The guide: quorvel.txt, which comes with quorvel.exe."]:
+        if wanted not in lines:
+            problems.append(f"the terminal showed no line {wanted!r}")
+    if "The manual: man quorvel." in lines:
+        problems.append("the terminal showed the manual page's line")
+    if errors != b"":
+        problems.append(f"standard error got {errors!r}")
+    return problems
+
+
 def main():
-    cases = [names_in_their_script, single_run_unchanged, cut_sequences_carried_over]
+    cases = [names_in_their_script, single_run_unchanged, cut_sequences_carried_over,
+             help_on_the_console]
     failed = False
     with tempfile.TemporaryDirectory() as work:
         for case in cases:
