@@ -43,10 +43,15 @@ enum ConsoleWriteState : int { Idle, Writing, InterruptWaiting, Ending };
 std::atomic<int> console_write{Idle};
 std::atomic<DWORD> ending_thread{0};
 
+// How long an interrupt waits for a console write under way to end, so that
+// its last word comes after it.  A console that nobody reads may never take
+// the write: the run then ends without the last word, which nobody would see.
+constexpr DWORD LastWordWaitMilliseconds = 1000;
+
 // Added after the handler that ends the process, so called before it: it says
 // its last word and lets that handler go on.  While the console is being
 // written, the end of that write ends the process instead, and this thread
-// waits for it.
+// waits for it, for a while.
 BOOL WINAPI say_last_word(DWORD event)
 {
     const Task hook = interrupt_hook;
@@ -57,6 +62,12 @@ BOOL WINAPI say_last_word(DWORD event)
     int seen = Idle;
     if (!console_write.compare_exchange_strong(seen, Ending) && seen == Writing &&
         console_write.compare_exchange_strong(seen, InterruptWaiting)) {
+        Sleep(LastWordWaitMilliseconds);
+        // Unless the write's end has taken the ending over meanwhile.
+        int still_waiting = InterruptWaiting;
+        if (console_write.compare_exchange_strong(still_waiting, Ending)) {
+            end_as_interrupted();
+        }
         Sleep(INFINITE);
     }
     hook(interrupt_context);

@@ -3,6 +3,7 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/end_to_end_cases.h"
+#include "support/large_texts.h"
 #include "support/program_run.h"
 #include "support/scratch_directory.h"
 #include "support/shell_run.h"
@@ -699,6 +700,19 @@ bool send_to_console(DWORD event)
     return sent;
 }
 
+// A console of the test's own, which the program shares; the test's standard
+// handles stay where they were.
+bool console_of_our_own()
+{
+    const HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE standard_error = GetStdHandle(STD_ERROR_HANDLE);
+    FreeConsole();
+    const bool console_made = AllocConsole() != 0;
+    SetStdHandle(STD_OUTPUT_HANDLE, standard_output);
+    SetStdHandle(STD_ERROR_HANDLE, standard_error);
+    return console_made;
+}
+
 struct InterruptCase {
     const char* name;
     DWORD event;
@@ -717,15 +731,7 @@ TEST_P(Interrupt, EndsAtOnceWithStatus255AndNoMessage)
     if (c.older_file) {
         write_file(at("out"), text("an older conversion\r\n"));
     }
-    // A console of the test's own, which the program shares; the test's
-    // standard handles stay where they were.
-    const HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
-    const HANDLE standard_error = GetStdHandle(STD_ERROR_HANDLE);
-    FreeConsole();
-    const bool console_made = AllocConsole() != 0;
-    SetStdHandle(STD_OUTPUT_HANDLE, standard_output);
-    SetStdHandle(STD_ERROR_HANDLE, standard_error);
-    if (!console_made) {
+    if (!console_of_our_own()) {
         GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
     }
     FedInput input;
@@ -762,6 +768,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, Interrupt,
                                            InterruptCase{"CtrlBreak", CTRL_BREAK_EVENT, false},
                                            InterruptCase{"CtrlBreakLeavesTheOlderFile", CTRL_BREAK_EVENT, true}),
                          CaseName());
+
+// Whether the console's pipe holds bytes and has stopped taking more while the
+// run goes on: its writer waits in a write.  Looked at for at most a minute.
+bool console_waits_full(const StartedRun& started)
+{
+    constexpr int Looks = 1200;
+    constexpr int UnchangedLooks = 10;
+    DWORD held = 0;
+    int unchanged = 0;
+    for (int look = 0; look < Looks && unchanged < UnchangedLooks; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        DWORD now = 0;
+        if (PeekNamedPipe(reinterpret_cast<HANDLE>(started.console), nullptr, 0, nullptr, &now, nullptr) == 0 ||
+            WaitForSingleObject(reinterpret_cast<HANDLE>(started.process), 0) == WAIT_OBJECT_0) {
+            return false;
+        }
+        unchanged = now > 0 && now == held ? unchanged + 1 : 0;
+        held = now;
+    }
+    return unchanged == UnchangedLooks;
+}
+
+// A console that nobody reads fills up and the run waits in its write; Ctrl-C
+// must end it all the same, at once, with 255 and no last word, and the
+// output it made is removed.  Each of the 2,200,000 lines of one grave
+// accent recodes the one before it: 137,500 dots, more than a pipe holds.
+TEST_F(WindowsEndToEnd, CtrlCEndsTheRunWhileTheConsoleIsAFullPipe)
+{
+    if (!console_of_our_own()) {
+        GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";
+    }
+    constexpr std::size_t Lines = 2200000;
+    write_file(at("dots.txt"), bytes_of(grave_accent_lines(Lines)));
+    const StartedRun started = start({"dots.txt", "dots.uue"});
+    ASSERT_TRUE(console_waits_full(started)) << "the run ended before its console was full";
+    ASSERT_TRUE(send_to_console(CTRL_C_EVENT));
+    constexpr DWORD EndWithin = 20000;
+    const bool ended = WaitForSingleObject(reinterpret_cast<HANDLE>(started.process), EndWithin) == WAIT_OBJECT_0;
+    if (!ended) {
+        TerminateProcess(reinterpret_cast<HANDLE>(started.process), 1);
+    }
+    const RunResult result = finish_program(started);
+    ASSERT_TRUE(ended) << "the run did not end after Ctrl-C";
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "") << "a message on standard error";
+    EXPECT_FALSE(fs::exists(at("dots.uue"))) << "the output made by the run was left";
+}
 
 }  // namespace
 }  // namespace quorvel::testing
