@@ -9,6 +9,7 @@
 #include "platform/windows_looks.h"
 #include "platform/windows_names.h"
 #include "platform/windows_process.h"
+#include "platform/windows_writes.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <cwchar>
 #include <limits>
+#include <type_traits>
 
 namespace quorvel::platform {
 
@@ -37,6 +39,7 @@ static_assert(EntryRoom == SystemNameRoom * sizeof(wchar_t), "a place holds any 
 // A pattern's last part, in UTF-16; its match as the batch is given it.
 std::array<wchar_t, SystemNameRoom> pattern_part;
 std::array<char, LongestName> match_name;
+static_assert(std::is_same_v<DWORD, StoreCount>, "the loop over short writes counts as the calls do");
 
 Outcome failure(DWORD code, Direction direction)
 {
@@ -300,18 +303,20 @@ public:
 
     Outcome write_all(File file, const unsigned char* bytes, std::size_t count) override
     {
-        while (count > 0) {
-            DWORD stored = 0;
-            if (WriteFile(handle_of(file), bytes, chunk_of(count), &stored, nullptr) == 0) {
-                return last_failure(Direction::Writing);
-            }
-            if (stored == 0) {
-                return {dos_error::DiskFull, 0, false};
-            }
-            bytes += stored;
-            count -= stored;
+        const HANDLE handle = handle_of(file);
+        const WriteEnd end =
+            write_whole(bytes, count, [handle](const unsigned char* units, DWORD units_count, DWORD& stored) {
+                return WriteFile(handle, units, units_count, &stored, nullptr) != 0;
+            });
+        switch (end) {
+        case WriteEnd::Whole:
+            return Succeeded;
+        case WriteEnd::StoredNothing:
+            return {dos_error::DiskFull, 0, false};
+        case WriteEnd::Failed:
+            break;
         }
-        return Succeeded;
+        return last_failure(Direction::Writing);
     }
 
     Outcome close(File file, Direction direction) override

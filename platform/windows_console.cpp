@@ -4,12 +4,12 @@
 
 #include "platform/wide_text.h"
 #include "platform/windows_process.h"
+#include "platform/windows_writes.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <array>
-#include <limits>
 
 namespace quorvel::platform {
 
@@ -43,12 +43,6 @@ HANDLE handle_of(Stream stream)
     return reinterpret_cast<HANDLE>(standard_handle(stream));
 }
 
-DWORD chunk_of(std::size_t count)
-{
-    constexpr std::size_t Largest = std::numeric_limits<DWORD>::max();
-    return static_cast<DWORD>(count < Largest ? count : Largest);
-}
-
 // Only a console answers for its mode.
 bool is_console(HANDLE handle)
 {
@@ -58,28 +52,16 @@ bool is_console(HANDLE handle)
 
 bool write_bytes(HANDLE handle, const unsigned char* bytes, std::size_t count)
 {
-    while (count > 0) {
-        DWORD written = 0;
-        if (WriteFile(handle, bytes, chunk_of(count), &written, nullptr) == 0 || written == 0) {
-            return false;
-        }
-        bytes += written;
-        count -= written;
-    }
-    return true;
+    return write_whole(bytes, count, [handle](const unsigned char* units, DWORD units_count, DWORD& written) {
+               return WriteFile(handle, units, units_count, &written, nullptr) != 0;
+           }) == WriteEnd::Whole;
 }
 
 bool write_units(HANDLE handle, const char16_t* units, std::size_t count)
 {
-    while (count > 0) {
-        DWORD written = 0;
-        if (WriteConsoleW(handle, units, chunk_of(count), &written, nullptr) == 0 || written == 0) {
-            return false;
-        }
-        units += written;
-        count -= written;
-    }
-    return true;
+    return write_whole(units, count, [handle](const char16_t* from, DWORD units_count, DWORD& written) {
+               return WriteConsoleW(handle, from, units_count, &written, nullptr) != 0;
+           }) == WriteEnd::Whole;
 }
 
 void write_console(HANDLE handle, Utf16Stream& text, const unsigned char* bytes, std::size_t count)

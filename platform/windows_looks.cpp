@@ -81,8 +81,7 @@ bool identity_of(HANDLE handle, DiskIdentity& disk)
     const DWORD ordinary_error = GetLastError();
     FILE_ID_INFO id{};
     if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id) != 0) {
-        disk.identity = {disk.volume_known ? id.VolumeSerialNumber : UnknownVolume,
-                         folded_file_id(id.FileId.Identifier)};
+        disk.identity = identity_from_file_id(disk.volume_known, id.VolumeSerialNumber, id.FileId.Identifier);
         return true;
     }
     if (!disk.volume_known) {
@@ -142,6 +141,11 @@ HANDLE opened_for_a_look(const wchar_t* name)
 }
 
 }  // namespace
+
+FileIdentity identity_from_file_id(bool volume_known, std::uint64_t volume, const unsigned char* identifier)
+{
+    return {volume_known ? volume : UnknownVolume, folded_file_id(identifier)};
+}
 
 FileTime file_time_from_ticks(std::int64_t ticks)
 {

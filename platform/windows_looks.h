@@ -40,6 +40,11 @@ struct DiskIdentity {
 // 64-bit index the program compares.
 std::uint64_t folded_file_id(const unsigned char* identifier);
 
+// The identity of FileIdInfo's answer: its volume serial number only when the
+// ordinary call told the volume too (Wine's handles of Unix descriptors give
+// a FileIdInfo without one), its 128-bit id folded.
+FileIdentity identity_from_file_id(bool volume_known, std::uint64_t volume, const unsigned char* identifier);
+
 // The identity that a file is compared by, beside a standard stream in a
 // file: the stream's volume unknown and the index the same, the file takes
 // the stream's unknown volume, so that the console is kept out of it.

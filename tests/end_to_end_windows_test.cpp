@@ -12,7 +12,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,6 +38,45 @@ fs::path path_of(const std::string& utf8)
 std::string utf8_of(const fs::path& path)
 {
     return path.u8string();
+}
+
+// The system's own words for an error, as a line shows them: in UTF-8, without
+// the full stop and line end that end its sentence.
+std::string system_words(DWORD error)
+{
+    std::array<wchar_t, 512> words{};
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                  words.data(), static_cast<DWORD>(words.size()), nullptr);
+    while (length > 0 && std::wcschr(L"\r\n. ", words[length - 1]) != nullptr) {
+        --length;
+    }
+    return utf8_of(fs::path(std::wstring(words.data(), length)));
+}
+
+constexpr unsigned HighHalfShift = 32;
+
+// A file's time of last write in the system's ticks of 100 ns since 1601,
+// which the C++ library of MinGW tells only to the second.
+std::uint64_t write_ticks(const fs::path& file)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data) == 0) {
+        return 0;
+    }
+    return (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << HighHalfShift) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool set_write_ticks(const fs::path& file, std::uint64_t ticks)
+{
+    const HANDLE handle =
+        CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> HighHalfShift)};
+    const bool set = SetFileTime(handle, nullptr, nullptr, &time) != 0;
+    CloseHandle(handle);
+    return set;
 }
 
 // The input of a run that the test feeds itself: a named pipe, which the
@@ -194,6 +236,20 @@ TEST_F(WindowsEndToEnd, NullDeviceTakesTheOutput)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(result.console), hex(banner_and("\r\n")));
     EXPECT_EQ(entries(), std::set<std::string>{"in.txt"});
+}
+
+// Windows opens no folder as a file: the folder named as the input is refused
+// by the system itself, in its own words for "access denied", and is not
+// held open meanwhile.
+TEST_F(WindowsEndToEnd, FolderAsTheInputIsRefusedInTheSystemsWords)
+{
+    fs::create_directory(at("dir.txt"));
+    const RunResult result = run({"dir.txt"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("005", OpenInput))));
+    const std::string errors(result.errors.begin(), result.errors.end());
+    EXPECT_EQ(errors, "quorvel: dir.txt: " + system_words(ERROR_ACCESS_DENIED) + "\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"dir.txt"});
 }
 
 // The longest part that any Windows file system takes is 255 characters: a
@@ -431,6 +487,20 @@ TEST_F(WindowsEndToEnd, ReadOnlyInputIsConverted)
     const RunResult result = run({"in.txt", "out"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
+}
+
+// -k gives the output the input's time to the system's 100 ns, its fraction
+// of a second included: 2021-03-04 05:06:07.1234567 UTC.
+TEST_F(WindowsEndToEnd, KeepDateKeepsTheTimeTo100Nanoseconds)
+{
+    constexpr std::uint64_t Ticks = 132593079671234567U;
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    ASSERT_TRUE(set_write_ticks(at("in.txt"), Ticks));
+    const RunResult result = run({"-k", "in.txt"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(read_file(at("in.uue"))), hex(text("K!:\r\n`\r\n")));
+    EXPECT_EQ(write_ticks(at("in.uue")), Ticks);
+    EXPECT_EQ(write_ticks(at("in.txt")), Ticks);
 }
 
 // --- standard output sent into one of the files ----------------------------------

@@ -8,6 +8,7 @@
 #include "platform/windows_looks.h"
 #include "platform/windows_names.h"
 #include "platform/windows_process.h"
+#include "platform/windows_writes.h"
 #include "support/bytes.h"
 #include "support/name_cases.h"
 #include "support/scratch_directory.h"
@@ -119,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TwoByte", u"caf\u00e9.txt", "caf\xc3\xa9.txt"},
         TextCase{"ThreeByte", u"\u65e5\u672c.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"},
         TextCase{"LastOfEachLength", u"\u007f\u07ff\uffff", "\x7f\xdf\xbf\xef\xbf\xbf"},
+        TextCase{"FirstOfEachLength", u"\u0080\u0800\U00010000", "\xc2\x80\xe0\xa0\x80\xf0\x90\x80\x80"},
         TextCase{"SurrogatePair", u"\U0001F600", "\xf0\x9f\x98\x80"},
         TextCase{"LastCodePoint", u"\U0010FFFF", "\xf4\x8f\xbf\xbf"},
         TextCase{"LoneHighSurrogate", std::u16string{u'a', char16_t{0xD83D}, u'b'},
@@ -145,6 +147,15 @@ TEST_P(NotUtf8, IsRefused)
     EXPECT_EQ(platform::utf16_from_utf8(GetParam().bytes.c_str(), units.data(), units.size()), units.size());
 }
 
+// Refused for want of room, the text writes nothing past it, not even its NUL:
+// a unit after the room keeps its value.
+TEST(WideTextRoom, NothingIsWrittenPastTheRoom)
+{
+    std::u16string units(3, u'x');
+    EXPECT_EQ(platform::utf16_from_utf8("ab", units.data(), 2), 2U);
+    EXPECT_EQ(units[2], u'x');
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotUtf8,
     ::testing::Values(BadTextCase{"StrayContinuation", "a\x80"}, BadTextCase{"CutSequence", "\xc3"},
@@ -152,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                       "a"},
                       BadTextCase{"OverlongSlash", "\xc0\xaf"}, BadTextCase{"OverlongThreeByte", "\xe0\x80\xaf"},
                       BadTextCase{"BeyondUnicode", "\xf4\x90\x80\x80"},
-                      BadTextCase{"FiveByteLead", "\xf8\x88\x80\x80\x80"}, BadTextCase{"ByteFF", "\xff"}),
+                      BadTextCase{"FiveByteLead", "\xf8\x88\x80\x80\x80"}, BadTextCase{"ByteFF", "\xff"},
+                      // F8 leads no sequence, even one whose bits would make a code point.
+                      BadTextCase{"F8LeadWithThreeMore", "\xf8\x90\x80\x80"}),
     CaseName());
 
 // The console's bytes as UTF-16, in pieces cut anywhere: whatever the cut,
@@ -230,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamedTextCase{"BrokenOffByALead", "\xe6\xc3\xa9", u"\ufffd\u00e9"},
                       StreamedTextCase{"Overlong", "\xc0\xaf.", u"\ufffd."},
                       StreamedTextCase{"BeyondUnicode", "\xf4\x90\x80\x80.", u"\ufffd."},
-                      StreamedTextCase{"NoLead", "\xff\xf8.", u"\ufffd\ufffd."}),
+                      StreamedTextCase{"NoLead", "\xff\xf8.", u"\ufffd\ufffd."},
+                      StreamedTextCase{"F8LeadWithThreeMore", "\xf8\x90\x80\x80", u"\ufffd\ufffd\ufffd\ufffd"}),
     CaseName());
 
 // A sequence that the piece cuts is held back, not shown half: the next piece
@@ -262,6 +276,85 @@ TEST(Utf16StreamRoom, TakesNoMoreBytesThanTheRoomFits)
         left -= taken;
     }
     EXPECT_EQ(hex_units(all), hex_units(u"ab\U0001F600cd"));
+}
+
+// --- the loop over short writes ---------------------------------------------
+
+// A call of the system's that stores at most so many units, as a pipe that
+// does not wait stores what its room takes; every call is noted.
+struct ShortStore {
+    ShortStore(std::size_t most_units, std::size_t stores, bool failing = false)
+        : most(most_units), stores_before_nothing(stores), fails(failing)
+    {
+    }
+
+    std::size_t most;
+    std::size_t stores_before_nothing;
+    bool fails;
+    std::vector<platform::StoreCount> asked;
+    std::string stored;
+
+    template <typename Unit>
+    bool operator()(const Unit* units, platform::StoreCount count, platform::StoreCount& done)
+    {
+        asked.push_back(count);
+        if (fails) {
+            return false;
+        }
+        done = 0;
+        if (stores_before_nothing > 0) {
+            --stores_before_nothing;
+            done = static_cast<platform::StoreCount>(std::min<std::size_t>(count, most));
+        }
+        for (platform::StoreCount unit = 0; unit < done; ++unit) {
+            stored += static_cast<char>(units[unit]);
+        }
+        return true;
+    }
+};
+
+const std::string TenBytes = "0123456789";
+
+platform::WriteEnd written_through(ShortStore& store)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(TenBytes.data());
+    return platform::write_whole(bytes, TenBytes.size(), std::ref(store));
+}
+
+// Each short write is followed by one of the rest, until all is stored.
+TEST(WriteWhole, GivesTheRestAgainAfterAShortWrite)
+{
+    ShortStore store{3, 100};
+    EXPECT_EQ(written_through(store), platform::WriteEnd::Whole);
+    EXPECT_EQ(store.stored, "0123456789");
+    EXPECT_EQ(store.asked, (std::vector<platform::StoreCount>{10, 7, 4, 1}));
+}
+
+// A console takes UTF-16 units, and may store fewer of them too.
+TEST(WriteWhole, GivesTheRestOfTheUnitsAgain)
+{
+    ShortStore store{2, 100};
+    const std::u16string units = u"a\u00e9b";
+    EXPECT_EQ(platform::write_whole(units.data(), units.size(), std::ref(store)), platform::WriteEnd::Whole);
+    EXPECT_EQ(store.asked, (std::vector<platform::StoreCount>{3, 1}));
+    EXPECT_EQ(hex(bytes_of(store.stored)), hex(bytes_of("a\xe9"
+                                                        "b")));
+}
+
+// A call that stores nothing, as a full pipe that does not wait, ends it.
+TEST(WriteWhole, CallThatStoresNothingEndsIt)
+{
+    ShortStore store{4, 1};
+    EXPECT_EQ(written_through(store), platform::WriteEnd::StoredNothing);
+    EXPECT_EQ(store.stored, "0123");
+    EXPECT_EQ(store.asked, (std::vector<platform::StoreCount>{10, 6}));
+}
+
+TEST(WriteWhole, FailedCallEndsIt)
+{
+    ShortStore store{4, 100, true};
+    EXPECT_EQ(written_through(store), platform::WriteEnd::Failed);
+    EXPECT_EQ(store.asked, (std::vector<platform::StoreCount>{10}));
 }
 
 // --- the long form of names ------------------------------------------------
@@ -303,6 +396,16 @@ TEST(WholeNameFormRoom, OneUnitTooFewIsRefused)
     // The prefix, the name and the NUL: 4 + 4 + 1.
     std::wstring into(8, L'x');
     EXPECT_EQ(platform::whole_name_form(full.c_str(), into.data(), into.size()), into.size());
+}
+
+// Refused for want of room, the form writes nothing past it, not even its NUL:
+// a unit after the room keeps its value.
+TEST(WholeNameFormRoom, NothingIsWrittenPastTheRoom)
+{
+    const std::wstring full = L"C:\\x";
+    std::wstring into(9, L'x');
+    EXPECT_EQ(platform::whole_name_form(full.c_str(), into.data(), 8), 8U);
+    EXPECT_EQ(into[8], L'x');
 }
 
 struct NameLengthCase {
@@ -445,6 +548,55 @@ TEST_F(WindowsFiles, FailedCloseIsTold)
     EXPECT_EQ(again.system_code, 6);
 }
 
+// An output that went between the look and the open is a name that changed:
+// the caller looks again, and does not report it gone.
+TEST_F(WindowsFiles, OutputGoneBeforeItsOpenIsAChangedName)
+{
+    write_file(at("out"), bytes_of("an older output"));
+    const platform::OutputPlace place = found_output("out");
+    ASSERT_EQ(place.kind, platform::EntryKind::Present);
+    fs::remove(at("out"));
+    platform::File file{};
+    const platform::Outcome opened = real().open_existing(place, platform::Access::ReadingAndWriting, file);
+    EXPECT_EQ(opened.error, 2);
+    EXPECT_TRUE(opened.name_changed);
+}
+
+// The first block is read at the file's start, and the next write still goes
+// there: the read by offset moved the file's pointer, which is put back.
+TEST_F(WindowsFiles, FirstBlockReadLeavesTheNextWriteAtTheStart)
+{
+    write_file(at("out"), bytes_of("an older text"));
+    const platform::OutputPlace place = found_output("out");
+    platform::File file{};
+    ASSERT_FALSE(real().open_existing(place, platform::Access::ReadingAndWriting, file).failed());
+    Bytes block(64, 'x');
+    std::size_t delivered = 0;
+    EXPECT_FALSE(real().read_start(file, block.data(), block.size(), delivered).failed());
+    block.resize(delivered);
+    EXPECT_EQ(hex(block), hex(bytes_of("an older text")));
+    const Bytes written = bytes_of("new");
+    EXPECT_FALSE(real().write_all(file, written.data(), written.size()).failed());
+    EXPECT_FALSE(real().close(file, platform::Direction::Writing).failed());
+    EXPECT_EQ(hex(read_file(at("out"))), hex(bytes_of("newolder text")));
+}
+
+// A file that another program emptied after the look: its first block is
+// nothing, which the system tells as the end of the file, no failure.
+TEST_F(WindowsFiles, FirstBlockOfAnEmptyFileIsNothing)
+{
+    write_file(at("out"), bytes_of(""));
+    const platform::OutputPlace place = found_output("out");
+    platform::File file{};
+    ASSERT_FALSE(real().open_existing(place, platform::Access::ReadingAndWriting, file).failed());
+    Bytes block(64, 'x');
+    std::size_t delivered = 64;
+    const platform::Outcome read = real().read_start(file, block.data(), block.size(), delivered);
+    EXPECT_FALSE(read.failed()) << read.system_code;
+    EXPECT_EQ(delivered, 0U);
+    EXPECT_FALSE(real().close(file, platform::Direction::Writing).failed());
+}
+
 struct LookCase {
     const char* name;
     // Opens what is looked at, in the test's folder.
@@ -574,6 +726,16 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{"StarDotStarIsEveryName", {"README", "a.txt"}, "*.*", {"README", "a.txt"}}),
     CaseName());
 
+// A pattern that matches nothing is no failure: the batch tells it.
+TEST_F(WindowsFiles, PatternThatMatchesNothingIsNoFailure)
+{
+    write_file(at("a.txt"), bytes_of("x"));
+    Gathered gathered;
+    const platform::Outcome outcome = real().expand(name_of("*.none").c_str(), gathered);
+    EXPECT_FALSE(outcome.failed()) << outcome.system_code;
+    EXPECT_EQ(gathered.names, std::vector<std::string>{});
+}
+
 // As dir lists a folder: hidden and system files are no match of a pattern,
 // and a name given whole is itself whatever its attributes.
 struct AttributeCase {
@@ -699,6 +861,20 @@ TEST(FoldedFileId, IdsThatDifferOnlyInTheHighHalfStayApart)
     EXPECT_NE(folded(5, 1), folded(5, 0));
     EXPECT_NE(folded(5, 1), folded(5, 2));
     EXPECT_NE(folded(0, 1), folded(1, 0));
+}
+
+// FileIdInfo's volume serial number counts only where the ordinary call told
+// the volume: without it the file is on the unknown volume, whatever number
+// FileIdInfo gave.
+TEST(IdentityFromFileId, TakesTheVolumeOnlyWhenItIsKnown)
+{
+    const std::array<unsigned char, 16> id = file_id(42, 0);
+    const platform::FileIdentity known = platform::identity_from_file_id(true, 7, id.data());
+    const platform::FileIdentity unknown = platform::identity_from_file_id(false, 7, id.data());
+    EXPECT_EQ(known.volume, 7U);
+    EXPECT_EQ(known.index, 42U);
+    EXPECT_EQ(unknown.volume, 0U);
+    EXPECT_EQ(unknown.index, 42U);
 }
 
 struct SameFileCase {
@@ -842,6 +1018,24 @@ TEST_F(WindowsFiles, LookAtAPipesNameLeavesItsReaderWaiting)
     EXPECT_FALSE(real().look_at_name(utf8.c_str(), facts).failed());
     EXPECT_EQ(static_cast<int>(facts.kind), static_cast<int>(platform::FileKind::Pipe));
     // Not waiting, the pipe tells at once whether a client came.
+    EXPECT_EQ(ConnectNamedPipe(pipe, nullptr), FALSE);
+    // ERROR_PIPE_LISTENING: no client has come.
+    EXPECT_EQ(GetLastError(), 536U) << "the look connected to the pipe";
+    CloseHandle(pipe);
+}
+
+// The same pipe named with '/' for each '\\', as the system reads that name
+// too: the name is known for a pipe by its full form, and is not opened.
+TEST_F(WindowsFiles, LookAtAPipesNameWithSlashesLeavesItsReaderWaiting)
+{
+    const std::string tail = "quorvel-slashes-" + std::to_string(GetCurrentProcessId());
+    const std::wstring name = L"\\\\.\\pipe\\" + std::wstring(tail.begin(), tail.end());
+    const HANDLE pipe =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 16, 16, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    platform::FileFacts facts;
+    EXPECT_FALSE(real().look_at_name(("//./pipe/" + tail).c_str(), facts).failed());
+    EXPECT_EQ(static_cast<int>(facts.kind), static_cast<int>(platform::FileKind::Pipe));
     EXPECT_EQ(ConnectNamedPipe(pipe, nullptr), FALSE);
     // ERROR_PIPE_LISTENING: no client has come.
     EXPECT_EQ(GetLastError(), 536U) << "the look connected to the pipe";
