@@ -248,7 +248,8 @@ TEST_F(WindowsEndToEnd, FolderAsTheInputIsRefusedInTheSystemsWords)
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("005", OpenInput))));
     const std::string errors(result.errors.begin(), result.errors.end());
-    EXPECT_EQ(errors, "quorvel: dir.txt: " + system_words(ERROR_ACCESS_DENIED) + "\n");
+    // 5: ERROR_ACCESS_DENIED.
+    EXPECT_EQ(errors, "quorvel: dir.txt: " + system_words(5) + "\n");
     EXPECT_EQ(entries(), std::set<std::string>{"dir.txt"});
 }
 
