@@ -840,6 +840,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Interrupt,
                                            InterruptCase{"CtrlBreakLeavesTheOlderFile", CTRL_BREAK_EVENT, true}),
                          CaseName());
 
+HANDLE handle_of(std::intptr_t value)
+{
+    // A handle is a number the system gives; the pointer type only spells it.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    return reinterpret_cast<HANDLE>(value);
+}
+
 // Whether the console's pipe holds bytes and has stopped taking more while the
 // run goes on: its writer waits in a write.  Looked at for at most a minute.
 bool console_waits_full(const StartedRun& started)
@@ -851,8 +858,8 @@ bool console_waits_full(const StartedRun& started)
     for (int look = 0; look < Looks && unchanged < UnchangedLooks; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         DWORD now = 0;
-        if (PeekNamedPipe(reinterpret_cast<HANDLE>(started.console), nullptr, 0, nullptr, &now, nullptr) == 0 ||
-            WaitForSingleObject(reinterpret_cast<HANDLE>(started.process), 0) == WAIT_OBJECT_0) {
+        if (PeekNamedPipe(handle_of(started.console), nullptr, 0, nullptr, &now, nullptr) == 0 ||
+            WaitForSingleObject(handle_of(started.process), 0) == WAIT_OBJECT_0) {
             return false;
         }
         unchanged = now > 0 && now == held ? unchanged + 1 : 0;
@@ -876,9 +883,9 @@ TEST_F(WindowsEndToEnd, CtrlCEndsTheRunWhileTheConsoleIsAFullPipe)
     ASSERT_TRUE(console_waits_full(started)) << "the run ended before its console was full";
     ASSERT_TRUE(send_to_console(CTRL_C_EVENT));
     constexpr DWORD EndWithin = 20000;
-    const bool ended = WaitForSingleObject(reinterpret_cast<HANDLE>(started.process), EndWithin) == WAIT_OBJECT_0;
+    const bool ended = WaitForSingleObject(handle_of(started.process), EndWithin) == WAIT_OBJECT_0;
     if (!ended) {
-        TerminateProcess(reinterpret_cast<HANDLE>(started.process), 1);
+        TerminateProcess(handle_of(started.process), 1);
     }
     const RunResult result = finish_program(started);
     ASSERT_TRUE(ended) << "the run did not end after Ctrl-C";
