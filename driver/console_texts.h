@@ -100,7 +100,7 @@ inline constexpr std::string_view WindowsHelpText =
     "      --             end the options: every word after it is a name\r\n"
     "  /?                 as the first word: show the usage text and the banner\r\n"
     "\r\n"
-    "Examples, in cmd or PowerShell:\r\n"
+    "Examples, in cmd:\r\n"
     "  quorvel PIC.HQX              write PIC.uue\r\n"
     "  quorvel -qk PIC.HQX out.uue  write out.uue quietly, with PIC.HQX's date\r\n"
     "  quorvel --each *.TXT         convert A.TXT to A.uue, B.TXT to B.uue, ...\r\n"
