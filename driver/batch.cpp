@@ -9,7 +9,6 @@
 #include "platform/threads.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -187,5 +187,43 @@ TEST(BatchList, ThatCannotGrowIsNotEnoughMemory)
     }
 }
 
+// The same names read from a list: a block that cannot be made or grown while
+// the list is cut into names stops the run too, before any file of it.
+TEST(BatchList, ThatCannotGrowWhileAListIsReadIsNotEnoughMemory)
+{
+    std::string list;
+    for (const std::string& name : forty_scrambled()) {
+        list += name + "\n";
+    }
+    list += std::string(200, 'p') + ".txt\n";
+    const auto run_list = [&list](FakeSystem& system) {
+        system.add_file("list", bytes_of(list));
+        for (const std::string& name : forty_scrambled()) {
+            system.add_file(name, bytes_of("line\r"));
+        }
+        return run_against(system, {"--files-from", "list"});
+    };
+    int made = 0;
+    {
+        FakeSystem system;
+        const ReallocationsCounted counted(0);
+        ASSERT_EQ(run_list(system).status, 2);
+        made = reallocations;
+    }
+    ASSERT_GE(made, 4) << "the list did not grow";
+    for (int which = 1; which <= made; ++which) {
+        FakeSystem system;
+        const ReallocationsCounted counted(which);
+        const RunOfFake result = run_list(system);
+        EXPECT_EQ(result.status, 8) << "failing block " << which;
+        EXPECT_EQ(hex(result.console), hex(bytes_of(Banner))) << "failing block " << which;
+        EXPECT_EQ(told(system), "quorvel: --each: not enough memory for the list of files\n")
+            << "failing block " << which;
+        EXPECT_EQ(system.calls_of(FakeCall::OpenInput), 1) << "failing block " << which << ": the list alone";
+        EXPECT_EQ(system.open_files(), 0U) << "failing block " << which;
+        EXPECT_FALSE(system.file("report-01.uue").has_value()) << "failing block " << which;
+    }
+}
+
 }  // namespace
 }  // namespace quorvel::testing

@@ -188,6 +188,34 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string("t\0", 2)}),
     CaseName());
 
+// A CR that ends a block but is no part of a CR LF is a byte of the name, as
+// any CR not before an LF is, and so is one that ends the list.
+TEST(ListFile, LoneCrIsPartOfTheName)
+{
+    constexpr std::size_t Block = 24576;
+    // "pxxxxx.txt\n" then "f10000.txt\n"...: the next name starts two bytes
+    // before the first block's end, its CR the block's last byte.
+    std::string list = "p" + std::string(5, 'x') + ".txt\n";
+    for (int number = 10000; list.size() < Block - 2; ++number) {
+        list += "f" + std::to_string(number) + ".txt\n";
+    }
+    ASSERT_EQ(list.size(), Block - 2);
+    list += "g\rh.txt\nlast.txt\r";
+    FakeSystem system;
+    system.add_file("list", bytes_of(list));
+    for (const char* name : {"g\rh.txt", "last.txt\r"}) {
+        system.add_file(name, bytes_of("line\r"));
+    }
+    const RunOfFake result = run_against(system, {"-q", "--files-from", "list"});
+    // The names before have no file: each is "no such file", the run goes on.
+    EXPECT_EQ(result.status, 2);
+    ASSERT_TRUE(system.file("g\rh.uue").has_value()) << errors_of(system).substr(errors_of(system).size() - 200);
+    EXPECT_EQ(hex(*system.file("g\rh.uue")), hex(bytes_of("line\r\n")));
+    ASSERT_TRUE(system.file("last.uue").has_value());
+    EXPECT_EQ(hex(*system.file("last.uue")), hex(bytes_of("line\r\n")));
+    EXPECT_EQ(system.open_files(), 0U);
+}
+
 // A list that cannot be read fails the run before any file is touched.
 TEST(ListFile, ThatCannotBeReadTouchesNoFile)
 {
