@@ -235,7 +235,8 @@ void keep_on_interrupt()
 
 bool is_interrupt(std::uint32_t event)
 {
-    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT ||
+           event == CTRL_SHUTDOWN_EVENT;
 }
 
 }  // namespace quorvel::platform

@@ -28,8 +28,11 @@ void describe_system_code(int system_code, char* text, std::size_t capacity);
 void remove_on_interrupt(std::intptr_t handle);
 void keep_on_interrupt();
 
-// Whether a console event ends the run as interrupted: Ctrl-C, and Ctrl-Break,
-// which Windows delivers even to a run that ignores Ctrl-C.
+// Whether a console event ends the run as interrupted: Ctrl-C, Ctrl-Break,
+// which Windows delivers even to a run that ignores Ctrl-C, and the closing
+// of the console window or the system's shutdown, after which the system
+// would end the run anyway, as a hang-up does on POSIX.  Not a logoff, which
+// reaches every console process, whoever's session ends.
 [[nodiscard]] bool is_interrupt(std::uint32_t event);
 
 }  // namespace quorvel::platform

@@ -42,6 +42,7 @@ DWORD WINAPI run_helper(LPVOID /*unused*/)
 enum ConsoleWriteState : int { Idle, Writing, InterruptWaiting, Ending };
 std::atomic<int> console_write{Idle};
 std::atomic<DWORD> ending_thread{0};
+std::atomic<bool> handler_ending{false};
 
 // How long an interrupt waits for a console write under way to end, so that
 // its last word comes after it.  A console that nobody reads may never take
@@ -57,6 +58,11 @@ BOOL WINAPI say_last_word(DWORD event)
     const Task hook = interrupt_hook;
     if (!is_interrupt(event) || hook == nullptr) {
         return FALSE;
+    }
+    // A second Ctrl-C while the first is ending the run waits for that end:
+    // one thread alone may write the last word.
+    if (handler_ending.exchange(true)) {
+        Sleep(INFINITE);
     }
     ending_thread.store(GetCurrentThreadId());
     int seen = Idle;
@@ -155,15 +161,20 @@ void begin_console_write()
 void end_console_write()
 {
     int writing = Writing;
-    if (!console_write.compare_exchange_strong(writing, Idle) && writing == InterruptWaiting) {
-        ending_thread.store(GetCurrentThreadId());
-        console_write.store(Ending);
+    if (console_write.compare_exchange_strong(writing, Idle)) {
+        return;
+    }
+    // An interrupt came during the write.  Whichever of this thread and the
+    // handler, which waits for a while only, takes the ending ends the run.
+    ending_thread.store(GetCurrentThreadId());
+    if (writing == InterruptWaiting && console_write.compare_exchange_strong(writing, Ending)) {
         const Task hook = interrupt_hook;
         if (hook != nullptr) {
             hook(interrupt_context);
         }
         end_as_interrupted();
     }
+    Sleep(INFINITE);
 }
 
 bool interrupt_waiting()

@@ -1050,7 +1050,9 @@ struct EventCase {
 
 class IsInterrupt : public ::testing::TestWithParam<EventCase> {};
 
-// Wine cannot send Ctrl-Break: the handlers' rule is tested here.
+// Wine cannot send Ctrl-Break, nor close a console: the handlers' rule is
+// tested here.  A closed window or a shutdown would end the run anyway; as an
+// interrupt, the output the run made goes with it.
 TEST_P(IsInterrupt, CtrlCAndCtrlBreakEndTheRun)
 {
     EXPECT_EQ(platform::is_interrupt(GetParam().event), GetParam().interrupt);
@@ -1059,9 +1061,9 @@ TEST_P(IsInterrupt, CtrlCAndCtrlBreakEndTheRun)
 INSTANTIATE_TEST_SUITE_P(Cases, IsInterrupt,
                          ::testing::Values(EventCase{"CtrlC", CTRL_C_EVENT, true},
                                            EventCase{"CtrlBreak", CTRL_BREAK_EVENT, true},
-                                           EventCase{"Close", CTRL_CLOSE_EVENT, false},
+                                           EventCase{"Close", CTRL_CLOSE_EVENT, true},
                                            EventCase{"Logoff", CTRL_LOGOFF_EVENT, false},
-                                           EventCase{"Shutdown", CTRL_SHUTDOWN_EVENT, false}),
+                                           EventCase{"Shutdown", CTRL_SHUTDOWN_EVENT, true}),
                          CaseName());
 
 // --- the standard streams and the sharing, in this process ---------------------
