@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
             "UnknownLetterInAGroup", {"-qzk", "in.txt"}, {"quiet", Names{"in.txt"}, "unknown letter: -qzk (z)"}},
         CommandLineCase{
             "FirstRefusalIsTold", {"--frob", "-x", "in.txt"}, {"", Names{"in.txt"}, "unknown option: --frob"}},
+        CommandLineCase{"FirstUnknownLetterIsTold",
+                        {"-qz", "-qy", "in.txt"},
+                        {"quiet", Names{"in.txt"}, "unknown letter: -qz (z)"}},
         CommandLineCase{"RefusedEvenWithHelp", {"--help", "--frob"}, {"help", {}, "unknown option: --frob"}},
         CommandLineCase{"ValueGivenToAnOptionWithout",
                         {"--quiet=yes", "in.txt"},
