@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -849,6 +850,14 @@ TEST_P(KeepDate, GivesTheOutputTheInputsTime)
     EXPECT_EQ(result.status, 0) << std::string(result.errors.begin(), result.errors.end());
     EXPECT_TRUE(fs::last_write_time(at("in.uue")) == date) << "the output's time is not the input's";
     EXPECT_TRUE(fs::last_write_time(at("in.txt")) == date) << "the input's time changed";
+#if !defined(_WIN32)
+    // The time of the last access is the output's own: only the modification
+    // time is the input's.
+    struct stat output {};
+    ASSERT_EQ(::stat(at("in.uue").c_str(), &output), 0);
+    const auto days_back = std::chrono::duration_cast<std::chrono::seconds>(fs::file_time_type::clock::now() - date);
+    EXPECT_LT(::time(nullptr) - output.st_atime, days_back.count() / 2) << "the output's access time was set too";
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
