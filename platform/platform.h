@@ -271,8 +271,8 @@ public:
     // need not be.
     virtual Outcome empty(File file) = 0;
 
-    // One read of up to capacity bytes from the start of a file opened for
-    // reading and writing, which leaves where its next write goes as it was.
+    // One read of up to capacity bytes from the start of a file just opened
+    // for reading and writing; its next write still goes to the start.
     virtual Outcome read_start(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) = 0;
 
     // One read of up to capacity bytes; fewer is not an error, zero means the
