@@ -174,7 +174,7 @@ int dos_error_from_system(int code, Direction /*direction*/)
     case ERROR_ACCESS_DENIED:
     case ERROR_INVALID_HANDLE:
     case ERROR_SHARING_VIOLATION:
-        // The same numbers as under MS-DOS.
+        // Windows keeps the DOS error numbers for these.
         return code;
     case ERROR_INVALID_NAME:
     case ERROR_FILENAME_EXCED_RANGE:
