@@ -84,6 +84,7 @@ void InputReader::collect_line(LineText& line)
         advance();
     }
     if (lookahead_present_) {
+        line_end_ = lookahead_;
         advance();
     }
 }

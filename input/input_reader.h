@@ -33,10 +33,12 @@ public:
     LineBytes read_line_in_place()
     {
         LineBytes line{joined_.data(), 0};
+        line_end_ = NoLineEnd;
         if (!lookahead_present_) {
             return line;
         }
         if (is_line_end(lookahead_)) {
+            line_end_ = lookahead_;
             advance();
             return line;
         }
@@ -45,6 +47,11 @@ public:
         }
         return collect_joined_line();
     }
+
+    // The CR or LF that ended the line read last, or NoLineEnd when none did:
+    // a line cut at MaxLineLength, or the input's last line without one.  So a
+    // caller can count the lines as an editor shows them, CR LF as one end.
+    [[nodiscard]] unsigned char line_end() const { return line_end_; }
 
     // True once no byte of the input is left, not even in the look-ahead.  A
     // refused read ends the input too.
@@ -101,6 +108,7 @@ private:
         line = {buffer_.data() + start, stop - start};
         if (is_line_end(buffer_[stop])) {
             // The line end is consumed and the byte after it taken.
+            line_end_ = buffer_[stop];
             lookahead_ = buffer_[stop + 1];
             position_ = stop + 2;
         } else {
@@ -129,6 +137,7 @@ private:
     platform::Outcome read_outcome_{};
     bool lookahead_present_ = false;
     unsigned char lookahead_ = 0;
+    unsigned char line_end_ = NoLineEnd;
     // A line that crosses the end of a block, put together.
     LineText joined_;
 };

@@ -9,6 +9,9 @@
 
 namespace quorvel {
 
+// What a line that no CR or LF ended is said to end in.
+inline constexpr unsigned char NoLineEnd = 0;
+
 [[nodiscard]] inline bool is_line_end(unsigned char byte)
 {
     return byte == CarriageReturn || byte == LineFeed;

@@ -1,0 +1,103 @@
+#include "decode/decode_text.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr DecodeResult Going{};
+
+DecodeResult stopped(DecodeStop stop)
+{
+    DecodeResult result;
+    result.stop = stop;
+    return result;
+}
+
+DecodeResult damaged(const Damage& damage)
+{
+    DecodeResult result;
+    result.stop = DecodeStop::Damaged;
+    result.damage = damage;
+    return result;
+}
+
+bool going(const DecodeResult& result)
+{
+    return result.stop == DecodeStop::Decoded;
+}
+
+}  // namespace
+
+bool TextDecoding::write_held()
+{
+    const std::size_t count = held_;
+    held_ = 0;
+    return count == 0 || files_.write_bytes(block_.data(), count);
+}
+
+DecodeResult TextDecoding::take_pending()
+{
+    // A data line's bytes go straight into the block, which always has room
+    // for the longest.
+    if (block_.size() - held_ < MaxDecodedLineBytes && !write_held()) {
+        return stopped(DecodeStop::FilesFailed);
+    }
+    pending_line_.bytes = pending_.bytes();
+    const DecodeStep step = decoder_.take_line(pending_line_, block_.data() + held_);
+    switch (step.kind) {
+    case StepKind::Nothing:
+        return Going;
+    case StepKind::Data:
+        held_ += step.decoded;
+        return Going;
+    case StepKind::Begin:
+        return files_.begin_file(step.begin, pending_line_.number) ? Going : stopped(DecodeStop::FilesFailed);
+    case StepKind::End:
+        return write_held() && files_.end_file() ? Going : stopped(DecodeStop::FilesFailed);
+    case StepKind::Damaged:
+        return damaged(step.damage);
+    }
+    return Going;
+}
+
+DecodeResult TextDecoding::run()
+{
+    reader_.prime();
+    if (reader_.read_outcome().failed()) {
+        return stopped(DecodeStop::ReadFailed);
+    }
+    LineNumbers numbers;
+    bool after_blank_line = false;
+    do {
+        const LineBytes current = reader_.read_line_in_place();
+        if (reader_.read_outcome().failed()) {
+            return stopped(DecodeStop::ReadFailed);
+        }
+        const std::uint64_t number = numbers.take(current, reader_.line_end());
+        if (current.empty()) {
+            after_blank_line = after_blank_line || numbers.blank();
+            continue;
+        }
+        recoder_.select_and_recode(current, pending_.bytes());
+        if (!pending_.empty()) {
+            const DecodeResult taken = take_pending();
+            if (!going(taken)) {
+                return taken;
+            }
+        }
+        pending_.assign(current.data, current.size);
+        pending_line_.number = number;
+        pending_line_.after_blank_line = after_blank_line;
+        after_blank_line = false;
+    } while (!reader_.at_end());
+    if (!pending_.empty()) {
+        const DecodeResult taken = take_pending();
+        if (!going(taken)) {
+            return taken;
+        }
+    }
+    const Damage damage = decoder_.finish();
+    return damage.found() ? damaged(damage) : Going;
+}
+
+}  // namespace quorvel
