@@ -65,7 +65,7 @@ struct DecodeStep {
 
 // A non-blank line of the text as the decoder takes it.
 struct TextLine {
-    LineBytes bytes;
+    LineBytes bytes{nullptr, 0};
     // Its number, counted as an editor counts them (CR LF one line end).
     std::uint64_t number = 0;
     // A blank line came right before it: in a text that writes zero as a

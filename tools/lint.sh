@@ -13,7 +13,7 @@ build=${1:-build/asan}
 windows_build=${2:-build/windows}
 arm_build=${3:-build/aarch64}
 
-sources=$(git ls-files 'chunk/*.cpp' 'common/*.cpp' 'input/*.cpp' 'recode/*.cpp' 'driver/*.cpp' 'fuzz/*.cpp' \
+sources=$(git ls-files 'chunk/*.cpp' 'common/*.cpp' 'input/*.cpp' 'recode/*.cpp' 'decode/*.cpp' 'driver/*.cpp' 'fuzz/*.cpp' \
     'platform/posix*.cpp' 'tests/*.cpp' 'tests/support/*.cpp' 'tests/fault_injection/*.cpp' ':!:*windows*')
 windows_platform=$(git ls-files 'platform/windows*.cpp' 'platform/wide_text.cpp')
 windows_sources="$windows_platform $(git ls-files 'tests/*windows*.cpp' 'tests/support/*windows*.cpp')"
