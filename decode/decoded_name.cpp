@@ -42,7 +42,8 @@ bool holds_refused_byte(LineBytes name, NameRules rules)
         if (is_control_byte(byte) || byte == Slash) {
             return true;
         }
-        if (rules == NameRules::Windows && WindowsRefusedBytes.find(static_cast<char>(byte)) != std::string_view::npos) {
+        if (rules == NameRules::Windows &&
+            WindowsRefusedBytes.find(static_cast<char>(byte)) != std::string_view::npos) {
             return true;
         }
     }

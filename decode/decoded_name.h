@@ -12,8 +12,7 @@ namespace quorvel {
 // devices wherever they stand.
 enum class NameRules { Posix, Windows };
 
-inline constexpr NameRules ThisSystemsNameRules =
-    platform::DosFolderSeparators ? NameRules::Windows : NameRules::Posix;
+inline constexpr NameRules ThisSystemsNameRules = platform::DosFolderSeparators ? NameRules::Windows : NameRules::Posix;
 
 // Whether the name a begin line gives may be a decoded file's name as it
 // stands: one plain file name, in the folder it is put in and nowhere else.

@@ -129,9 +129,11 @@ TEST_P(DecodesText, IntoTheFilesItCarries)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecodesText,
     ::testing::Values(
-        TextCase{"StandardGraveLf", "begin 644 cat.txt\n#0V%T\n`\nend\n", {whole_file("cat.txt", 0644, 1, {'C', 'a', 't'})}},
+        TextCase{
+            "StandardGraveLf", "begin 644 cat.txt\n#0V%T\n`\nend\n", {whole_file("cat.txt", 0644, 1, {'C', 'a', 't'})}},
         TextCase{"UutoolCr", "begin 644 cat.txt\rcpVeT\r`\rend\r", {whole_file("cat.txt", 0644, 1, {'C', 'a', 't'})}},
-        TextCase{"UutoolCrLf", "begin 644 cat.txt\r\ncpVeT\r\n`\r\nend\r\n",
+        TextCase{"UutoolCrLf",
+                 "begin 644 cat.txt\r\ncpVeT\r\n`\r\nend\r\n",
                  {whole_file("cat.txt", 0644, 1, {'C', 'a', 't'})}},
         // Zero as a blank, in the length's tail group and as the terminator.
         TextCase{"BlankForZero", "begin 600 c\n!0P  \n \nend\n", {whole_file("c", 0600, 1, {'C'})}},
@@ -142,15 +144,20 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"BlanksDroppedByAMailer", "begin 644 z\n#\n\nend\n", {whole_file("z", 0644, 1, {0, 0, 0})}},
         TextCase{"TailBlanksDropped", "begin 600 c\n!0P\n \nend\n", {whole_file("c", 0600, 1, {'C'})}},
         // An encoder's check character after the data, and blanks after "end".
-        TextCase{"CharacterAfterTheData", "begin 644 cat\n#0V%TX\n`\nend  \n", {whole_file("cat", 0644, 1, {'C', 'a', 't'})}},
+        TextCase{"CharacterAfterTheData",
+                 "begin 644 cat\n#0V%TX\n`\nend  \n",
+                 {whole_file("cat", 0644, 1, {'C', 'a', 't'})}},
         TextCase{"NoData", "begin 644 empty\n`\nend\n", {whole_file("empty", 0644, 1, {})}},
-        TextCase{"TextAround", "From: someone\n\nHere it is:\nbegin 755 run me\n#0V%T\n`\nend\nthanks\nbegin here\n",
+        TextCase{"TextAround",
+                 "From: someone\n\nHere it is:\nbegin 755 run me\n#0V%T\n`\nend\nthanks\nbegin here\n",
                  {whole_file("run me", 0755, 4, {'C', 'a', 't'})}},
-        TextCase{"TwoBodies", "begin 644 a\n!00``\n`\nend\n\nbegin 600 b\n!0@``\n`\nend\n",
+        TextCase{"TwoBodies",
+                 "begin 644 a\n!00``\n`\nend\n\nbegin 600 b\n!0@``\n`\nend\n",
                  {whole_file("a", 0644, 1, {'A'}), whole_file("b", 0600, 6, {'B'})}},
         // Blank lines between the data lines of a text that writes zero as a
         // grave accent are dropped, as a conversion drops them.
-        TextCase{"BlankLinesInAGraveText", "begin 644 z\n#````\n\n#````\n\n`\n\nend\n",
+        TextCase{"BlankLinesInAGraveText",
+                 "begin 644 z\n#````\n\n#````\n\n`\n\nend\n",
                  {whole_file("z", 0644, 1, Bytes(6, 0))}},
         // A length character of 63 bytes, more than any encoder writes.
         TextCase{"LongestLine",
@@ -164,10 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Every byte value, through a full UUTool line and a short last one.
 TEST(DecodesText, EveryByteThroughBothAlphabets)
 {
-    const Bytes standard = bytes_of(
-        "begin 644 all\n"
-        "M``$\"`P0%!@<(\"0H+#`T.#Q`1$A,4%187&!D:&QP='A\\@(2(C)\"4F)R@I*BLL\n"
-        "#+2XO\n`\nend\n");
+    const Bytes standard = bytes_of("begin 644 all\n"
+                                    "M``$\"`P0%!@<(\"0H+#`T.#Q`1$A,4%187&!D:&QP='A\\@(2(C)\"4F)R@I*BLL\n"
+                                    "#+2XO\n`\nend\n");
     Bytes uutool = standard;
     // The data lines' "!" .. ":" as UUTool writes them.
     for (std::size_t at = sizeof "begin 644 all"; at < uutool.size(); ++at) {
@@ -254,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
         // cannot be put back.
         DamageCase{"ShortAfterGraves", "begin 644 a\n#````\n#0V\n`\nend\n", DamageKind::ShortLine, 3, 3, 5, 0},
         DamageCase{"ShortHoldingAGrave", "begin 644 a\n#`\n`\nend\n", DamageKind::ShortLine, 2, 2, 5, 0},
-        DamageCase{"GravesInAnEarlierBody", "begin 644 a\n`\nend\nbegin 644 b\n#0V\n \nend\n", DamageKind::ShortLine,
-                   5, 3, 5, 0},
+        DamageCase{"GravesInAnEarlierBody", "begin 644 a\n`\nend\nbegin 644 b\n#0V\n \nend\n", DamageKind::ShortLine, 5,
+                   3, 5, 0},
         DamageCase{"EndWithoutTerminator", "begin 644 a\n#0V%T\nend\n", DamageKind::NoTerminator, 3, 0, 0, 0},
         DamageCase{"TerminatorWithoutEnd", "begin 644 a\n#0V%T\n`\nnot the end\n", DamageKind::NoEnd, 4, 0, 0, 0},
         DamageCase{"EndsInData", "begin 644 a\n#0V%T\n", DamageKind::TextEnds, 0, 0, 0, 0},
@@ -368,18 +374,18 @@ TEST_P(DecodesGroups, FourCharactersToThreeBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DecodesGroups,
-    ::testing::Values(GroupCase{"Cat", "0V%T", {'C', 'a', 't'}, false, false},
-                      GroupCase{"OneOfThree", "0P``", {'C'}, false, true},
-                      GroupCase{"TwoOfThree", "0V$ ", {'C', 'a'}, false, false},
-                      GroupCase{"AllOnes", "____", {0xFF, 0xFF, 0xFF}, false, false},
-                      GroupCase{"BlankAndGraveAlike", " ` `", {0, 0, 0}, false, true},
-                      GroupCase{"TwoGroups", "0V%T0V%T", {'C', 'a', 't', 'C', 'a', 't'}, false, false},
-                      GroupCase{"BelowBlank", "0V%\x1f", {'C', 'a', 't'}, true, false},
-                      GroupCase{"AboveGrave", "0Va%", {'C', 'a', 't'}, true, false},
-                      GroupCase{"HighByte", "\xa0V%T", {'C', 'a', 't'}, true, false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, DecodesGroups,
+                         ::testing::Values(GroupCase{"Cat", "0V%T", {'C', 'a', 't'}, false, false},
+                                           GroupCase{"OneOfThree", "0P``", {'C'}, false, true},
+                                           GroupCase{"TwoOfThree", "0V$ ", {'C', 'a'}, false, false},
+                                           GroupCase{"AllOnes", "____", {0xFF, 0xFF, 0xFF}, false, false},
+                                           GroupCase{"BlankAndGraveAlike", " ` `", {0, 0, 0}, false, true},
+                                           GroupCase{
+                                               "TwoGroups", "0V%T0V%T", {'C', 'a', 't', 'C', 'a', 't'}, false, false},
+                                           GroupCase{"BelowBlank", "0V%\x1f", {'C', 'a', 't'}, true, false},
+                                           GroupCase{"AboveGrave", "0Va%", {'C', 'a', 't'}, true, false},
+                                           GroupCase{"HighByte", "\xa0V%T", {'C', 'a', 't'}, true, false}),
+                         CaseName());
 
 TEST(DataLine, LengthCharacterAsksForWholeGroups)
 {
@@ -425,20 +431,23 @@ TEST_P(NumbersLines, AsAnEditorShowsThem)
     EXPECT_EQ(blanks, GetParam().blanks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NumbersLines,
-    ::testing::Values(NumberCase{"Lf", "a\n\nb\n", {1, 2, 3}, {false, true, false}},
-                      NumberCase{"Cr", "a\r\rb", {1, 2, 3}, {false, true, false}},
-                      NumberCase{"CrLf", "a\r\n\r\nb\r\n", {1, 1, 2, 2, 3, 3}, {false, false, true, false, false, false}},
-                      NumberCase{"LfCr", "a\n\rb", {1, 2, 3}, {false, true, false}},
-                      NumberCase{"LastLineWithoutEnd", "a\nb", {1, 2}, {false, false}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, NumbersLines,
+                         ::testing::Values(NumberCase{"Lf", "a\n\nb\n", {1, 2, 3}, {false, true, false}},
+                                           NumberCase{"Cr", "a\r\rb", {1, 2, 3}, {false, true, false}},
+                                           NumberCase{"CrLf",
+                                                      "a\r\n\r\nb\r\n",
+                                                      {1, 1, 2, 2, 3, 3},
+                                                      {false, false, true, false, false, false}},
+                                           NumberCase{"LfCr", "a\n\rb", {1, 2, 3}, {false, true, false}},
+                                           NumberCase{"LastLineWithoutEnd", "a\nb", {1, 2}, {false, false}}),
+                         CaseName());
 
 TEST(InputReader, TellsWhatEndedEachLine)
 {
     // A line within the block, one cut at the longest, one joined across two
     // blocks, an empty one, and the last without an end.
-    const Bytes text = joined({bytes_of("ab\r"), Bytes(260, 'x'), bytes_of("\n"), bytes_of("cdefgh\r\n"), bytes_of("z")});
+    const Bytes text =
+        joined({bytes_of("ab\r"), Bytes(260, 'x'), bytes_of("\n"), bytes_of("cdefgh\r\n"), bytes_of("z")});
     FakeSource source(text, {270, 3});
     InputReader reader(source);
     reader.prime();
