@@ -9,9 +9,13 @@
 #include "platform/threads.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string_view>
 #include <type_traits>
 
 namespace quorvel {
@@ -44,6 +48,8 @@ struct Entry {
     // Named by the pattern, which matched nothing.
     bool unmatched;
 };
+
+enum class Respelling { Done, NotText, ShortOfMemory };
 
 // A key of the batch: an entry's input, or its output.
 struct KeyRef {
@@ -134,6 +140,10 @@ public:
         return true;
     }
 
+    // The count items after the used ones, which make_room made room for and
+    // the caller has filled, are used from now on.
+    void use(std::size_t count) { used_ += count; }
+
     [[nodiscard]] Item* data() { return items_; }
     [[nodiscard]] const Item* data() const { return items_; }
     [[nodiscard]] std::size_t size() const { return used_; }
@@ -181,6 +191,41 @@ public:
         const Entry added{name_start_, 0, {}, {}, {}, false};
         constexpr char End = '\0';
         return names_.append(&End, 1) && entries_.append(&added, 1);
+    }
+
+    // Whether the names of the entries from first on are UTF-8.
+    [[nodiscard]] bool utf8_from(std::size_t first) const
+    {
+        for (std::size_t index = first; index < entries_.size(); ++index) {
+            const char* name = names_.data() + entries_.data()[index].input;
+            if (!is_utf8(name, std::strlen(name))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The names of the entries from first on, of a list in the code page,
+    // spelled again in UTF-8 after the others.
+    Respelling respell_from(std::size_t first, platform::System& system, unsigned code_page)
+    {
+        for (std::size_t index = first; index < entries_.size(); ++index) {
+            Entry& entry = entries_.data()[index];
+            const std::size_t length = std::strlen(names_.data() + entry.input);
+            // A byte of a code page is at most one unit, in at most three bytes.
+            const std::size_t room = 3 * length + 1;
+            if (!names_.make_room(room)) {
+                return Respelling::ShortOfMemory;
+            }
+            const std::size_t written = system.utf8_from_code_page(code_page, names_.data() + entry.input, length,
+                                                                   names_.data() + names_.size(), room);
+            if (written == room) {
+                return Respelling::NotText;
+            }
+            entry.input = names_.size();
+            names_.use(written + 1);
+        }
+        return Respelling::Done;
     }
 
     // A pattern's matches, from first on, by name.
@@ -429,21 +474,79 @@ constexpr ListFailure NameTooLong{dos_error::PathNotFound, "a name is too long"}
 constexpr ListFailure ListHoldsNul{dos_error::InvalidParameter,
                                    "holds a NUL byte: do its names end in NUL? then add --null", true};
 
-// The list's names, after those of the command line.
+// The words of a refused list that name its encoding, made when it is told.
+std::array<char, 128> encoding_words;
+
+class WordsBuilder {
+public:
+    WordsBuilder& put(std::string_view text)
+    {
+        const std::size_t count = std::min(text.size(), encoding_words.size() - 1 - used_);
+        std::memcpy(encoding_words.data() + used_, text.data(), count);
+        used_ += count;
+        encoding_words[used_] = '\0';
+        return *this;
+    }
+
+    WordsBuilder& put(unsigned number)
+    {
+        std::array<char, std::numeric_limits<unsigned>::digits10 + 1> digits{};
+        const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+        return put({digits.data(), static_cast<std::size_t>(written.ptr - digits.data())});
+    }
+
+    [[nodiscard]] ListFailure refusal() const { return {dos_error::InvalidParameter, encoding_words.data(), true}; }
+
+private:
+    std::size_t used_ = 0;
+};
+
+ListFailure read_in_code_page(platform::System& system, BatchList& list, std::size_t first)
+{
+    const unsigned code_page = system.list_code_page();
+    if (code_page == 0 || list.utf8_from(first)) {
+        return ListMade;
+    }
+    switch (list.respell_from(first, system, code_page)) {
+    case Respelling::Done:
+        return ListMade;
+    case Respelling::ShortOfMemory:
+        return ShortOfMemory;
+    case Respelling::NotText:
+        break;
+    }
+    return WordsBuilder().put("is neither UTF-8 nor text of code page ").put(code_page).refusal();
+}
+
+// The list's names, after those of the command line.  A list of bytes that
+// are not UTF-8 is in the code page of the system's shell, where it has one.
 ListFailure read_list(platform::System& system, BatchList& list, const BatchRequest& request)
 {
     if (request.list == nullptr) {
         return ListMade;
     }
+    const std::size_t first = list.entries();
     ListNames names(list);
     const ListRead read = read_name_list(system, request.list, request.null_names, names);
     switch (read.end) {
     case ListEnd::Read:
-        return ListMade;
+        return read.encoding == ListEncoding::Bytes ? read_in_code_page(system, list, first) : ListMade;
     case ListEnd::ShortOfMemory:
         return ShortOfMemory;
     case ListEnd::HoldsNul:
         return ListHoldsNul;
+    case ListEnd::Unreadable:
+        return WordsBuilder()
+            .put("is ")
+            .put(encoding_name(read.encoding))
+            .put(" text, which quorvel does not read: save it as UTF-8 or UTF-16")
+            .refusal();
+    case ListEnd::CutShort:
+        return WordsBuilder()
+            .put("is ")
+            .put(encoding_name(read.encoding))
+            .put(" text that stops halfway through a character")
+            .refusal();
     case ListEnd::Failed:
         break;
     }

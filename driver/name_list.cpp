@@ -15,8 +15,10 @@ constexpr char LineEnd = '\n';
 constexpr char CarriageReturn = '\r';
 constexpr char Nul = '\0';
 
-// The blocks of the list, one at a time, before the first file.
+// The blocks of the list, one at a time, before the first file, and a block
+// of UTF-16 in UTF-8.
 std::array<unsigned char, BlockSize> list_block;
+std::array<char, Utf16Reader::room_for(BlockSize)> decoded_block;
 
 // Cuts the bytes read into names.  A CR that ends a block may be the start of
 // a CR LF: it is held until the next byte tells.
@@ -74,9 +76,66 @@ private:
     bool held_return_ = false;
 };
 
+// The list's text, in its encoding, cut into names.
+class ListText {
+public:
+    ListText(NameParts& parts, bool null_names, ListEncoding encoding)
+        : cutter_(parts, null_names), utf16_(encoding != ListEncoding::Bytes),
+          reader_(encoding == ListEncoding::Utf16Be)
+    {
+    }
+
+    ListEnd take(const unsigned char* bytes, std::size_t count)
+    {
+        if (!utf16_) {
+            return cutter_.cut(reinterpret_cast<const char*>(bytes), count);
+        }
+        return cutter_.cut(decoded_block.data(), reader_.convert(bytes, count, decoded_block.data()));
+    }
+
+    ListEnd finish()
+    {
+        std::size_t held = 0;
+        if (utf16_ && !reader_.finish(decoded_block.data(), held)) {
+            return ListEnd::CutShort;
+        }
+        const ListEnd cut = cutter_.cut(decoded_block.data(), held);
+        return cut != ListEnd::Read ? cut : cutter_.finish();
+    }
+
+private:
+    NameCutter cutter_;
+    bool utf16_;
+    Utf16Reader reader_;
+};
+
 ListRead failed(const RunFailure& failure)
 {
     return {ListEnd::Failed, failure};
+}
+
+struct FilledBlock {
+    BlockRead read;
+    // A read delivered nothing: the list has ended, and is not read again.
+    bool ended = false;
+};
+
+// Reads into the block until it is full or the list ends: the list's form is
+// told by its first bytes, however a pipe delivers them.
+FilledBlock fill_block(InputFile& list)
+{
+    FilledBlock filled;
+    while (filled.read.delivered < list_block.size()) {
+        const std::size_t at = filled.read.delivered;
+        const BlockRead read = list.read_block(list_block.data() + at, list_block.size() - at);
+        if (read.outcome.failed() || read.delivered == 0) {
+            filled.read.outcome = read.outcome;
+            filled.ended = true;
+            return filled;
+        }
+        filled.read.delivered += read.delivered;
+    }
+    return filled;
 }
 
 }  // namespace
@@ -88,25 +147,38 @@ ListRead read_name_list(platform::System& system, const char* name, bool null_na
     if (opened.failed()) {
         return failed(opened);
     }
-    NameCutter cutter(parts, null_names);
-    for (;;) {
-        const BlockRead read = list.read_block(list_block.data(), list_block.size());
+    const FilledBlock first = fill_block(list);
+    if (first.read.outcome.failed()) {
+        return failed(at_site(first.read.outcome, FailureSite::ReadInput));
+    }
+    const ListForm form = list_form(list_block.data(), first.read.delivered, null_names);
+    if (form.encoding == ListEncoding::Utf32Le || form.encoding == ListEncoding::Utf32Be) {
+        return {ListEnd::Unreadable, NoFailure, form.encoding};
+    }
+    ListText text(parts, null_names, form.encoding);
+    BlockRead read = first.read;
+    std::size_t skipped = form.mark;
+    bool ended = first.ended;
+    while (read.delivered > 0) {
+        const ListEnd cut = text.take(list_block.data() + skipped, read.delivered - skipped);
+        if (cut != ListEnd::Read) {
+            return {cut, NoFailure, form.encoding};
+        }
+        if (ended) {
+            break;
+        }
+        skipped = 0;
+        read = list.read_block(list_block.data(), list_block.size());
         if (read.outcome.failed()) {
             return failed(at_site(read.outcome, FailureSite::ReadInput));
         }
-        if (read.delivered == 0) {
-            break;
-        }
-        const ListEnd cut = cutter.cut(reinterpret_cast<const char*>(list_block.data()), read.delivered);
-        if (cut != ListEnd::Read) {
-            return {cut, NoFailure};
-        }
+        ended = read.delivered == 0;
     }
     const RunFailure closed = list.close();
     if (closed.failed()) {
         return failed(closed);
     }
-    return {cutter.finish(), NoFailure};
+    return {text.finish(), NoFailure, form.encoding};
 }
 
 }  // namespace quorvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/list_encoding.h"
 #include "driver/run_failure.h"
 #include "platform/platform.h"
 
@@ -32,16 +33,23 @@ enum class ListEnd {
     // A NUL byte in a list of lines: its names most likely end in NUL, and
     // --null was left out.
     HoldsNul,
+    // Written in an encoding that is not read (UTF-32).
+    Unreadable,
+    // UTF-16 that stops halfway through a unit.
+    CutShort,
 };
 
 struct ListRead {
     ListEnd end = ListEnd::Read;
     RunFailure failure;
+    ListEncoding encoding = ListEncoding::Bytes;
 };
 
 // Reads the list named ("-": standard input) to its end, a block at a time,
 // and hands its names over: each ends at a NUL with null_names, else at a LF
-// (a CR before it dropped, so CR LF ends one too).  The list is only read.
+// (a CR before it dropped, so CR LF ends one too).  A list in UTF-16 hands
+// them over in UTF-8, one in UTF-8 without its byte-order mark; other bytes
+// are handed over as they are.  The list is only read.
 ListRead read_name_list(platform::System& system, const char* name, bool null_names, NameParts& parts);
 
 }  // namespace quorvel

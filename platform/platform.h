@@ -313,6 +313,18 @@ public:
     };
     virtual Outcome expand(const char* pattern, NameVisitor& visit) = 0;
 
+    // The code page that a list of names is in when it is not UTF-8: the one
+    // the system's shell writes names into a file in (cmd's "dir /b >
+    // names.lst").  0 where names are bytes, and a list's are taken as they
+    // are.
+    virtual unsigned list_code_page() = 0;
+
+    // A name in that code page as UTF-8, and a NUL, into text; returns its
+    // length, or capacity when the bytes are no text of the code page or do
+    // not fit.
+    virtual std::size_t utf8_from_code_page(unsigned code_page, const char* bytes, std::size_t count, char* text,
+                                            std::size_t capacity) = 0;
+
     // The system's own words for its error code, NUL-terminated, into text;
     // empty when it has none.
     virtual void describe(int system_code, char* text, std::size_t capacity) = 0;

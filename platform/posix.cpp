@@ -406,6 +406,20 @@ public:
         return Succeeded;
     }
 
+    // A POSIX name is bytes, whatever their encoding.
+    unsigned list_code_page() override { return 0; }
+
+    std::size_t utf8_from_code_page(unsigned /*code_page*/, const char* bytes, std::size_t count, char* text,
+                                    std::size_t capacity) override
+    {
+        if (count >= capacity) {
+            return capacity;
+        }
+        std::memcpy(text, bytes, count);
+        text[count] = '\0';
+        return count;
+    }
+
     void describe(int system_code, char* text, std::size_t capacity) override
     {
         if (capacity == 0) {

@@ -39,6 +39,8 @@ static_assert(EntryRoom == SystemNameRoom * sizeof(wchar_t), "a place holds any 
 // A pattern's last part, in UTF-16; its match as the batch is given it.
 std::array<wchar_t, SystemNameRoom> pattern_part;
 std::array<char, LongestName> match_name;
+// A name of a list in a code page, in UTF-16.
+std::array<wchar_t, SystemNameRoom> listed_name;
 static_assert(std::is_same_v<DWORD, StoreCount>, "the loop over short writes counts as the calls do");
 
 Outcome failure(DWORD code, Direction direction)
@@ -387,6 +389,33 @@ public:
         // A search that was only read: nothing to lose in ending it.
         (void)FindClose(search);
         return error == ERROR_NO_MORE_FILES ? outcome : failure(error, Direction::Reading);
+    }
+
+    // cmd writes what its commands show into a file in the console's code
+    // page, and without a console in the system's ANSI code page, which a code
+    // page of 0 stands for.
+    unsigned list_code_page() override
+    {
+        const UINT console = GetConsoleOutputCP();
+        return console != 0 ? console : GetACP();
+    }
+
+    std::size_t utf8_from_code_page(unsigned code_page, const char* bytes, std::size_t count, char* text,
+                                    std::size_t capacity) override
+    {
+        if (count > listed_name.size()) {
+            return capacity;
+        }
+        // No bytes are no units, which the call itself would take for a failure.
+        const int units = count == 0
+                              ? 0
+                              : MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes, static_cast<int>(count),
+                                                    listed_name.data(), static_cast<int>(listed_name.size()));
+        if (count > 0 && units <= 0) {
+            return capacity;
+        }
+        return utf8_from_utf16(reinterpret_cast<const char16_t*>(listed_name.data()), static_cast<std::size_t>(units),
+                               text, capacity);
     }
 
     void describe(int system_code, char* text, std::size_t capacity) override

@@ -315,25 +315,47 @@ TEST_F(WindowsEndToEnd, PatternAfterADriveMatchesInItsCurrentFolder)
 }
 
 // The help's and the guide's list: cmd's "dir /b /s" writes full names, one
-// a line ending in CR LF, and each is converted; a list in UTF-16, as
-// PowerShell 5's ">" writes one, is refused before any file is touched.
-TEST_F(WindowsEndToEnd, ListWrittenByDirIsConvertedAndOneInUtf16Refused)
+// a line ending in CR LF, and each is converted, é written in cmd's code page
+// as it is; "cmd /u" writes UTF-16 without a mark, which is read as such.
+TEST_F(WindowsEndToEnd, ListsWrittenByCmdAreConvertedWhateverTheirNames)
 {
     write_file(at("A.TXT"), text("Kaz\r`\r"));
-    write_file(at("B.TXT"), text("Kaz\r`\r"));
+    write_file(at("caf\xC3\xA9.TXT"), text("Kaz\r`\r"));
     fs::copy_file(fs::u8path(QUORVEL_BINARY), at("quorvel.exe"));
     const ShellResult result = shell(directory_, "dir /b /s *.TXT > names.lst && quorvel.exe --files-from names.lst");
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(hex(result.console), hex(text(Banner + full("A.TXT") + ": \r\n" + full("B.TXT") + ": \r\n")));
+    EXPECT_EQ(result.status, 0) << std::string(result.errors.begin(), result.errors.end());
+    EXPECT_EQ(hex(result.console), hex(text(Banner + full("A.TXT") + ": \r\n" + full("caf\xC3\xA9.TXT") + ": \r\n")));
     EXPECT_EQ(hex(read_file(at("A.uue"))), hex(text("K!:\r\n`\r\n")));
-    EXPECT_EQ(hex(read_file(at("B.uue"))), hex(text("K!:\r\n`\r\n")));
+    EXPECT_EQ(hex(read_file(at("caf\xC3\xA9.uue"))), hex(text("K!:\r\n`\r\n")));
 
-    write_file(at("wide.lst"), text(std::string("C\0.\0T\0X\0T\0\r\0\n\0", 14)));
+    fs::remove(at("A.uue"));
+    fs::remove(at("caf\xC3\xA9.uue"));
+    const ShellResult wide =
+        shell(directory_, "cmd /u /c dir /b *.TXT > wide.lst && quorvel.exe -q --files-from wide.lst");
+    EXPECT_EQ(wide.status, 0) << std::string(wide.errors.begin(), wide.errors.end());
+    EXPECT_EQ(hex(read_file(at("A.uue"))), hex(text("K!:\r\n`\r\n")));
+    EXPECT_EQ(hex(read_file(at("caf\xC3\xA9.uue"))), hex(text("K!:\r\n`\r\n")));
+}
+
+// PowerShell 5's ">" writes UTF-16 LE with a mark; a list in UTF-32 is refused
+// before any file is touched, naming its encoding.
+TEST_F(WindowsEndToEnd, ListInUtf16IsReadAndOneInUtf32Refused)
+{
     write_file(at("C.TXT"), text("Kaz\r`\r"));
+    write_file(at("wide.lst"), text(std::string("\xFF\xFE"
+                                                "C\0.\0T\0X\0T\0\r\0\n\0",
+                                                16)));
     const RunResult wide = run({"--files-from", "wide.lst"});
-    EXPECT_EQ(wide.status, 87);
-    EXPECT_EQ(std::string(wide.errors.begin(), wide.errors.end()),
-              "quorvel: wide.lst: holds a NUL byte: do its names end in NUL? then add --null\n");
+    EXPECT_EQ(wide.status, 0);
+    EXPECT_EQ(hex(wide.console), hex(text(Banner + "C.TXT: \r\n")));
+    EXPECT_EQ(hex(read_file(at("C.uue"))), hex(text("K!:\r\n`\r\n")));
+
+    fs::remove(at("C.uue"));
+    write_file(at("wider.lst"), text(std::string("\xFF\xFE\0\0C\0\0\0\n\0\0\0", 12)));
+    const RunResult wider = run({"--files-from", "wider.lst"});
+    EXPECT_EQ(wider.status, 87);
+    EXPECT_EQ(std::string(wider.errors.begin(), wider.errors.end()),
+              "quorvel: wider.lst: is UTF-32 LE text, which quorvel does not read: save it as UTF-8 or UTF-16\n");
     EXPECT_FALSE(fs::exists(at("C.uue")));
 }
 

@@ -430,6 +430,27 @@ platform::Outcome FakeSystem::expand(const char* pattern, NameVisitor& visit)
     return platform::Succeeded;
 }
 
+std::size_t FakeSystem::utf8_from_code_page(unsigned /*code_page*/, const char* bytes, std::size_t count, char* text,
+                                            std::size_t capacity)
+{
+    constexpr unsigned char FirstOfTwoBytes = 0x80;
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < count; ++at) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        if (byte == NotText || written + 3 > capacity) {
+            return capacity;
+        }
+        if (byte < FirstOfTwoBytes) {
+            text[written++] = static_cast<char>(byte);
+        } else {
+            text[written++] = static_cast<char>(0xC0 | (byte >> 6));
+            text[written++] = static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    text[written] = '\0';
+    return written;
+}
+
 void FakeSystem::describe(int system_code, char* text, std::size_t capacity)
 {
     const std::string words = "system error " + std::to_string(system_code);

@@ -110,7 +110,17 @@ public:
     platform::Outcome open_standard(platform::Direction direction, platform::File& file) override;
     platform::Outcome set_modified(platform::File file, const platform::FileTime& time) override;
     platform::Outcome expand(const char* pattern, NameVisitor& visit) override;
+    // list_code_page, as set below; a name in it is taken as Latin-1, but for
+    // NotText, which is no text of it.
+    unsigned list_code_page() override { return code_page; }
+    std::size_t utf8_from_code_page(unsigned code_page, const char* bytes, std::size_t count, char* text,
+                                    std::size_t capacity) override;
     void describe(int system_code, char* text, std::size_t capacity) override;
+
+    // The code page of a list that is not UTF-8, as Windows has one; 0: names
+    // are bytes, as on POSIX.
+    unsigned code_page = 0;
+    static constexpr unsigned char NotText = 0x81;
 
     std::vector<PlannedFailure> failures;
     // What a pattern stands for at each call of expand: the n-th call finds
