@@ -12,7 +12,14 @@ namespace {
 constexpr int FirstWord = 1;
 constexpr std::size_t MostNamesOfOneRun = 2;
 
-enum class WordKind { Name, ShortOptions, LongOption, EndOfOptions };
+enum class WordKind {
+    Name,
+    ShortOptions,
+    LongOption,
+    EndOfOptions,
+    // On Windows, a slash and letters alone.
+    Switch,
+};
 
 struct Word {
     const char* text = nullptr;
@@ -68,6 +75,28 @@ const LongOption* long_option(std::string_view name)
     return nullptr;
 }
 
+bool is_ascii_letter(char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+// A Windows user types a switch as a slash and letters (/q, /help), which no
+// name there means: a file at the drive's root is named with its backslash.
+// A further separator or any other character (/dir/a.txt, /a.txt) keeps a
+// name a name.
+bool is_windows_switch(const char* text)
+{
+    if (platform::ThisSystemsWays != platform::UserWays::Windows || text[0] != '/' || text[1] == '\0') {
+        return false;
+    }
+    for (const char* letter = text + 1; *letter != '\0'; ++letter) {
+        if (!is_ascii_letter(*letter)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The next word, and for a long option that takes one, its value.  After
 // "--" every word is a name; "-" alone is always one.
 bool next_word(const platform::Arguments& arguments, int& index, bool& options_ended, Word& word)
@@ -77,6 +106,10 @@ bool next_word(const platform::Arguments& arguments, int& index, bool& options_e
     }
     const char* const text = arguments.values[index++];
     word = {text, WordKind::Name, nullptr};
+    if (!options_ended && is_windows_switch(text)) {
+        word.kind = WordKind::Switch;
+        return true;
+    }
     if (options_ended || text[0] != '-' || text[1] == '\0') {
         return true;
     }
@@ -252,6 +285,8 @@ CommandLine read_command_line(const platform::Arguments& arguments)
             take_short_options(line, word);
         } else if (word.kind == WordKind::LongOption) {
             take_long_option(line, word);
+        } else if (word.kind == WordKind::Switch) {
+            refuse(line, Refusal::UnknownOption, word.text);
         }
         words.note(line, word);
     }

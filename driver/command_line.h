@@ -10,7 +10,8 @@ namespace quorvel {
 // is refused with "invalid parameter", touching no file.
 enum class Refusal {
     None,
-    // A word that starts with "-" and is no option: the whole word.
+    // A word that starts with "-" and is no option, or on Windows a slash and
+    // letters alone (/q), a switch that is none: the whole word.
     UnknownOption,
     // A group of letters such as "-qx" with a letter that is no option.
     UnknownLetter,

@@ -171,5 +171,30 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"DoubleDashAlone", {"--"}, {"", {}, "no file: --"}}),
     CaseName());
 
+// A slash and letters alone is a switch where Windows users type switches so,
+// and a name elsewhere; "/?" stays the usage text, and a name with a further
+// separator or a dot stays a name everywhere.
+#if defined(_WIN32)
+constexpr const char* SlashQ = "unknown option: /q";
+constexpr const char* SlashHelp = "unknown option: /help";
+const Names NoNames{};
+#else
+constexpr const char* SlashQ = "";
+constexpr const char* SlashHelp = "";
+const Names NoNames{"/help"};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CommandLineRead,
+    ::testing::Values(CommandLineCase{"SlashLetterAfterTheInput",
+                                      {"PIC.HQX", "/q"},
+                                      {"", SlashQ[0] == '\0' ? Names{"PIC.HQX", "/q"} : Names{"PIC.HQX"}, SlashQ}},
+                      CommandLineCase{"SlashWord", {"/help"}, {"", NoNames, SlashHelp}},
+                      CommandLineCase{"SlashAndAFurtherSeparator", {"/dir/a.txt"}, {"", Names{"/dir/a.txt"}, ""}},
+                      CommandLineCase{"SlashAndADot", {"/a.txt", "/b1"}, {"", Names{"/a.txt", "/b1"}, ""}},
+                      CommandLineCase{"SlashLetterAfterTheDoubleDash", {"--", "/q"}, {"", Names{"/q"}, ""}},
+                      CommandLineCase{"UsageRequestStays", {"/?", "/q"}, {"usage", {}, ""}}),
+    CaseName());
+
 }  // namespace
 }  // namespace quorvel::testing

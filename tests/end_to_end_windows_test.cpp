@@ -229,6 +229,43 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsRefusedName,
                                            RefusedNameCase{"PipeSignInOutput", {"in.txt", "a|b"}, 3, CreateOutput}),
                          CaseName());
 
+// A slash and letters alone is a switch, as a Windows user types one: not a
+// name, so no file "q" at the drive's root; no switch but /? is Quorvel's.
+struct SwitchCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string refused;
+};
+
+class WindowsSwitch : public WindowsEndToEnd, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(WindowsSwitch, IsRefusedAsNoOption)
+{
+    write_file(at("PIC.HQX"), text("Kaz\r`\r"));
+    const bool root_file_before = fs::exists(fs::u8path("C:\\q"));
+    const RunResult result = run(GetParam().arguments);
+    EXPECT_EQ(result.status, 87);
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: " + GetParam().refused + ": not an option; quorvel --help lists them\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"PIC.HQX"});
+    EXPECT_EQ(fs::exists(fs::u8path("C:\\q")), root_file_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowsSwitch,
+                         ::testing::Values(SwitchCase{"QuietAfterTheInput", {"PIC.HQX", "/q"}, "/q"},
+                                           SwitchCase{"HelpLetter", {"/h"}, "/h"},
+                                           SwitchCase{"HelpWord", {"/help", "PIC.HQX"}, "/help"}),
+                         CaseName());
+
+// A name with a further separator stays a name: here one of a folder that
+// is not there.
+TEST_F(WindowsEndToEnd, SlashNameWithAFolderIsAName)
+{
+    const RunResult result = run({"/quorvel-none/a.txt"});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("003", OpenInput))));
+}
+
 TEST_F(WindowsEndToEnd, NullDeviceTakesTheOutput)
 {
     write_file(at("in.txt"), text("Kaz\r`\r"));
