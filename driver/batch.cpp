@@ -741,10 +741,11 @@ void silence_streams_in_batch(UserStreams& streams, const BatchList& list)
 }
 
 // One file of the batch.
-FileJob job_of(const BatchList& list, const Entry& entry, bool keep_date)
+FileJob job_of(const BatchList& list, const Entry& entry, const BatchRequest& request)
 {
     FileJob job{list.input_of(entry), list.output_of(entry), true};
-    job.keep_date = keep_date;
+    job.keep_date = request.keep_date;
+    job.force = request.force;
     return job;
 }
 
@@ -763,7 +764,8 @@ RunFailure convert_at_looked_place(platform::System& system, UserStreams& stream
     return convert_file(system, streams, job);
 }
 
-int convert_entries(platform::System& system, UserStreams& streams, BatchList& list, HeldFolder& held, bool keep_date)
+int convert_entries(platform::System& system, UserStreams& streams, BatchList& list, HeldFolder& held,
+                    const BatchRequest& request)
 {
     Console& console = streams.console();
     int status = 0;
@@ -780,9 +782,9 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
             failure = refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
             streams.tell_failure(failure, input);
         } else if (entry.look.kept) {
-            failure = convert_at_looked_place(system, streams, held, entry, job_of(list, entry, keep_date));
+            failure = convert_at_looked_place(system, streams, held, entry, job_of(list, entry, request));
         } else {
-            failure = convert_file(system, streams, job_of(list, entry, keep_date));
+            failure = convert_file(system, streams, job_of(list, entry, request));
         }
         if (!failure.failed()) {
             console.show(AfterProgress);
@@ -828,7 +830,7 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
     // Standard output is none of the batch's files: Ctrl-C may show what the
     // console holds, between files too.
     const ShownOnInterrupt shown(console);
-    return convert_entries(system, streams, list, held, request.keep_date);
+    return convert_entries(system, streams, list, held, request);
 }
 
 }  // namespace quorvel

@@ -30,6 +30,8 @@ struct BatchRequest {
     bool null_names = false;
     // Each output takes its input's modification time.
     bool keep_date = false;
+    // Each existing output is replaced whatever it holds.
+    bool force = false;
 };
 int convert_each(platform::System& system, UserStreams& streams, const BatchRequest& request);
 

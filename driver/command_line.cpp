@@ -28,7 +28,7 @@ struct Word {
     const char* value = nullptr;
 };
 
-enum class Setting { Quiet, KeepDate, Help, Version, Each, FilesFrom, Null };
+enum class Setting { Quiet, KeepDate, Force, Help, Version, Each, FilesFrom, Null };
 
 struct LongOption {
     std::string_view name;
@@ -38,10 +38,10 @@ struct LongOption {
 };
 
 constexpr LongOption LongOptions[] = {
-    {"--quiet", Setting::Quiet, false}, {"--keep-date", Setting::KeepDate, false},
-    {"--help", Setting::Help, false},   {"--version", Setting::Version, false},
-    {"--each", Setting::Each, false},   {"--files-from", Setting::FilesFrom, true},
-    {"--null", Setting::Null, false},
+    {"--quiet", Setting::Quiet, false},         {"--keep-date", Setting::KeepDate, false},
+    {"--force", Setting::Force, false},         {"--help", Setting::Help, false},
+    {"--version", Setting::Version, false},     {"--each", Setting::Each, false},
+    {"--files-from", Setting::FilesFrom, true}, {"--null", Setting::Null, false},
 };
 
 struct ShortOption {
@@ -50,10 +50,8 @@ struct ShortOption {
 };
 
 constexpr ShortOption ShortOptions[] = {
-    {'q', Setting::Quiet},
-    {'k', Setting::KeepDate},
-    {'h', Setting::Help},
-    {'V', Setting::Version},
+    {'q', Setting::Quiet}, {'k', Setting::KeepDate}, {'f', Setting::Force},
+    {'h', Setting::Help},  {'V', Setting::Version},
 };
 
 constexpr char ValueMark = '=';
@@ -149,6 +147,9 @@ void take_setting(CommandLine& line, Setting setting, const Word& word)
         return;
     case Setting::KeepDate:
         line.keep_date = true;
+        return;
+    case Setting::Force:
+        line.force = true;
         return;
     case Setting::Help:
         line.help = true;

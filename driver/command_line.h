@@ -42,6 +42,8 @@ struct CommandLine {
     bool version = false;
     bool quiet = false;
     bool keep_date = false;
+    // An existing output is replaced whatever it holds.
+    bool force = false;
     // --each, or a list of names.
     bool each = false;
     // The list's names end in NUL rather than at line ends.

@@ -71,7 +71,7 @@ RunFailure open_files(UserStreams& streams, const FileJob& job, const char* outp
     }
     streams.silence_if_one_of(output.facts());
     const RunFailure locked = output.lock();
-    return locked.failed() ? locked : output.refuse_uutool_text();
+    return locked.failed() ? locked : output.refuse_replacing(job.force);
 }
 
 // The rest, in the order of a run: the input closed before the output's last

@@ -42,6 +42,8 @@ struct FileJob {
     platform::OutputPlace* found = nullptr;
     // The output takes the input's modification time (-k).
     bool keep_date = false;
+    // An existing output is replaced whatever it holds (-f).
+    bool force = false;
     // Standard input is the input, standard output the output ("-"); the
     // names are then what the user is told.
     bool from_standard_input = false;

@@ -1,10 +1,10 @@
 #include "driver/output_file.h"
 
 #include "common/block_size.h"
-#include "driver/uutool_text.h"
+#include "driver/existing_text.h"
 #include "platform/dos_error.h"
 
-#include <array>
+#include <cstdint>
 
 namespace quorvel {
 
@@ -42,6 +42,31 @@ RunFailure refusal_of_place(const platform::OutputPlace& place, const platform::
     }
     return refused(dos_error::AccessDenied, Reason::ForeignEntry);
 }
+
+// The existing output's bytes, by offset, up to the look's limit: the file's
+// next write still goes to its start.
+class ExistingBytes final : public ByteSource {
+public:
+    ExistingBytes(platform::System& system, platform::File file) : system_(system), file_(file) {}
+
+    BlockRead read_block(unsigned char* into, std::size_t capacity) override
+    {
+        BlockRead read;
+        const std::uint64_t left = ExistingTextLookLimit - offset_;
+        const std::size_t asked = left < capacity ? static_cast<std::size_t>(left) : capacity;
+        if (asked == 0) {
+            return read;
+        }
+        read.outcome = system_.read_at(file_, offset_, into, asked, read.delivered);
+        offset_ += read.delivered;
+        return read;
+    }
+
+private:
+    platform::System& system_;
+    platform::File file_;
+    std::uint64_t offset_ = 0;
+};
 
 }  // namespace
 
@@ -185,20 +210,29 @@ RunFailure OutputFile::lock()
     return at_site(locked, FailureSite::CreateOutput);
 }
 
-RunFailure OutputFile::refuse_uutool_text()
+RunFailure OutputFile::refuse_replacing(bool force)
 {
-    if (!readable_ || facts_.kind != platform::FileKind::Regular || facts_.size == 0) {
+    if (force || created_ || standard_ || facts_.kind != platform::FileKind::Regular || facts_.size == 0) {
         return NoFailure;
     }
-    std::array<unsigned char, BlockSize> first_block{};
-    std::size_t delivered = 0;
-    const RunFailure read = at_site(system_.read_start(file_, first_block.data(), first_block.size(), delivered),
-                                    FailureSite::CreateOutput);
-    if (read.failed()) {
-        return read;
+    if (!readable_) {
+        return refused(dos_error::AccessDenied, Reason::UnreadableOutput);
     }
-    return holds_uutool_text(first_block.data(), delivered) ? refused(dos_error::AccessDenied, Reason::UutoolText)
-                                                            : NoFailure;
+    ExistingBytes bytes(system_, file_);
+    platform::Outcome read;
+    const ExistingText text = look_at_existing_text(bytes, read);
+    if (read.failed()) {
+        return at_site(read, FailureSite::CreateOutput);
+    }
+    switch (text) {
+    case ExistingText::Uuencode:
+        return NoFailure;
+    case ExistingText::Uutool:
+        return refused(dos_error::AccessDenied, Reason::UutoolText);
+    case ExistingText::Other:
+        break;
+    }
+    return refused(dos_error::AccessDenied, Reason::NoUuencodeText);
 }
 
 RunFailure OutputFile::empty()

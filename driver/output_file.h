@@ -55,11 +55,14 @@ public:
     // is: neither taken nor emptied.
     [[nodiscard]] RunFailure lock();
 
-    // An existing file whose first block holds a line that the recoder would
-    // change is a UUTool text itself, most likely a second input that a
-    // pattern of the shell put in the output's place ("quorvel A.TXT B.TXT"):
-    // it is refused before anything is emptied.
-    [[nodiscard]] RunFailure refuse_uutool_text();
+    // An existing regular file that holds bytes is replaced only when it is
+    // an earlier output, a uuencode text that a conversion would not change:
+    // a UUTool text (most likely a second input that a pattern of the shell
+    // put in the output's place, "quorvel A.TXT B.TXT"), any other file, and
+    // one that cannot be read to see, are refused before anything is emptied,
+    // unless force (-f) replaces them.  An empty file, a FIFO, a device and
+    // standard output are not looked at.
+    [[nodiscard]] RunFailure refuse_replacing(bool force);
 
     // Empties the taken file, unless it was made new just now.
     [[nodiscard]] RunFailure empty();

@@ -122,6 +122,7 @@ int convert_one_file(platform::System& system, UserStreams& streams, const Comma
     job.input_name = line.first_names[0];
     job.output_name = line.first_names[1];
     job.keep_date = line.keep_date;
+    job.force = line.force;
     job.from_standard_input = is_standard_stream(job.input_name);
     // "-" alone is a filter: standard input into standard output.
     job.to_standard_output = job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
@@ -167,7 +168,8 @@ int run_program(platform::System& system, UserStreams& streams, const platform::
         console.silence();
     }
     if (line.each) {
-        return convert_each(system, streams, {CommandLineNames(arguments), line.list, line.null_names, line.keep_date});
+        return convert_each(system, streams,
+                            {CommandLineNames(arguments), line.list, line.null_names, line.keep_date, line.force});
     }
     return convert_one_file(system, streams, line);
 }

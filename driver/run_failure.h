@@ -23,6 +23,11 @@ enum class Reason {
     EmptiedByRedirection,
     // An existing output is a UUTool text itself.
     UutoolText,
+    // An existing output holds no uuencode text: no earlier output, but a
+    // file that a slip named.
+    NoUuencodeText,
+    // An existing output could not be read to see what it holds.
+    UnreadableOutput,
     // The output could not be given the input's modification time; the
     // system's words say why.
     DateNotKept,

@@ -143,6 +143,10 @@ std::string_view own_words(Reason reason, int error)
         return "no file matches";
     case Reason::UutoolText:
         return "is a UUTool text itself, not replaced; to convert several files, use quorvel --each";
+    case Reason::NoUuencodeText:
+        return "exists and holds no uuencode text; not replaced (-f replaces it)";
+    case Reason::UnreadableOutput:
+        return "exists and cannot be read to see whether it holds uuencode text; not replaced (-f replaces it)";
     case Reason::EmptiedByRedirection:
         return "is empty: a redirection into it emptied it before the run; nothing converted";
     case Reason::DateNotKept:

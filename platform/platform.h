@@ -271,9 +271,11 @@ public:
     // need not be.
     virtual Outcome empty(File file) = 0;
 
-    // One read of up to capacity bytes from the start of a file just opened
-    // for reading and writing; its next write still goes to the start.
-    virtual Outcome read_start(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) = 0;
+    // One read of up to capacity bytes from the offset of a file just opened
+    // for reading and writing; its next write still goes to the start.  Fewer
+    // is not an error, zero means the end.
+    virtual Outcome read_at(File file, std::uint64_t offset, unsigned char* into, std::size_t capacity,
+                            std::size_t& delivered) = 0;
 
     // One read of up to capacity bytes; fewer is not an error, zero means the
     // end.

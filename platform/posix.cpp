@@ -321,10 +321,11 @@ public:
         return result == 0 ? Succeeded : last_failure(Direction::Writing);
     }
 
-    Outcome read_start(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) override
+    Outcome read_at(File file, std::uint64_t offset, unsigned char* into, std::size_t capacity,
+                    std::size_t& delivered) override
     {
         for (;;) {
-            const ssize_t count = ::pread(descriptor_of(file), into, capacity, 0);
+            const ssize_t count = ::pread(descriptor_of(file), into, capacity, static_cast<off_t>(offset));
             if (count >= 0) {
                 delivered = static_cast<std::size_t>(count);
                 return Succeeded;

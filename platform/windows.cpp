@@ -273,14 +273,18 @@ public:
         return Succeeded;
     }
 
-    // A read at an offset moves the file's pointer too: it is put back.
-    Outcome read_start(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) override
+    // A read at an offset moves the file's pointer too: it is put back at the
+    // start, where it was just after the open.
+    Outcome read_at(File file, std::uint64_t offset, unsigned char* into, std::size_t capacity,
+                    std::size_t& delivered) override
     {
         DWORD count = 0;
         delivered = 0;
-        OVERLAPPED at_start{};
+        OVERLAPPED at_offset{};
+        at_offset.Offset = static_cast<DWORD>(offset);
+        at_offset.OffsetHigh = static_cast<DWORD>(offset >> HighHalfShift);
         const HANDLE handle = handle_of(file);
-        if (ReadFile(handle, into, chunk_of(capacity), &count, &at_start) == 0 && GetLastError() != ERROR_HANDLE_EOF) {
+        if (ReadFile(handle, into, chunk_of(capacity), &count, &at_offset) == 0 && GetLastError() != ERROR_HANDLE_EOF) {
             return last_failure(Direction::Reading);
         }
         if (SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0) {

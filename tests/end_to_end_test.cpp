@@ -79,6 +79,41 @@ TEST_F(EndToEnd, MoreThanTwoArgumentsAreRefused)
     EXPECT_EQ(entries().size(), 3U);
 }
 
+// A second name that is a plain file, no earlier output, is a slip: the file
+// is kept whole, and -f replaces it.
+TEST_F(EndToEnd, PlainFileAsTheOutputIsKeptUnlessForced)
+{
+    write_file(at("a.txt"), text("begin 644 a\rKaz\r`\rend\r"));
+    const Bytes notes = text("Notes for the pictures\r\nthe first is the sea\r\n");
+    write_file(at("notes.txt"), notes);
+    const RunResult refused = run({"a.txt", "notes.txt"});
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_EQ(hex(refused.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+    EXPECT_EQ(std::string(refused.errors.begin(), refused.errors.end()),
+              "quorvel: notes.txt: exists and holds no uuencode text; not replaced (-f replaces it)\n");
+    EXPECT_EQ(hex(read_file(at("notes.txt"))), hex(notes));
+    for (const char* force : {"-f", "--force"}) {
+        write_file(at("notes.txt"), notes);
+        const RunResult forced = run({force, "a.txt", "notes.txt"});
+        EXPECT_EQ(forced.status, 0) << force;
+        EXPECT_EQ(hex(read_file(at("notes.txt"))), hex(text("begin 644 a\r\nK!:\r\n`\r\nend\r\n"))) << force;
+    }
+}
+
+// The look at an existing output reads past its first block: a UUTool text
+// after a long first line is still seen, and kept.
+TEST_F(EndToEnd, UutoolTextFarIntoTheOutputIsKept)
+{
+    write_file(at("a.txt"), text("begin 644 a\rKaz\r`\rend\r"));
+    const Bytes second = joined({repeated('x', 30000), text("\rbegin 644 b\rKaz\r`\rend\r")});
+    write_file(at("b.txt"), second);
+    const RunResult result = run({"a.txt", "b.txt"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: b.txt: is a UUTool text itself, not replaced; to convert several files, use quorvel --each\n");
+    EXPECT_EQ(hex(read_file(at("b.txt"))), hex(second));
+}
+
 TEST_F(EndToEnd, VersionShowsTheBannerAndTheLicence)
 {
     for (const auto& arguments : std::vector<std::vector<std::string>>{{"--version"}, {"--version", "x"}}) {
@@ -101,7 +136,7 @@ TEST_F(EndToEnd, ConvertsTheSampleUnderItsDerivedName)
 TEST_F(EndToEnd, EmptyInputGivesEmptyOutputAndEmptiesAnOldOne)
 {
     write_file(at("in.txt"), text("\r\n\r\n"));
-    write_file(at("out"), repeated('z', 100000));
+    write_file(at("out"), joined({text("begin 644 old\r\n"), repeated('M', 100000)}));
     const RunResult result = run({"in.txt", "out"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(result.console), hex(banner_and("\r\n")));
@@ -111,7 +146,7 @@ TEST_F(EndToEnd, EmptyInputGivesEmptyOutputAndEmptiesAnOldOne)
 TEST_F(EndToEnd, OldLongerOutputIsReplacedWhole)
 {
     write_file(at("in.txt"), text("Kaz\r`\r"));
-    write_file(at("in.uue"), repeated('z', 100000));
+    write_file(at("in.uue"), joined({text("begin 644 old\r\n"), repeated('M', 100000)}));
     EXPECT_EQ(run({"in.txt"}).status, 0);
     EXPECT_EQ(hex(read_file(at("in.uue"))), hex(text("K!:\r\n`\r\n")));
 }
@@ -389,7 +424,7 @@ TEST_P(Interrupt, EndsByTheSignalRemovingOnlyTheOutputTheRunMade)
     const InterruptCase& c = GetParam();
     const std::string theirs = "another file's bytes\n";
     if (c.before == Before::OlderFile) {
-        write_file(at("out"), text("an older conversion\r\n"));
+        write_file(at("out"), text("begin 644 older\r\n`\r\nend\r\n"));
     }
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
     const StartedRun started = start({"fifo", "out"});
@@ -832,7 +867,7 @@ TEST_P(KeepDate, GivesTheOutputTheInputsTime)
     const KeepDateCase& c = GetParam();
     write_file(at("in.txt"), bytes_of(c.input));
     if (c.replaced) {
-        write_file(at("in.uue"), bytes_of("an older conversion\r\n"));
+        write_file(at("in.uue"), bytes_of("begin 644 older\r\n`\r\nend\r\n"));
     }
     // A thousand days back, and on POSIX a fraction of a second: the C++
     // library of MinGW sets and tells a file's time to the second only.

@@ -535,7 +535,7 @@ TEST_F(WindowsEndToEnd, UutoolTextAsTheOutputIsKept)
     EXPECT_EQ(refused.status, 5);
     EXPECT_EQ(hex(refused.console), hex(banner_and(failure_report("005", CreateOutput))));
     EXPECT_EQ(hex(read_file(at("B.TXT"))), hex(second));
-    write_file(at("out"), text("K!:\r\nend\r\n"));
+    write_file(at("out"), text("begin 644 a\r\nK!:\r\n`\r\nend\r\n"));
     EXPECT_EQ(run({"A.TXT", "out"}).status, 0) << "an earlier conversion is replaced";
     EXPECT_EQ(hex(read_file(at("out"))), hex(text("K!:\r\n`\r\n")));
 }
@@ -598,7 +598,7 @@ TEST_P(StandardOutputIntoAFile, KeepsTheConsoleOutOfIt)
     const RedirectionCase& c = GetParam();
     fs::copy_file(Examples / "sample.txt", at("sample.txt"));
     if (c.into != "sample.txt") {
-        write_file(at(c.into), repeated('z', 100));
+        write_file(at(c.into), joined({text("begin 644 old\r\n"), repeated('M', 100)}));
     }
     int status = -1;
     Bytes console;
@@ -640,10 +640,15 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectionCase{
             "CmdIntoNamedOutput", {"sample.txt", "out.uue"}, "out.uue", Redirection::CmdReplacing, "out.uue"},
         RedirectionCase{"CmdIntoDerivedOutput", {"sample.txt"}, "sample.uue", Redirection::CmdReplacing, "sample.uue"},
+        // cmd's ">>" leaves the output no way in but standard output's own,
+        // which cannot read it to see that it is an earlier output: -f.
+        RedirectionCase{"CmdAppendedToNamedOutput",
+                        {"-f", "sample.txt", "out.uue"},
+                        "out.uue",
+                        Redirection::CmdAppending,
+                        "out.uue"},
         RedirectionCase{
-            "CmdAppendedToNamedOutput", {"sample.txt", "out.uue"}, "out.uue", Redirection::CmdAppending, "out.uue"},
-        RedirectionCase{
-            "CmdAppendedToDerivedOutput", {"sample.txt"}, "sample.uue", Redirection::CmdAppending, "sample.uue"},
+            "CmdAppendedToDerivedOutput", {"-f", "sample.txt"}, "sample.uue", Redirection::CmdAppending, "sample.uue"},
         RedirectionCase{
             "CmdAppendedToInput", {"sample.txt", "out.uue"}, "sample.txt", Redirection::CmdAppending, "out.uue"}),
     CaseName());
@@ -704,7 +709,7 @@ TEST_P(CmdStreamsIntoAFile, KeepTheStreamsOutOfItAndConvert)
 {
     const CmdStreamCase& c = GetParam();
     fs::copy_file(Examples / "sample.txt", at("sample.txt"));
-    write_file(at(c.output), repeated('z', 100));
+    write_file(at(c.output), joined({text("begin 644 old\r\n"), repeated('M', 100)}));
     fs::copy_file(fs::u8path(QUORVEL_BINARY), at("quorvel.exe"));
     const ShellResult result = shell(directory_, command_of(c.arguments, c.redirection));
     EXPECT_EQ(result.status, 0);
@@ -722,7 +727,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CmdStreamCase{"ErrorIntoNamedOutput", {"sample.txt", "out.uue"}, "2> out.uue", "out.uue", SampleConsole},
         CmdStreamCase{"ErrorIntoDerivedOutput", {"sample.txt"}, "2> sample.uue", "sample.uue", SampleConsole},
-        CmdStreamCase{"ErrorAppendedToNamedOutput", {"sample.txt", "out.uue"}, "2>> out.uue", "out.uue", SampleConsole},
+        // As cmd's ">>" above: only -f replaces an output it cannot read.
+        CmdStreamCase{
+            "ErrorAppendedToNamedOutput", {"-f", "sample.txt", "out.uue"}, "2>> out.uue", "out.uue", SampleConsole},
         CmdStreamCase{"ErrorAppendedToInput", {"sample.txt", "out.uue"}, "2>> sample.txt", "out.uue", SampleConsole},
         CmdStreamCase{"BothIntoTheOutput", {"sample.txt", "out.uue"}, "> out.uue 2>&1", "out.uue", ""},
         CmdStreamCase{"OutputIntoTheOutputErrorAppendedToTheInput",
@@ -859,7 +866,7 @@ TEST_P(Interrupt, EndsAtOnceWithStatus255AndNoMessage)
 {
     const InterruptCase& c = GetParam();
     if (c.older_file) {
-        write_file(at("out"), text("an older conversion\r\n"));
+        write_file(at("out"), text("begin 644 older\r\n`\r\nend\r\n"));
     }
     if (!console_of_our_own()) {
         GTEST_SKIP() << "no console to send the event on (error " << GetLastError() << ")";

@@ -343,7 +343,7 @@ TEST(BatchCalls, EachOutputIsLookedAtOnce)
     system.add_file("a.txt", bytes_of("a\r"));
     system.add_file("b.txt", bytes_of("b\r"));
     system.add_file("c.txt", bytes_of("c\r"));
-    system.add_file("a.uue", bytes_of("an older and longer output"));
+    system.add_file("a.uue", bytes_of("an older and longer output\r\nbegin 644 a\r\n`\r\nend\r\n"));
     const RunOfFake result = run_against(system, {"--each", "a.txt", "b.txt", "c.txt"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(*system.file("a.uue")), hex(bytes_of("a\r\n")));
@@ -378,7 +378,7 @@ TEST(BatchCalls, FolderNotHeldLeavesEachNameWhole)
     FakeSystem system;
     system.add_file("sub/a.txt", bytes_of("a\r"));
     system.add_file("sub/b.txt", bytes_of("b\r"));
-    system.add_file("sub/b.uue", bytes_of("old"));
+    system.add_file("sub/b.uue", bytes_of("begin 644 b\r\n`\r\nend\r\n"));
     system.failures = {{FakeCall::FindFolder, 1, failing(5, 13)}};
     const RunOfFake result = run_against(system, {"--each", "sub/a.txt", "sub/b.txt"});
     EXPECT_EQ(result.status, 0);

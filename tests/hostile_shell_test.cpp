@@ -56,7 +56,7 @@ class StandardStreams : public HostileShell, public ::testing::WithParamInterfac
 TEST_P(StandardStreams, NeverReachTheFiles)
 {
     const StreamCase& c = GetParam();
-    const Bytes previous = bytes_of("an older conversion\r\n");
+    const Bytes previous = bytes_of("begin 644 older\r\n`\r\nend\r\n");
     write_file(at("prev.uue"), previous);
     const ShellResult result = shell(directory_, c.script);
     EXPECT_EQ(result.status, c.status) << hex(result.console);
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 // input cannot be opened.
 TEST_F(HostileShell, DashAsTheOutputIsWrittenAsTheShellGaveIt)
 {
-    const Bytes previous = bytes_of("an older conversion\r\n");
+    const Bytes previous = bytes_of("begin 644 older\r\n`\r\nend\r\n");
     write_file(at("prev.uue"), previous);
     const int held = ::open(at("prev.uue").c_str(), O_RDWR);
     ASSERT_GE(held, 0);
@@ -220,7 +220,7 @@ TEST_F(HostileShell, DanglingLinkAsOutputIsRefusedAndCreatesNothing)
 
 TEST_F(HostileShell, LinkToAnExistingFileIsFollowed)
 {
-    write_file(at("target"), bytes_of("old"));
+    write_file(at("target"), bytes_of("begin 644 old\r\n`\r\nend\r\n"));
     fs::create_symlink("target", at("in.uue"));
     EXPECT_EQ(shell(directory_, "\"$Q\" in.txt").status, 0);
     EXPECT_EQ(hex(read_file(at("target"))), hex(converted_));
@@ -247,7 +247,7 @@ TEST_F(HostileShell, ForeignLinkInASharedStickyFolderIsRefused)
     fs::permissions(directory_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     fs::create_directory(at("shared"));
     fs::permissions(at("shared"), fs::perms::all | fs::perms::sticky_bit);
-    const Bytes precious = bytes_of("root's own file\n");
+    const Bytes precious = bytes_of("begin 644 root's own file\r\n`\r\nend\r\n");
     write_file(at("precious"), precious);
     fs::copy_file(at("in.txt"), at("shared/report.txt"));
     const std::string link = at("shared/report.uue").string();
@@ -285,7 +285,7 @@ TEST_P(LinkInAFolder, IsFollowedOnlyWhenItsOwnerMayBeTrusted)
     fs::create_directory(at("folder"));
     ASSERT_EQ(::chown(at("folder").c_str(), c.folder_owner, c.folder_owner), 0);
     ASSERT_EQ(::chmod(at("folder").c_str(), c.folder_mode), 0);
-    const Bytes precious = bytes_of("root's own file\n");
+    const Bytes precious = bytes_of("begin 644 root's own file\r\n`\r\nend\r\n");
     write_file(at("precious"), precious);
     fs::create_symlink(at("precious"), at("folder/out.uue"));
     ASSERT_EQ(::lchown(at("folder/out.uue").c_str(), c.link_owner, c.link_owner), 0);
@@ -341,7 +341,7 @@ TEST_P(PlantedEntry, IsNeitherFollowedNorWritten)
     ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
     fs::create_directory(at("private"));
     ASSERT_EQ(::chmod(at("private").c_str(), 0700), 0);
-    const Bytes victim = bytes_of("root's own file\n");
+    const Bytes victim = bytes_of("begin 644 root's own file\r\n`\r\nend\r\n");
     write_file(at("private/victim.uue"), victim);
     fs::copy_file(at("in.txt"), at("shared/job.txt"));
     ASSERT_EQ(::chmod(at("shared/job.txt").c_str(), 0600), 0);
@@ -437,7 +437,7 @@ TEST_P(PlantedEntryInABatch, IsNeitherFollowedNorWritten)
     ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
     fs::create_directory(at("private"));
     ASSERT_EQ(::chmod(at("private").c_str(), 0700), 0);
-    write_file(at("private/victim.uue"), bytes_of("root's own file\n"));
+    write_file(at("private/victim.uue"), bytes_of("begin 644 root's own file\r\n`\r\nend\r\n"));
     for (const std::string& input : c.inputs) {
         fs::copy_file(at("in.txt"), at(input));
     }
@@ -460,44 +460,44 @@ TEST_P(PlantedEntryInABatch, IsNeitherFollowedNorWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlantedEntryInABatch,
-    ::testing::Values(PlantedInBatchCase{"TheirFileBetweenOwnOnes",
-                                         [](const fs::path& at) {
-                                             write_file(at / "shared/b.uue", bytes_of("theirs\n"));
-                                             ASSERT_EQ(::chmod((at / "shared/b.uue").c_str(), 0666), 0);
-                                             as_nobody(at / "shared/b.uue");
-                                             write_file(at / "shared/c.uue", bytes_of("root's old output\n"));
-                                         },
-                                         {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
-                                         {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
-                                         Banner + "shared/a.txt: .\r\nshared/b.txt: " +
-                                             failure_report("005", "0001:0002") + "shared/c.txt: .\r\n",
-                                         {"shared/a.uue", "shared/c.uue"},
-                                         "shared/b.uue",
-                                         "private/b.uue"},
-                      PlantedInBatchCase{"TheirLinkAmongOwnFiles",
-                                         [](const fs::path& at) {
-                                             fs::create_symlink(at / "private/victim.uue", at / "shared/b.uue");
-                                             as_nobody(at / "shared/b.uue");
-                                         },
-                                         {"shared/a.txt", "shared/b.txt"},
-                                         {"shared/a.txt", "shared/b.txt"},
-                                         Banner +
-                                             "shared/a.txt: .\r\nshared/b.txt: " + failure_report("005", "0001:0002"),
-                                         {"shared/a.uue"},
-                                         "private/victim.uue",
-                                         "private/b.uue"},
-                      PlantedInBatchCase{"TheirLinkToTheFolderOfTheBatch",
-                                         [](const fs::path& at) {
-                                             fs::create_directory_symlink(at / "private", at / "shared/d");
-                                             as_nobody(at / "shared/d");
-                                         },
-                                         {"private/victim.txt", "private/other.txt"},
-                                         {"shared/d/victim.txt", "shared/d/other.txt"},
-                                         Banner + "shared/d/victim.txt: " + failure_report("005", "0001:0002") +
-                                             "shared/d/other.txt: " + failure_report("005", "0001:0002"),
-                                         {},
-                                         "private/victim.uue",
-                                         "private/other.uue"}),
+    ::testing::Values(
+        PlantedInBatchCase{"TheirFileBetweenOwnOnes",
+                           [](const fs::path& at) {
+                               write_file(at / "shared/b.uue", bytes_of("begin 644 theirs\r\n`\r\nend\r\n"));
+                               ASSERT_EQ(::chmod((at / "shared/b.uue").c_str(), 0666), 0);
+                               as_nobody(at / "shared/b.uue");
+                               write_file(at / "shared/c.uue", bytes_of("begin 644 root's old output\r\n`\r\nend\r\n"));
+                           },
+                           {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
+                           {"shared/a.txt", "shared/b.txt", "shared/c.txt"},
+                           Banner + "shared/a.txt: .\r\nshared/b.txt: " + failure_report("005", "0001:0002") +
+                               "shared/c.txt: .\r\n",
+                           {"shared/a.uue", "shared/c.uue"},
+                           "shared/b.uue",
+                           "private/b.uue"},
+        PlantedInBatchCase{"TheirLinkAmongOwnFiles",
+                           [](const fs::path& at) {
+                               fs::create_symlink(at / "private/victim.uue", at / "shared/b.uue");
+                               as_nobody(at / "shared/b.uue");
+                           },
+                           {"shared/a.txt", "shared/b.txt"},
+                           {"shared/a.txt", "shared/b.txt"},
+                           Banner + "shared/a.txt: .\r\nshared/b.txt: " + failure_report("005", "0001:0002"),
+                           {"shared/a.uue"},
+                           "private/victim.uue",
+                           "private/b.uue"},
+        PlantedInBatchCase{"TheirLinkToTheFolderOfTheBatch",
+                           [](const fs::path& at) {
+                               fs::create_directory_symlink(at / "private", at / "shared/d");
+                               as_nobody(at / "shared/d");
+                           },
+                           {"private/victim.txt", "private/other.txt"},
+                           {"shared/d/victim.txt", "shared/d/other.txt"},
+                           Banner + "shared/d/victim.txt: " + failure_report("005", "0001:0002") +
+                               "shared/d/other.txt: " + failure_report("005", "0001:0002"),
+                           {},
+                           "private/victim.uue",
+                           "private/other.uue"}),
     CaseName());
 
 // The user's own file in a shared folder is theirs to replace, and keeps its mode.
@@ -505,7 +505,7 @@ TEST_F(HostileShell, OwnFileInASharedFolderIsReplaced)
 {
     fs::create_directory(at("shared"));
     ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
-    write_file(at("shared/job.uue"), bytes_of("old\r\n"));
+    write_file(at("shared/job.uue"), bytes_of("begin 644 old\r\n`\r\nend\r\n"));
     ASSERT_EQ(::chmod(at("shared/job.uue").c_str(), 0640), 0);
     const ShellResult result = shell(directory_, "\"$Q\" in.txt shared/job.uue");
     EXPECT_EQ(result.status, 0);
@@ -581,7 +581,7 @@ TEST_P(OutputMode, FollowsTheInputNarrowedByTheMask)
     const ModeCase& c = GetParam();
     ASSERT_EQ(::chmod(at("in.txt").c_str(), c.input_mode), 0);
     if (c.existing_mode != 0) {
-        write_file(at("out"), bytes_of("old"));
+        write_file(at("out"), bytes_of("begin 644 old\r\n`\r\nend\r\n"));
         ASSERT_EQ(::chmod(at("out").c_str(), c.existing_mode), 0);
     }
     EXPECT_EQ(shell(directory_, "umask 022; \"$Q\" in.txt out").status, 0);
@@ -658,7 +658,7 @@ TEST_F(HostileShell, ClosedConsoleNeverFillsUp)
 // program's: the two do not stand in each other's way.
 TEST_F(HostileShell, UsersFlockWrapperIsNoOtherRun)
 {
-    write_file(at("out.uue"), bytes_of("old\r\n"));
+    write_file(at("out.uue"), bytes_of("begin 644 old\r\n`\r\nend\r\n"));
     const ShellResult result = shell(directory_, "flock out.uue \"$Q\" in.txt out.uue");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(converted_));
@@ -876,6 +876,20 @@ TEST_F(HostileShell, PatternOfTwoUutoolTextsReplacesNeither)
               "quorvel: B.TXT: is a UUTool text itself, not replaced; to convert several files, use quorvel --each\n");
     EXPECT_EQ(shell(directory_, "\"$Q\" --each *.TXT").status, 0);
     EXPECT_EQ(hex(read_file(at("B.uue"))), hex(converted_));
+}
+
+// A pattern that matches a UUTool text and a plain one names the plain one as
+// the output: it is kept whole, and the user is told that -f would replace it.
+TEST_F(HostileShell, PatternOfAUutoolTextAndAPlainOneKeepsThePlainOne)
+{
+    fs::copy_file(at("in.txt"), at("a.doc"));
+    const Bytes notes = bytes_of("Notes for the pictures\nthe first is the sea\n");
+    write_file(at("notes.doc"), notes);
+    const ShellResult result = shell(directory_, "\"$Q\" *.doc 2>&1 >/dev/null; echo \" $?\"");
+    EXPECT_EQ(std::string(result.console.begin(), result.console.end()),
+              "quorvel: notes.doc: exists and holds no uuencode text; not replaced (-f replaces it)\n 5\n");
+    EXPECT_EQ(hex(read_file(at("notes.doc"))), hex(notes)) << "the plain text was replaced";
+    EXPECT_FALSE(fs::exists(at("a.uue")));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ void give_to_nobody(const fs::path& path)
 // "lN" is a link to "l(N-1)", and "l1" to the file "target".
 void chain_of_links(const fs::path& at, int links)
 {
-    write_file(at / "target", bytes_of("old\r\n"));
+    write_file(at / "target", bytes_of("begin 644 old\r\n`\r\nend\r\n"));
     fs::create_symlink("target", at / "l1");
     for (int link = 2; link <= links; ++link) {
         fs::create_symlink("l" + std::to_string(link - 1), at / ("l" + std::to_string(link)));
@@ -92,7 +92,7 @@ void batch_of_links(const fs::path& at)
 {
     for (int file = 1; file <= BatchOfLinks; ++file) {
         write_file(at / numbered("f", file, ".txt"), bytes_of("line\r"));
-        write_file(at / numbered("t", file, ""), bytes_of("old\r\n"));
+        write_file(at / numbered("t", file, ""), bytes_of("begin 644 old\r\n`\r\nend\r\n"));
         fs::create_symlink(numbered("t", file, ""), at / numbered("f", file, ".uue"));
     }
 }
@@ -169,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"NewNameEndingInASeparator", [](const fs::path&) {}, Names{"in.txt", "new.uue/"}, 3, Refused3,
                  "quorvel: new.uue/: No such file or directory\n", Names{}},
         WalkCase{"FileNameEndingInASeparator",
-                 [](const fs::path& at) { write_file(at / "f.uue", bytes_of("old\r\n")); }, Names{"in.txt", "f.uue/"},
-                 3, Refused3, "quorvel: f.uue/: Not a directory\n", Names{}},
+                 [](const fs::path& at) { write_file(at / "f.uue", bytes_of("begin 644 old\r\n`\r\nend\r\n")); },
+                 Names{"in.txt", "f.uue/"}, 3, Refused3, "quorvel: f.uue/: Not a directory\n", Names{}},
         WalkCase{"LinkToNothing", [](const fs::path& at) { fs::create_symlink("nothing", at / "dangling.uue"); },
                  Names{"in.txt", "dangling.uue"}, 5, Refused5, "quorvel: dangling.uue: a symbolic link to nothing\n",
                  Names{}},
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& at) {
                      fs::create_directory(at / "shared");
                      ASSERT_EQ(::chmod((at / "shared").c_str(), 01777), 0);
-                     write_file(at / "mine", bytes_of("old\r\n"));
+                     write_file(at / "mine", bytes_of("begin 644 old\r\n`\r\nend\r\n"));
                      give_to_nobody(at / "mine");
                      fs::create_symlink("../mine", at / "shared/own.uue");
                      give_to_nobody(at / "shared/own.uue");
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_directory(at / "x");
                      fs::create_directory(at / "shared");
                      ASSERT_EQ(::chmod((at / "shared").c_str(), 01777), 0);
-                     write_file(at / "precious", bytes_of("root's own file\n"));
+                     write_file(at / "precious", bytes_of("begin 644 root's own file\r\n`\r\nend\r\n"));
                      fs::create_symlink("../shared/b", at / "x/a");
                      give_to_nobody(at / "x/a");
                      fs::create_symlink("../precious", at / "shared/b");
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const fs::path& at) {
                      write_file(at / "a.txt", bytes_of("line\r"));
                      write_file(at / "b.txt", bytes_of("line\r"));
-                     write_file(at / "t", bytes_of("old\r\n"));
+                     write_file(at / "t", bytes_of("begin 644 old\r\n`\r\nend\r\n"));
                      fs::create_symlink("t", at / "a.uue");
                  },
                  Names{"--each", "a.txt", "b.txt"}, 0, Banner + "a.txt: \r\nb.txt: \r\n", "", Names{"t", "b.uue"}},

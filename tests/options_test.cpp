@@ -91,7 +91,7 @@ TEST_P(Options, DashIsAFilter)
     EXPECT_EQ(hex(*system_.file("out")), hex(bytes_of(OldOutput + large_standard_output())));
     EXPECT_EQ(system_.calls_of(FakeCall::OpenStandard), 2);
     for (const FakeCall call : {FakeCall::OpenInput, FakeCall::FindOutput, FakeCall::Lock, FakeCall::LockInput,
-                                FakeCall::Empty, FakeCall::ReadStart, FakeCall::SetModified}) {
+                                FakeCall::Empty, FakeCall::ReadAt, FakeCall::SetModified}) {
         EXPECT_EQ(system_.calls_of(call), 0) << "call " << static_cast<int>(call);
     }
     EXPECT_EQ(system_.open_files(), 0U);

@@ -572,7 +572,7 @@ TEST_F(WindowsFiles, FirstBlockReadLeavesTheNextWriteAtTheStart)
     ASSERT_FALSE(real().open_existing(place, platform::Access::ReadingAndWriting, file).failed());
     Bytes block(64, 'x');
     std::size_t delivered = 0;
-    EXPECT_FALSE(real().read_start(file, block.data(), block.size(), delivered).failed());
+    EXPECT_FALSE(real().read_at(file, 0, block.data(), block.size(), delivered).failed());
     block.resize(delivered);
     EXPECT_EQ(hex(block), hex(bytes_of("an older text")));
     const Bytes written = bytes_of("new");
@@ -591,7 +591,7 @@ TEST_F(WindowsFiles, FirstBlockOfAnEmptyFileIsNothing)
     ASSERT_FALSE(real().open_existing(place, platform::Access::ReadingAndWriting, file).failed());
     Bytes block(64, 'x');
     std::size_t delivered = 64;
-    const platform::Outcome read = real().read_start(file, block.data(), block.size(), delivered);
+    const platform::Outcome read = real().read_at(file, 0, block.data(), block.size(), delivered);
     EXPECT_FALSE(read.failed()) << read.system_code;
     EXPECT_EQ(delivered, 0U);
     EXPECT_FALSE(real().close(file, platform::Direction::Writing).failed());

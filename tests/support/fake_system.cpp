@@ -321,14 +321,15 @@ platform::Outcome FakeSystem::empty(platform::File file)
     });
 }
 
-platform::Outcome FakeSystem::read_start(platform::File file, unsigned char* into, std::size_t capacity,
-                                         std::size_t& delivered)
+platform::Outcome FakeSystem::read_at(platform::File file, std::uint64_t offset, unsigned char* into,
+                                      std::size_t capacity, std::size_t& delivered)
 {
-    return faked(FakeCall::ReadStart, [&]() -> platform::Outcome {
+    return faked(FakeCall::ReadAt, [&]() -> platform::Outcome {
         const Bytes& bytes = files_.at(open_.at(file.handle).name).bytes;
-        delivered = std::min(capacity, bytes.size());
+        const std::size_t from = offset < bytes.size() ? static_cast<std::size_t>(offset) : bytes.size();
+        delivered = std::min(capacity, bytes.size() - from);
         if (delivered > 0) {
-            std::memcpy(into, bytes.data(), delivered);
+            std::memcpy(into, bytes.data() + from, delivered);
         }
         return platform::Succeeded;
     });

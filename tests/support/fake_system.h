@@ -28,8 +28,8 @@ enum class FakeCall {
     FindOutput,
     FindFolder,
     OpenExisting,
-    // The read of an existing output's first block, before it is emptied.
-    ReadStart,
+    // A read of an existing output, by offset, before it is emptied.
+    ReadAt,
     CreateNew,
     Lock,
     // The input's lock, against writers.
@@ -101,8 +101,8 @@ public:
     platform::Outcome lock(platform::File file) override;
     platform::Outcome lock_for_reading(platform::File file) override;
     platform::Outcome empty(platform::File file) override;
-    platform::Outcome read_start(platform::File file, unsigned char* into, std::size_t capacity,
-                                 std::size_t& delivered) override;
+    platform::Outcome read_at(platform::File file, std::uint64_t offset, unsigned char* into, std::size_t capacity,
+                              std::size_t& delivered) override;
     platform::Outcome read_some(platform::File file, unsigned char* into, std::size_t capacity,
                                 std::size_t& delivered) override;
     platform::Outcome write_all(platform::File file, const unsigned char* bytes, std::size_t count) override;

@@ -57,7 +57,8 @@ inline std::string grave_accent_lines(std::size_t lines)
     return text;
 }
 
-// What was in the output before a run, to tell it from what the run wrote.
-inline const std::string OldOutput = "an older file of this name\r\n";
+// What was in the output before a run, to tell it from what the run wrote: an
+// earlier conversion, which a run replaces.
+inline const std::string OldOutput = "an older conversion\r\nbegin 644 older\r\n`\r\nend\r\n";
 
 }  // namespace quorvel::testing
