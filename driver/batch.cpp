@@ -47,6 +47,8 @@ struct Entry {
     platform::OutputLook look;
     // Named by the pattern, which matched nothing.
     bool unmatched;
+    // How the pattern's search failed, when it did: its folder is missing.
+    platform::Outcome search;
 };
 
 enum class Respelling { Done, NotText, ShortOfMemory };
@@ -165,9 +167,9 @@ constexpr std::size_t FirstNameBytes = 512;
 // may point into them.
 class BatchList {
 public:
-    bool add(const char* name, bool unmatched)
+    bool add(const char* name, bool unmatched, const platform::Outcome& search = platform::Succeeded)
     {
-        const Entry added{names_.size(), 0, {}, {}, {}, unmatched};
+        const Entry added{names_.size(), 0, {}, {}, {}, unmatched, search};
         return names_.append(name, std::strlen(name) + 1) && entries_.append(&added, 1);
     }
 
@@ -188,7 +190,7 @@ public:
             return true;
         }
         in_name_ = false;
-        const Entry added{name_start_, 0, {}, {}, {}, false};
+        const Entry added{name_start_, 0, {}, {}, {}, false, platform::Succeeded};
         constexpr char End = '\0';
         return names_.append(&End, 1) && entries_.append(&added, 1);
     }
@@ -317,12 +319,12 @@ bool collect(platform::System& system, BatchList& list, CommandLineNames pattern
     Collector collector(list);
     for (const char* pattern = patterns.next(); pattern != nullptr; pattern = patterns.next()) {
         const std::size_t first = list.entries();
-        (void)system.expand(pattern, collector);
+        const platform::Outcome searched = system.expand(pattern, collector);
         if (collector.short_of_memory()) {
             return false;
         }
         if (collector.take_found() == 0) {
-            if (!list.add(pattern, true)) {
+            if (!list.add(pattern, true, searched)) {
                 return false;
             }
         } else {
@@ -520,7 +522,8 @@ ListFailure read_in_code_page(platform::System& system, BatchList& list, std::si
 
 // The list's names, after those of the command line.  A list of bytes that
 // are not UTF-8 is in the code page of the system's shell, where it has one.
-ListFailure read_list(platform::System& system, BatchList& list, const BatchRequest& request)
+// named_none: the list was read, and named no file.
+ListFailure read_list(platform::System& system, BatchList& list, const BatchRequest& request, bool& named_none)
 {
     if (request.list == nullptr) {
         return ListMade;
@@ -528,6 +531,7 @@ ListFailure read_list(platform::System& system, BatchList& list, const BatchRequ
     const std::size_t first = list.entries();
     ListNames names(list);
     const ListRead read = read_name_list(system, request.list, request.null_names, names);
+    named_none = read.end == ListEnd::Read && list.entries() == first;
     switch (read.end) {
     case ListEnd::Read:
         return read.encoding == ListEncoding::Bytes ? read_in_code_page(system, list, first) : ListMade;
@@ -573,12 +577,12 @@ ListFailure derive_outputs(BatchList& list)
 }
 
 // Everything the batch allocates, it takes here, before the first file.
-ListFailure make_list(platform::System& system, BatchList& list, const BatchRequest& request)
+ListFailure make_list(platform::System& system, BatchList& list, const BatchRequest& request, bool& list_named_none)
 {
     if (!collect(system, list, request.names)) {
         return ShortOfMemory;
     }
-    const ListFailure listed = read_list(system, list, request);
+    const ListFailure listed = read_list(system, list, request, list_named_none);
     if (listed.status != 0) {
         return listed;
     }
@@ -779,7 +783,8 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
         console.show(BatchNameEnd);
         RunFailure failure;
         if (entry.unmatched) {
-            failure = refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
+            failure = entry.search.failed() ? at_site(entry.search, FailureSite::OpenInput)
+                                            : refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
             streams.tell_failure(failure, input);
         } else if (entry.look.kept) {
             failure = convert_at_looked_place(system, streams, held, entry, job_of(list, entry, request));
@@ -807,7 +812,8 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
     Console& console = streams.console();
     console.show(BannerText);
     BatchList list;
-    const ListFailure failure = make_list(system, list, request);
+    bool list_named_none = false;
+    const ListFailure failure = make_list(system, list, request, list_named_none);
     if (failure.status != 0) {
         const char* const told = !failure.of_list_file              ? BatchName
                                  : is_standard_stream(request.list) ? StandardInputName
@@ -824,6 +830,12 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
     look_at_files(system, list, held);
     silence_streams_in_batch(streams, list);
     console.write_out();
+    // As an empty find is no failure, a list that names no file is none: it
+    // is said, and the batch goes on with the other files, if any.
+    if (list_named_none) {
+        streams.tell_error_line({{is_standard_stream(request.list) ? StandardInputName : request.list, true},
+                                 {ListNamesNoFileWords, false}});
+    }
     if (batch_collides(streams, list)) {
         return dos_error::AccessDenied;
     }

@@ -147,6 +147,9 @@ inline constexpr std::string_view StandardStreamInBatchWords =
 inline constexpr std::string_view EachWithoutFileWords = "needs at least one FILE";
 inline constexpr std::string_view NoFileWords = "nothing to convert: name an INPUT, or - for standard input";
 
+// After the name of a list that names no file.
+inline constexpr std::string_view ListNamesNoFileWords = " names no file";
+
 // How the standard streams are named on standard error, for "-".
 inline constexpr char StandardInputName[] = "standard input";
 inline constexpr char StandardOutputName[] = "standard output";

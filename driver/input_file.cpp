@@ -17,7 +17,19 @@ InputFile::~InputFile()
 
 RunFailure InputFile::open(const char* name)
 {
-    return look_at_opened(system_.open_input(name, file_));
+    const platform::Outcome opened = system_.open_input(name, file_);
+    if (opened.error == dos_error::AccessDenied && names_a_folder(name)) {
+        return refusal(dos_error::AccessDenied, FailureSite::OpenInput, Reason::Directory);
+    }
+    return look_at_opened(opened);
+}
+
+// Windows opens no folder as a file and says only "access denied": a look at
+// the name tells the user why.  It grants nothing; the open has failed.
+bool InputFile::names_a_folder(const char* name) const
+{
+    platform::FileFacts looked;
+    return !system_.look_at_name(name, looked).failed() && looked.kind == platform::FileKind::Directory;
 }
 
 RunFailure InputFile::open_standard()

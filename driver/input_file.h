@@ -50,6 +50,7 @@ private:
     [[nodiscard]] RunFailure look_at_opened(const platform::Outcome& outcome);
     [[nodiscard]] RunFailure refuse_unreadable() const;
     [[nodiscard]] RunFailure lock() const;
+    [[nodiscard]] bool names_a_folder(const char* name) const;
 
     platform::System& system_;
     platform::File file_{};

@@ -36,6 +36,9 @@ RunFailure refusal_of_place(const platform::OutputPlace& place, const platform::
     case platform::EntryKind::Foreign:
         return refused(dos_error::AccessDenied, Reason::ForeignEntry);
     case platform::EntryKind::Present:
+        if (place.facts.kind == platform::FileKind::Directory) {
+            return refused(dos_error::AccessDenied, Reason::Directory);
+        }
         return is_input(place.facts, input) ? refused(dos_error::AccessDenied, Reason::WouldOverwriteInput) : NoFailure;
     case platform::EntryKind::Missing:
         return NoFailure;

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 
 #include <array>
+#include <cstring>
 
 namespace quorvel {
 
@@ -111,6 +112,13 @@ int refuse_command_line(UserStreams& streams, const platform::Arguments& argumen
     return platform::dos_error::InvalidParameter;
 }
 
+// Windows' shells pass * and ? on as typed, and no file there has one in its
+// name: such an input is a pattern, which --each expands.
+bool is_pattern(const char* name)
+{
+    return platform::ThisSystemsWays == platform::UserWays::Windows && std::strpbrk(name, "*?") != nullptr;
+}
+
 // INPUT [OUTPUT], either of them "-".
 int convert_one_file(platform::System& system, UserStreams& streams, const CommandLine& line)
 {
@@ -118,6 +126,12 @@ int convert_one_file(platform::System& system, UserStreams& streams, const Comma
     // Held, not yet written: standard output may turn out to be one of the files.
     console.show(BannerText);
     console.show(AfterBanner);
+    if (is_pattern(line.first_names[0])) {
+        const RunFailure pattern =
+            refusal(platform::dos_error::PathNotFound, FailureSite::OpenInput, Reason::PatternWithoutEach);
+        streams.tell_failure(pattern, line.first_names[0]);
+        return pattern.error;
+    }
     FileJob job;
     job.input_name = line.first_names[0];
     job.output_name = line.first_names[1];

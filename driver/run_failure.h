@@ -18,6 +18,8 @@ enum class Reason {
     NameKeepsChanging,
     NameTooLong,
     NoMatch,
+    // On Windows, a name holding * or ? given without --each.
+    PatternWithoutEach,
     // Standard output or error, redirected into the input by the shell, emptied
     // it before the run.
     EmptiedByRedirection,

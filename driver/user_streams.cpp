@@ -132,7 +132,9 @@ std::string_view own_words(Reason reason, int error)
     case Reason::DanglingLink:
         return "a symbolic link to nothing";
     case Reason::Directory:
-        return "is a directory";
+        return platform::ThisSystemsWays == platform::UserWays::Windows ? "is a folder" : "is a directory";
+    case Reason::PatternWithoutEach:
+        return "holds * or ?, a pattern, which only quorvel --each expands";
     case Reason::ClosedStream:
         return "names a standard stream that was closed";
     case Reason::NameKeepsChanging:

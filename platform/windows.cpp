@@ -222,7 +222,11 @@ public:
     {
         const DWORD rights = access == Access::ReadingAndWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
         Outcome outcome = open_existing_named(entry_of(place), rights, FILE_ATTRIBUTE_NORMAL, Direction::Writing, file);
-        outcome.name_changed = static_cast<DWORD>(outcome.system_code) == ERROR_FILE_NOT_FOUND;
+        // A device or pipe is taken as there by its name alone, and one that
+        // is not there is not found, as the system says; only a file looked
+        // at may have gone since.
+        const bool device = place.facts.kind == FileKind::Pipe || place.facts.kind == FileKind::CharacterDevice;
+        outcome.name_changed = !device && static_cast<DWORD>(outcome.system_code) == ERROR_FILE_NOT_FOUND;
         return outcome;
     }
 

@@ -140,6 +140,15 @@ void exit_process(int status)
     ExitProcess(static_cast<UINT>(status));
 }
 
+namespace {
+
+bool is_capital(wchar_t letter)
+{
+    return letter >= L'A' && letter <= L'Z';
+}
+
+}  // namespace
+
 void describe_system_code(int system_code, char* text, std::size_t capacity)
 {
     if (capacity == 0) {
@@ -153,6 +162,12 @@ void describe_system_code(int system_code, char* text, std::size_t capacity)
     // words go into has its own.
     while (length > 0 && std::wcschr(L"\r\n. ", description[length - 1]) != nullptr) {
         --length;
+    }
+    // A sentence of its own there, the words follow "NAME: " here, as the
+    // program's own do, in lower case ("file not found"); a word in capitals
+    // such as "CRC" keeps them.
+    if (length > 1 && is_capital(description[0]) && !is_capital(description[1])) {
+        description[0] = static_cast<wchar_t>(description[0] - L'A' + L'a');
     }
     const auto* units = reinterpret_cast<const char16_t*>(description.data());
     // Words too long for the room lose their end, never their NUL.

@@ -639,7 +639,7 @@ TEST_P(EachFile, IsConvertedOrTheBatchRefused)
 
 #if defined(_WIN32)
 // Windows does not open a folder as a file: its own words for "access denied".
-const std::string InputIsAFolder = "{system}";
+const std::string InputIsAFolder = "is a folder";
 #else
 const std::string InputIsAFolder = "is a directory";
 #endif
@@ -817,7 +817,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A list's names are names: an option or "-" there is a file's name.
         EachCase{"NamesLikeOptions", Names{"-q", "--help"}, Names{"--files-from", "list"}, 0,
                  Banner + "-q: \r\n--help: \r\n", "", Names{"-q.uue", "--help.uue"}, Names{}, "-q\n--help\n"},
-        EachCase{"NamingNoFile", Names{}, Names{"--files-from", "list"}, 0, Banner, "", Names{}, Names{}, "\n\r\n"},
+        // As an empty find is no failure: said, with status 0.
+        EachCase{"NamingNoFile", Names{}, Names{"--files-from", "list"}, 0, Banner, "quorvel: list names no file\n",
+                 Names{}, Names{}, "\n\r\n"},
+        EachCase{"NamingNoFileBesideAFile", Names{"a.txt"}, Names{"a.txt", "--files-from", "list"}, 0,
+                 Banner + "a.txt: \r\n", "quorvel: list names no file\n", Names{"a.uue"}, Names{}, ""},
         EachCase{"MissingList", Names{"a.txt"}, Names{"a.txt", "--files-from", "nolist"}, 2,
                  Banner + failure_report(2, OpenInput), "quorvel: nolist: {system}\n", Names{}},
         EachCase{"ListIsAFolder", Names{}, Names{"--files-from", "folder"}, 5, Banner + failure_report(5, OpenInput),

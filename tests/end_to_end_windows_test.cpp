@@ -41,7 +41,8 @@ std::string utf8_of(const fs::path& path)
 }
 
 // The system's own words for an error, as a line shows them: in UTF-8, without
-// the full stop and line end that end its sentence.
+// the full stop and line end that end its sentence, its first word in lower
+// case as the program's own words are.
 std::string system_words(DWORD error)
 {
     std::array<wchar_t, 512> words{};
@@ -49,6 +50,9 @@ std::string system_words(DWORD error)
                                   words.data(), static_cast<DWORD>(words.size()), nullptr);
     while (length > 0 && std::wcschr(L"\r\n. ", words[length - 1]) != nullptr) {
         --length;
+    }
+    if (length > 1 && words[0] >= L'A' && words[0] <= L'Z' && !(words[1] >= L'A' && words[1] <= L'Z')) {
+        words[0] = static_cast<wchar_t>(words[0] - L'A' + L'a');
     }
     return utf8_of(fs::path(std::wstring(words.data(), length)));
 }
@@ -275,20 +279,55 @@ TEST_F(WindowsEndToEnd, NullDeviceTakesTheOutput)
     EXPECT_EQ(entries(), std::set<std::string>{"in.txt"});
 }
 
-// Windows opens no folder as a file: the folder named as the input is refused
-// by the system itself, in its own words for "access denied", and is not
-// held open meanwhile.
-TEST_F(WindowsEndToEnd, FolderAsTheInputIsRefusedInTheSystemsWords)
+// Windows opens no folder as a file and says only "access denied": a folder
+// named as the input or the output is said to be one, with status 5, and is
+// not held open meanwhile.
+TEST_F(WindowsEndToEnd, FolderAsTheInputOrTheOutputIsSaidToBeOne)
 {
     fs::create_directory(at("dir.txt"));
     const RunResult result = run({"dir.txt"});
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("005", OpenInput))));
-    const std::string errors(result.errors.begin(), result.errors.end());
-    // 5: ERROR_ACCESS_DENIED.
-    EXPECT_EQ(errors, "quorvel: dir.txt: " + system_words(5) + "\n");
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "quorvel: dir.txt: is a folder\n");
     EXPECT_EQ(entries(), std::set<std::string>{"dir.txt"});
+
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    const RunResult output = run({"in.txt", "dir.txt"});
+    EXPECT_EQ(output.status, 5);
+    EXPECT_EQ(hex(output.console), hex(banner_and(failure_report("005", CreateOutput))));
+    EXPECT_EQ(std::string(output.errors.begin(), output.errors.end()), "quorvel: dir.txt: is a folder\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"dir.txt", "in.txt"}));
 }
+
+// A device or a pipe that is not there, as the output or the input, is "file
+// not found" (2), as the system says, and no file is made.
+struct MissingDeviceCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* site;
+};
+
+class WindowsMissingDevice : public WindowsEndToEnd, public ::testing::WithParamInterface<MissingDeviceCase> {};
+
+TEST_P(WindowsMissingDevice, IsFileNotFoundInTheSystemsWords)
+{
+    write_file(at("in.txt"), text("Kaz\r`\r"));
+    const RunResult result = run(GetParam().arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("002", GetParam().site))));
+    // 2: ERROR_FILE_NOT_FOUND.
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: " + GetParam().arguments.back() + ": " + system_words(2) + "\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"in.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowsMissingDevice,
+    ::testing::Values(
+        MissingDeviceCase{"PipeWithoutAServerAsOutput", {"in.txt", "\\\\.\\pipe\\quorvel-none"}, CreateOutput},
+        MissingDeviceCase{"DeviceNotThereAsOutput", {"in.txt", "\\\\.\\quorvel-none"}, CreateOutput},
+        MissingDeviceCase{"PipeWithoutAServerAsInput", {"\\\\.\\pipe\\quorvel-none"}, OpenInput}),
+    CaseName());
 
 // The longest part that any Windows file system takes is 255 characters: a
 // name with one is converted, and its output has one too.
@@ -398,14 +437,35 @@ TEST_F(WindowsEndToEnd, ListInUtf16IsReadAndOneInUtf32Refused)
 
 // Only the last part of a name holds a pattern: one in a folder's part is a
 // name no file can have.
+// The same for a pattern in that part, or in a folder that is missing, as
+// the guide says: 3, not the 2 of a pattern that matches nothing.
 TEST_F(WindowsEndToEnd, WildcardInAFolderPartIsPathNotFound)
 {
     fs::create_directories(at("sub"));
     write_file(at("sub/a.TXT"), text("Kaz\r`\r"));
-    const RunResult result = run({"--each", "s*\\a.TXT"});
+    for (const std::string pattern : {"s*\\a.TXT", "s*\\*.TXT", "missing\\*.TXT"}) {
+        const RunResult result = run({"--each", pattern, "sub\\none*.TXT"});
+        EXPECT_EQ(result.status, 3) << pattern;
+        EXPECT_EQ(hex(result.console), hex(text(Banner + pattern + ": " + failure_report("003", OpenInput) +
+                                                "sub\\none*.TXT: " + failure_report("002", OpenInput))))
+            << pattern;
+        const std::string errors(result.errors.begin(), result.errors.end());
+        EXPECT_EQ(errors.substr(errors.find('\n') + 1), "quorvel: sub\\none*.TXT: no file matches\n") << pattern;
+        EXPECT_EQ(entries(), (std::set<std::string>{"sub", "sub\\a.TXT"}));
+    }
+}
+
+// cmd passes *.TXT on as typed: without --each it is a pattern given where a
+// name is wanted, and the line says which option takes it.
+TEST_F(WindowsEndToEnd, PatternWithoutEachPointsAtEach)
+{
+    write_file(at("a.TXT"), text("Kaz\r`\r"));
+    const RunResult result = run({"*.TXT"});
     EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(hex(result.console), hex(text(Banner + "s*\\a.TXT: " + failure_report("003", OpenInput))));
-    EXPECT_EQ(entries(), (std::set<std::string>{"sub", "sub\\a.TXT"}));
+    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("003", OpenInput))));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: *.TXT: holds * or ?, a pattern, which only quorvel --each expands\n");
+    EXPECT_EQ(entries(), std::set<std::string>{"a.TXT"});
 }
 
 // --- the input under another name -----------------------------------------------
