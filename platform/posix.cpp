@@ -163,9 +163,12 @@ public:
     void write_stream(Stream stream, const unsigned char* bytes, std::size_t count) override
     {
         const int descriptor = stream == Stream::Output ? StandardOutput : StandardError;
-        while (count > 0) {
+        // An interrupt that waits for the write ends the run as soon as the
+        // write returns, whether it broke it off or only cut it short: the
+        // rest could wait for ever on a terminal that nobody reads.
+        while (count > 0 && !interrupt_waiting()) {
             const ssize_t written = ::write(descriptor, bytes, count);
-            if (written < 0 && errno == EINTR && !interrupt_waiting()) {
+            if (written < 0 && errno == EINTR) {
                 continue;
             }
             if (written <= 0) {

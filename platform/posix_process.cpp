@@ -37,6 +37,13 @@ constexpr std::array<int, 3> EndingSignals{SIGINT, SIGTERM, SIGHUP};
 // The one that came, for the end that the console's write may make later.
 volatile sig_atomic_t ending_signal = SIGINT;
 
+// How long the first interrupt lets the run wait for the console: its last
+// word, and the write that it waits for.  A terminal that nobody reads or
+// that Ctrl-S stopped, or a full pipe, would keep the run for ever; after
+// this the run ends without a last word, which nobody would have seen.
+constexpr unsigned LastWordWaitSeconds = 1;
+volatile sig_atomic_t last_word_timed = 0;
+
 // The new output that an interrupt removes: the folder held open for it, its
 // name there, and the open file, which the name must still lead to.
 struct DoomedOutput {
@@ -64,9 +71,20 @@ FileIdentity identity_from(const struct stat& status)
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// The wait is timed from the first interrupt: a second one does not put the
+// end off.
+void time_last_word()
+{
+    if (last_word_timed == 0) {
+        last_word_timed = 1;
+        (void)::alarm(LastWordWaitSeconds);
+    }
+}
+
 extern "C" void end_on_interrupt(int signal_number)
 {
     ending_signal = signal_number;
+    time_last_word();
     if (claim_interrupt()) {
         end_as_interrupted();
     }
@@ -150,6 +168,26 @@ void end_by_signal(int signal_number)
     (void)::raise(signal_number);
 }
 
+// The wait for the console is over: the run ends as the interrupt would have,
+// without its last word.
+extern "C" void end_without_last_word(int /*unused*/)
+{
+    remove_doomed_output();
+    end_by_signal(ending_signal);
+    ::_exit(status_on_interrupt);
+}
+
+// The alarm is the run's own, and must come even when the run was started
+// with it blocked or ignored.
+void handle_alarm()
+{
+    set_signal_action(SIGALRM, end_without_last_word, ending_signals());
+    sigset_t alarm_only{};
+    (void)sigemptyset(&alarm_only);
+    (void)sigaddset(&alarm_only, SIGALRM);
+    (void)::pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+}
+
 bool descriptor_closed(int descriptor)
 {
     return ::fcntl(descriptor, F_GETFD) == Failed && errno == EBADF;
@@ -224,6 +262,8 @@ void end_as_interrupted()
     const sigset_t blocked = ending_signals();
     (void)::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     run_interrupt_hook();
+    // The last word is out: no alarm may come between the removal and the end.
+    (void)::alarm(0);
     remove_doomed_output();
     end_by_signal(ending_signal);
     ::_exit(status_on_interrupt);
@@ -257,6 +297,7 @@ Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments
 {
     status_on_interrupt = interrupted_status;
     handle_interrupt();
+    handle_alarm();
     set_signal_action(SIGPIPE, SIG_IGN);
     set_signal_action(SIGXFSZ, SIG_IGN);
     arguments = {argc, argv};

@@ -52,8 +52,8 @@ void set_interrupt_hook(Task hook, void* context);
 void begin_console_write();
 void end_console_write();
 
-// An interrupt waits for the console's write to end: a write that it broke off
-// is not tried again.
+// An interrupt waits for the console's write to end: no more of the write is
+// tried, whether the interrupt broke it off or it stored only part.
 [[nodiscard]] bool interrupt_waiting();
 
 }  // namespace quorvel::platform

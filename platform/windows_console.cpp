@@ -2,6 +2,7 @@
 // byte for byte.
 #include "platform/windows_console.h"
 
+#include "platform/threads.h"
 #include "platform/wide_text.h"
 #include "platform/windows_process.h"
 #include "platform/windows_writes.h"
@@ -64,10 +65,12 @@ bool write_units(HANDLE handle, const char16_t* units, std::size_t count)
            }) == WriteEnd::Whole;
 }
 
+// Once an interrupt waits for the write, no further part of it is begun: the
+// run ends as soon as the part under way is out.
 void write_console(HANDLE handle, Utf16Stream& text, const unsigned char* bytes, std::size_t count)
 {
     std::array<char16_t, UnitsPerWrite> units{};
-    while (count > 0) {
+    while (count > 0 && !interrupt_waiting()) {
         std::size_t taken = 0;
         const std::size_t converted = text.convert(bytes, count, units.data(), units.size(), taken);
         if (!write_units(handle, units.data(), converted)) {

@@ -164,6 +164,11 @@ void end_console_write()
     if (console_write.compare_exchange_strong(writing, Idle)) {
         return;
     }
+    // The last word itself, on the thread that is ending the run: that thread
+    // goes on to the end.
+    if (writing == Ending && ending_thread.load() == GetCurrentThreadId()) {
+        return;
+    }
     // An interrupt came during the write.  Whichever of this thread and the
     // handler, which waits for a while only, takes the ending ends the run.
     ending_thread.store(GetCurrentThreadId());

@@ -9,8 +9,11 @@
 #include "support/scratch_directory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -526,6 +529,163 @@ TEST_F(EndToEnd, InterruptEndsAtOnceWhileTheConsoleIsAFullPipe)
     EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "") << "a message on standard error";
     EXPECT_FALSE(fs::exists(at("dots.uue"))) << "the output made by the run was left";
 }
+
+// How the terminal that is the console is left while the run converts.
+enum class Unread {
+    // Nobody ever reads it.
+    Never,
+    // Read slowly for a while, then stopped as Ctrl-S stops it.
+    StoppedByCtrlS,
+};
+
+struct UnreadTerminalCase {
+    const char* name;
+    int signal;
+    Unread how;
+};
+
+class InterruptOnUnreadTerminal : public EndToEnd, public ::testing::WithParamInterface<UnreadTerminalCase> {};
+
+// A pseudo-terminal, whose other side the run is given as its console.
+class PseudoTerminal {
+public:
+    PseudoTerminal() : side_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+    {
+        made_ = side_ >= 0 && ::grantpt(side_) == 0 && ::unlockpt(side_) == 0 && ::ptsname(side_) != nullptr;
+        if (made_) {
+            name_ = ::ptsname(side_);
+        }
+    }
+    ~PseudoTerminal()
+    {
+        if (side_ >= 0) {
+            ::close(side_);
+        }
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    PseudoTerminal(PseudoTerminal&&) = delete;
+    PseudoTerminal& operator=(PseudoTerminal&&) = delete;
+
+    [[nodiscard]] bool made() const { return made_; }
+    [[nodiscard]] const std::string& name() const { return name_; }
+    // What the run shows, as it comes, until it holds the text.
+    [[nodiscard]] bool shows(const std::string& text) const
+    {
+        std::string shown;
+        char block[256];
+        while (shown.find(text) == std::string::npos) {
+            const ssize_t got = ::read(side_, block, sizeof block);
+            if (got <= 0) {
+                return false;
+            }
+            shown.append(block, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+    // What the run shows for a while, read a little at a time, as a slow
+    // terminal takes it: the run's writes wait part done.
+    void read_slowly(std::chrono::milliseconds lasting) const
+    {
+        const auto end = std::chrono::steady_clock::now() + lasting;
+        char block[64];
+        while (std::chrono::steady_clock::now() < end && ::read(side_, block, sizeof block) > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // A key typed at the terminal.
+    [[nodiscard]] bool type(char key) const { return ::write(side_, &key, 1) == 1; }
+
+private:
+    int side_;
+    bool made_ = false;
+    std::string name_;
+};
+
+// Whether the output has stopped growing while the run goes on: the run waits
+// for its console, which takes no more.  Looked at for a minute at most.
+bool output_stops_growing(const StartedRun& started, const fs::path& output)
+{
+    constexpr auto GiveUp = std::chrono::minutes(1);
+    constexpr auto Unchanged = std::chrono::milliseconds(500);
+    const auto give_up = std::chrono::steady_clock::now() + GiveUp;
+    std::uintmax_t size = 0;
+    auto changed = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < give_up) {
+        std::error_code error;
+        const std::uintmax_t now = fs::file_size(output, error);
+        if (error || now != size) {
+            size = error ? 0 : now;
+            changed = std::chrono::steady_clock::now();
+        } else if (size > 0 && std::chrono::steady_clock::now() - changed > Unchanged) {
+            return true;
+        }
+        // Looked at, not reaped: the end is collected later.
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// One run on a terminal left as the case says, and its end by the signal.
+void interrupt_on_unread_terminal(const UnreadTerminalCase& c, const StartedRun& started,
+                                  const PseudoTerminal& terminal, const fs::path& output)
+{
+    if (c.how == Unread::StoppedByCtrlS) {
+        ASSERT_TRUE(terminal.shows("Quorvel 0.3")) << "the terminal closed before the banner";
+        terminal.read_slowly(std::chrono::milliseconds(300));
+        constexpr char CtrlS = '\x13';
+        ASSERT_TRUE(terminal.type(CtrlS));
+    }
+    const bool stopped = output_stops_growing(started, output);
+    ::kill(started.pid, c.signal);
+    const std::optional<RunResult> result = finish_without_reading(started, std::chrono::seconds(5));
+    ASSERT_TRUE(stopped) << "the run ended, or went on, without waiting for its console";
+    ASSERT_TRUE(result.has_value()) << "the run did not end within 5 s of the signal";
+    EXPECT_FALSE(result->exited) << "exited with status " << result->status;
+    EXPECT_EQ(result->status, c.signal) << "the signal that ended it";
+    EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "") << "a message on standard error";
+    EXPECT_FALSE(fs::exists(output)) << "the output made by the run was left";
+}
+
+// A terminal that nobody reads, or that Ctrl-S stopped, takes no more of the
+// console, and the run waits in its write, which may have put part of its
+// bytes out before it waited: the first interrupt still ends the run within
+// moments (5 s here, however slow the machine), by its signal, with no
+// message and the new output removed.  137,500 dots, more than a terminal
+// holds unread.  Whether the write had put bytes out when the signal came is
+// the terminal's affair: a few runs meet both.
+TEST_P(InterruptOnUnreadTerminal, EndsTheRunByItsSignalRemovingTheOutput)
+{
+    const UnreadTerminalCase& c = GetParam();
+    if (ThreadSanitizedBuild) {
+        GTEST_SKIP()
+            << "the ThreadSanitizer run time reports the helper that Ctrl-C leaves, and ends with its own status";
+    }
+    constexpr std::size_t Lines = 2200000;
+    write_file(at("dots.txt"), bytes_of(grave_accent_lines(Lines)));
+    constexpr int Runs = 4;
+    for (int attempt = 1; attempt <= Runs && !HasFailure(); ++attempt) {
+        SCOPED_TRACE("run " + std::to_string(attempt));
+        PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.made()) << "no pseudo-terminal: " << std::strerror(errno);
+        RunOptions at_the_terminal;
+        at_the_terminal.terminal = terminal.name();
+        interrupt_on_unread_terminal(c, start({"dots.txt", "dots.uue"}, at_the_terminal), terminal, at("dots.uue"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptOnUnreadTerminal,
+                         ::testing::Values(UnreadTerminalCase{"CtrlCNeverRead", SIGINT, Unread::Never},
+                                           UnreadTerminalCase{"TermNeverRead", SIGTERM, Unread::Never},
+                                           UnreadTerminalCase{"HangUpNeverRead", SIGHUP, Unread::Never},
+                                           UnreadTerminalCase{"CtrlCStoppedByCtrlS", SIGINT, Unread::StoppedByCtrlS},
+                                           UnreadTerminalCase{"TermStoppedByCtrlS", SIGTERM, Unread::StoppedByCtrlS}),
+                         CaseName());
 #endif
 
 // More dots than the console holds at once, while a second thread writes the

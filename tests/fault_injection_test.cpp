@@ -268,6 +268,24 @@ TEST_F(WithFaultsAndThreads, InterruptEndsAtOnceWhenTheConsoleIsFull)
     EXPECT_EQ(hex(read_file(at("out"))), hex(bytes_of(OldOutput)));
 }
 
+// Ctrl-C that comes as a write of the console begins, too late to break it
+// off, while the console is a pipe that nobody reads, full from the start:
+// the write then waits for ever, and the run still ends within moments (5 s
+// here), by the signal and with no message, the new output removed.
+TEST_F(WithFaultsAndThreads, InterruptJustBeforeAConsoleWriteThatWaitsEndsTheRun)
+{
+    write_file(at("in.txt"), bytes_of(large_uutool_input()));
+    RunOptions options = planning("console:1:sigint");
+    options.console_full = true;
+    const std::optional<RunResult> result =
+        finish_without_reading(start({"in.txt", "out"}, options), std::chrono::seconds(5));
+    ASSERT_TRUE(result.has_value()) << "the run did not end within 5 s of Ctrl-C";
+    EXPECT_FALSE(result->exited) << "exited with status " << result->status;
+    EXPECT_EQ(result->status, SIGINT) << "the signal that ended it";
+    EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "");
+    EXPECT_FALSE(fs::exists(at("out"))) << "the output made by the run was left";
+}
+
 // Each thread the run starts is noted, one line each.
 class SecondThread : public WithFaultsAndThreads {
 protected:

@@ -4,6 +4,7 @@ is: Wine then gives the program a real console, which shows bytes in its own
 code page (437 here), so that UTF-8 written as bytes would show "café" as
 "caf├⌐".  The names must show in their own script, whatever the console's code
 page, and a file on standard error must still get the UTF-8 bytes as they are.
+Ctrl-C typed there ends a conversion at once, whatever the console is doing.
 
 Usage: wine_console_test.py EXAMPLES VERSION RUNNER... PROGRAM (full paths),
 where RUNNER... runs a Windows program (the build's Wine wrapper)."""
@@ -12,11 +13,14 @@ import fcntl
 import os
 import pty
 import re
+import select
 import shutil
+import signal
 import struct
 import sys
 import tempfile
 import termios
+import time
 
 EXAMPLES = sys.argv[1]
 VERSION = sys.argv[2]
@@ -33,6 +37,11 @@ BANNER = f"Quorvel {VERSION}  --  UUTool to uucode converter"
 REPLACEMENT = "\ufffd".encode()
 # What the console's code page makes of the bytes of "é" and "日本".
 CODE_PAGE_GARBLE = ["├⌐".encode(), "µùÑµ£¼".encode()]
+
+CTRL_C = b"\x03"
+INTERRUPTED_RUNS = 10
+# However slow the machine: the run ends at once.
+INTERRUPT_ENDS_WITHIN = 5
 
 
 def run_on_terminal(arguments, folder):
@@ -157,9 +166,64 @@ def help_on_the_console(folder):
     return problems
 
 
+def interrupted_on_terminal(folder, dots_before):
+    """Runs a conversion of big.txt into big.uue on a new terminal that is
+    read all along, types Ctrl-C there once the terminal has shown so many
+    dots, and gives whether the run ended within 5 s of it, and its status."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        os.chdir(folder)
+        os.execvp(COMMAND[0], COMMAND + ["big.txt", "big.uue"])
+    dots = 0
+    typed_at = None
+    status = None
+    while status is None and (typed_at is None or time.monotonic() - typed_at < INTERRUPT_ENDS_WITHIN):
+        ready, _, _ = select.select([terminal], [], [], 0.01)
+        if ready:
+            try:
+                dots += os.read(terminal, 65536).count(b".")
+            except OSError:
+                pass
+        if typed_at is None and dots >= dots_before:
+            os.write(terminal, CTRL_C)
+            typed_at = time.monotonic()
+        ended, wait_status = os.waitpid(pid, os.WNOHANG)
+        if ended:
+            status = os.waitstatus_to_exitcode(wait_status)
+    if status is None:
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+    os.close(terminal)
+    return typed_at is not None, status
+
+
+def interrupt_ends_the_run(folder):
+    """Ctrl-C typed at the console while a large file converts and the console
+    shows its dots ends the run within moments, with 255, whatever the console
+    was doing: the output it was making is gone.  Ten runs, each interrupted
+    after more dots; 20,000,000 lines of a grave accent, each recoding the
+    line before it, show 1,250,000."""
+    with open(os.path.join(folder, "big.txt"), "wb") as big:
+        big.write(b"`\r" * 20_000_000)
+    problems = []
+    for run in range(INTERRUPTED_RUNS):
+        typed, status = interrupted_on_terminal(folder, 100 + 1500 * run)
+        if not typed:
+            problems.append(f"run {run + 1}: ended before Ctrl-C, with status {status}")
+        elif status is None:
+            problems.append(f"run {run + 1}: still going {INTERRUPT_ENDS_WITHIN} s after Ctrl-C")
+        elif status != 255:
+            problems.append(f"run {run + 1}: status {status} instead of 255")
+        if os.path.exists(os.path.join(folder, "big.uue")):
+            problems.append(f"run {run + 1}: the output made by the run was left")
+            os.remove(os.path.join(folder, "big.uue"))
+    return problems
+
+
 def main():
     cases = [names_in_their_script, single_run_unchanged, cut_sequences_carried_over,
-             help_on_the_console]
+             help_on_the_console, interrupt_ends_the_run]
     failed = False
     with tempfile.TemporaryDirectory() as work:
         for case in cases:

@@ -2,6 +2,7 @@
 
 #include "support/bytes.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -99,9 +100,10 @@ RunResult finish_program(const StartedRun& run);
 
 #if !defined(_WIN32)
 // Waits for the end without reading the console, which is then closed, and
-// reads standard error.  A run still going after a minute is taken as one that
-// will never end, and is killed: none.
-std::optional<RunResult> finish_without_reading(const StartedRun& run);
+// reads standard error.  A run still going after a minute, or after the time
+// given, is taken as one that will never end, and is killed: none.
+std::optional<RunResult> finish_without_reading(const StartedRun& run,
+                                                std::chrono::milliseconds give_up_after = std::chrono::minutes(1));
 #endif
 
 // The console's first bytes as they come, as many as the text has, or fewer

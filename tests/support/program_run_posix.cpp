@@ -235,12 +235,12 @@ RunResult finish_program(const StartedRun& run)
     return result;
 }
 
-std::optional<RunResult> finish_without_reading(const StartedRun& run)
+std::optional<RunResult> finish_without_reading(const StartedRun& run, std::chrono::milliseconds give_up_after)
 {
     if (run.pid < 0) {
         return std::nullopt;
     }
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto give_up = std::chrono::steady_clock::now() + give_up_after;
     int status = 0;
     bool ended = false;
     while (!ended && std::chrono::steady_clock::now() < give_up) {
