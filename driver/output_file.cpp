@@ -71,11 +71,51 @@ private:
     std::uint64_t offset_ = 0;
 };
 
+// Another user's file or FIFO in a folder everyone may write to: the system
+// lets such a plant be opened, and writing into it would let them steer the
+// output, or read it.
+bool is_foreign(const platform::FileFacts& opened, const platform::FolderFacts& folder)
+{
+    return folder.shared && opened.has_owner && opened.owner != folder.user && opened.owner != folder.owner;
+}
+
+// What was opened is not what was looked at: the name changed between.
+bool changed_since_look(const platform::FileFacts& opened, const platform::FileFacts& looked)
+{
+    const bool other_file = opened.has_identity && looked.has_identity && !(opened.identity == looked.identity);
+    const bool no_longer_regular =
+        looked.kind == platform::FileKind::Regular && opened.kind != platform::FileKind::Regular;
+    return other_file || no_longer_regular;
+}
+
+// The fate of an existing file opened as the output, decided on the facts of
+// what was opened, never on a look before: a closed stream's stand-in, the
+// input, and another user's plant in a shared folder are refused; a file
+// other than the one looked at is looked at again (look_again).  looked: the
+// place the name was looked at, null for standard output.
+RunFailure refusal_of_opened(const platform::FileFacts& opened, const platform::FileFacts& input,
+                             const platform::OutputPlace* looked, bool& look_again)
+{
+    look_again = false;
+    if (opened.placeholder) {
+        return refused(dos_error::InvalidHandle, Reason::ClosedStream);
+    }
+    if (is_input(opened, input)) {
+        return refused(dos_error::AccessDenied, Reason::WouldOverwriteInput);
+    }
+    if (looked != nullptr && is_foreign(opened, looked->folder_facts)) {
+        return refused(dos_error::AccessDenied, Reason::ForeignEntry);
+    }
+    look_again = looked != nullptr && changed_since_look(opened, looked->facts);
+    return NoFailure;
+}
+
 }  // namespace
 
 OutputFile::~OutputFile()
 {
     if (open_) {
+        unlock_standard();
         (void)system_.close(file_, platform::Direction::Writing);
     }
     // Closed whole or given up, the conversion is over: an interrupt from now
@@ -143,28 +183,31 @@ platform::Outcome OutputFile::open_existing(const platform::OutputPlace& place)
 }
 
 // The file opened may not be the one looked at, if its name changed between:
-// it is checked again before anything is written to it.
-RunFailure OutputFile::check_opened(const platform::FileFacts& input)
+// it is judged by what it is before anything is written to it.
+RunFailure OutputFile::check_opened(const platform::FileFacts& input, const platform::OutputPlace* looked,
+                                    bool& look_again)
 {
-    const RunFailure looked = at_site(system_.look_at(file_, facts_), FailureSite::CreateOutput);
-    if (looked.failed()) {
-        return looked;
+    look_again = false;
+    const RunFailure looked_at = at_site(system_.look_at(file_, facts_), FailureSite::CreateOutput);
+    if (looked_at.failed()) {
+        return looked_at;
     }
-    if (facts_.placeholder) {
-        return refused(dos_error::InvalidHandle, Reason::ClosedStream);
-    }
-    if (is_input(facts_, input)) {
-        return refused(dos_error::AccessDenied, Reason::WouldOverwriteInput);
-    }
-    return NoFailure;
+    return refusal_of_opened(facts_, input, looked, look_again);
+}
+
+void OutputFile::close_unjudged()
+{
+    open_ = false;
+    // Nothing was written to it: nothing to lose in closing it.
+    (void)system_.close(file_, platform::Direction::Writing);
 }
 
 RunFailure OutputFile::open(const char* name, const platform::FileFacts& input, platform::OutputPlace* found)
 {
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         bool changed = false;
-        const RunFailure opened =
-            attempt == 0 && found != nullptr ? open_at(*found, input, changed) : open_once(name, input, changed);
+        const bool at_found = attempt == 0 && found != nullptr;
+        const RunFailure opened = at_found ? open_at(*found, input, changed) : open_once(name, input, changed);
         if (changed) {
             continue;
         }
@@ -172,7 +215,12 @@ RunFailure OutputFile::open(const char* name, const platform::FileFacts& input, 
             return opened;
         }
         if (!created_) {
-            return check_opened(input);
+            const RunFailure judged = check_opened(input, at_found ? found : &looked_at_, changed);
+            if (!changed) {
+                return judged;
+            }
+            close_unjudged();
+            continue;
         }
         // Made just now, exclusively, in the folder that was looked at: a new
         // file, empty, which can be neither the input nor a standard stream.
@@ -192,7 +240,8 @@ RunFailure OutputFile::open_standard(const platform::FileFacts& input)
     }
     open_ = true;
     standard_ = true;
-    return check_opened(input);
+    bool look_again = false;
+    return check_opened(input, nullptr, look_again);
 }
 
 void OutputFile::keep_date_of(const platform::FileFacts& input)
@@ -201,16 +250,27 @@ void OutputFile::keep_date_of(const platform::FileFacts& input)
     date_ = input.modified;
 }
 
+// Standard output too, when the shell sent it into a file: another run may be
+// reading that file as its input ("quorvel a.txt - >> b.txt").
 RunFailure OutputFile::lock()
 {
-    if (standard_ || facts_.kind != platform::FileKind::Regular) {
+    if (facts_.kind != platform::FileKind::Regular) {
         return NoFailure;
     }
     const platform::Outcome locked = system_.lock(file_);
     if (locked.error == dos_error::SharingViolation) {
         return refused(dos_error::SharingViolation, Reason::AnotherRunWritingIt);
     }
+    locked_standard_ = standard_ && !locked.failed();
     return at_site(locked, FailureSite::CreateOutput);
+}
+
+void OutputFile::unlock_standard()
+{
+    if (locked_standard_) {
+        locked_standard_ = false;
+        system_.unlock(file_);
+    }
 }
 
 RunFailure OutputFile::refuse_replacing(bool force)
@@ -263,6 +323,7 @@ RunFailure OutputFile::set_date()
 RunFailure OutputFile::close()
 {
     const RunFailure dated = set_date();
+    unlock_standard();
     open_ = false;
     const RunFailure closed = at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
     return first_failure(dated, closed);

@@ -51,8 +51,9 @@ public:
     // file opened by its name, from a regular file.
     void keep_date_of(const platform::FileFacts& input);
 
-    // Takes the file for this run alone.  A FIFO or a device is written as it
-    // is: neither taken nor emptied.
+    // Takes the file for this run alone, standard output's too, while it is
+    // written.  A FIFO or a device is written as it is: neither taken nor
+    // emptied.
     [[nodiscard]] RunFailure lock();
 
     // An existing regular file that holds bytes is replaced only when it is
@@ -77,7 +78,13 @@ private:
     // The open at a place looked at, the same way.
     [[nodiscard]] RunFailure open_at(platform::OutputPlace& place, const platform::FileFacts& input, bool& changed);
     [[nodiscard]] platform::Outcome open_existing(const platform::OutputPlace& place);
-    [[nodiscard]] RunFailure check_opened(const platform::FileFacts& input);
+    [[nodiscard]] RunFailure check_opened(const platform::FileFacts& input, const platform::OutputPlace* looked,
+                                          bool& look_again);
+    // An open file found to be another than the one looked at.
+    void close_unjudged();
+    // Standard output's lock is given back before its close: the shell may
+    // hold its open file after the run.
+    void unlock_standard();
     // The new file is no longer removed by an interrupt, and its place is left.
     void keep_made_file();
     // The input's time, when it is to be kept, before the close.
@@ -91,6 +98,7 @@ private:
     bool readable_ = false;
     // A duplicate of standard output.
     bool standard_ = false;
+    bool locked_standard_ = false;
     platform::FileFacts facts_;
     // The place of this owner's own look at the name.
     platform::OutputPlace looked_at_;

@@ -123,6 +123,20 @@ struct FileFacts {
     std::uint32_t permissions = 0;
     // When its bytes last changed (0 where the system tells none).
     FileTime modified{};
+    // Who owns it (POSIX's user id), where the system tells.
+    bool has_owner = false;
+    std::uint32_t owner = 0;
+};
+
+// What the rules for shared folders need to know of the folder that holds an
+// output's entry.
+struct FolderFacts {
+    // Everyone may write to it, and each user's entries are their own (the
+    // sticky bit), as in /tmp: an entry there may be another user's plant.
+    bool shared = false;
+    // Whose entries it trusts: its owner's, and those of the user the run is.
+    std::uint32_t owner = 0;
+    std::uint32_t user = 0;
 };
 
 // The arguments as the user typed them, each a NUL-terminated byte string
@@ -170,6 +184,8 @@ struct OutputPlace {
     EntryKind kind = EntryKind::Missing;
     // Of what is there, when kind is Present.
     FileFacts facts{};
+    // Of the folder that holds what is there, when kind is Present.
+    FolderFacts folder_facts{};
     // The entry is a link that only the system itself can follow (one of a
     // process's open files); it is opened through the link.
     bool follow_last_link = false;
@@ -182,6 +198,7 @@ struct OutputLook {
     bool kept = false;
     EntryKind kind = EntryKind::Missing;
     FileFacts facts{};
+    FolderFacts folder_facts{};
 };
 
 // Called once, first: the arguments, an interrupt ending the process (unless
@@ -238,8 +255,9 @@ public:
     virtual Outcome find_output_from(File folder, const char* name, OutputLook& look, OutputPlace& place) = 0;
 
     // Opens what is at a place for writing, and for reading too when asked,
-    // neither emptying it nor following a link; name_changed when it is gone
-    // or has become a link.
+    // neither emptying it nor following a link, nor waiting for a FIFO's
+    // reader unless a FIFO was looked at there; name_changed when it is gone,
+    // or has become a link or a FIFO that nobody reads.
     virtual Outcome open_existing(const OutputPlace& place, Access access, File& file) = 0;
 
     // Creates a new file at a place, exclusively, with the permission bits of
@@ -260,6 +278,10 @@ public:
     // does: a file already taken gives "sharing violation".  The caller, who
     // has looked at the file, takes no device or pipe.
     virtual Outcome lock(File file) = 0;
+
+    // Gives back what lock took, before the file is closed: for a duplicate
+    // of standard output, whose open file the shell may hold after the run.
+    virtual void unlock(File file) = 0;
 
     // Keeps any other run from writing the regular file while this one reads
     // it, as its input: a file that is already taken for writing gives

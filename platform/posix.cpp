@@ -83,7 +83,9 @@ FileFacts facts_of_status(const struct stat& status)
             is_placeholder(identity),
             static_cast<std::uint64_t>(status.st_size),
             static_cast<std::uint32_t>(status.st_mode & PermissionBits),
-            modified_from(status)};
+            modified_from(status),
+            true,
+            static_cast<std::uint32_t>(status.st_uid)};
 }
 
 namespace {
@@ -255,23 +257,22 @@ public:
         const int folder = descriptor_of(place.folder);
         const int mode = access == Access::ReadingAndWriting ? O_RDWR : O_WRONLY;
         const int flags = place.follow_last_link ? mode : mode | O_NOFOLLOW;
-        // A file looked at as a regular one needs no quick open: opening it
-        // never waits.  Had its name become a FIFO since the look, the open
-        // waits for a reader, as the second open below does for a FIFO looked
-        // at; whatever else it has become the caller sees in its look at what
-        // was opened.
-        if (place.facts.kind == FileKind::Regular) {
-            return opened(open_at_retrying(folder, place.entry.data(), flags, 0), file, ELOOP, ENOENT);
-        }
-        // Anything else first without waiting: a FIFO with no reader would hold
-        // the run here before anything was checked.  The caller has looked at
-        // what is there, so a FIFO that refuses the quick open is then waited for.
+        // Never waiting first: a FIFO with no reader would hold the run here
+        // before anything was checked.  What was looked at as a FIFO is then
+        // waited for; anything that refuses the quick open where a regular
+        // file was looked at is another file since, and the name is looked
+        // at again.  Whatever the open reached, the caller judges it by its
+        // look at what was opened.
         int descriptor = open_at_retrying(folder, place.entry.data(), flags | O_NONBLOCK, 0);
+        if (descriptor < 0 && errno == ENXIO && place.facts.kind != FileKind::Pipe) {
+            return opened(descriptor, file, ENXIO, ENOENT);
+        }
         if (descriptor < 0 && errno == ENXIO) {
             descriptor = open_at_retrying(folder, place.entry.data(), flags, 0);
         } else if (descriptor >= 0 && !wait_again(descriptor)) {
+            const int error = errno;
             (void)::close(descriptor);
-            return last_failure(Direction::Writing);
+            return failure(error, Direction::Writing);
         }
         return opened(descriptor, file, ELOOP, ENOENT);
     }
@@ -296,6 +297,10 @@ public:
     void keep_on_interrupt() override { platform::keep_on_interrupt(); }
 
     Outcome lock(File file) override { return take_lock(file, F_WRLCK, Direction::Writing); }
+
+    // Nothing is lost when it fails: the lock goes with the last descriptor
+    // of the open file, at the latest.
+    void unlock(File file) override { (void)take_lock(file, F_UNLCK, Direction::Writing); }
 
     // A read lock needs the file open for reading, as the input is.
     Outcome lock_for_reading(File file) override { return take_lock(file, F_RDLCK, Direction::Reading); }

@@ -225,6 +225,18 @@ Outcome follow_link(bool last)
     return walk.rest[0] == Separator ? start_at("/") : Succeeded;
 }
 
+// What the rules for shared folders need of the folder reached.  One that
+// cannot be looked at is taken for a shared one whose owner is the user.
+FolderFacts facts_of_folder()
+{
+    if (!look_at_folder()) {
+        const auto runner = static_cast<std::uint32_t>(current_user());
+        return {true, runner, runner};
+    }
+    return {is_shared(walk.folder_status), static_cast<std::uint32_t>(walk.folder_status.st_uid),
+            static_cast<std::uint32_t>(current_user())};
+}
+
 // The place takes the folder over, and a copy of the part's name; false when
 // the name is longer than any entry can be.
 bool settle(OutputPlace& place, EntryKind kind, const struct stat* status)
@@ -241,6 +253,7 @@ bool settle(OutputPlace& place, EntryKind kind, const struct stat* status)
     if (status != nullptr) {
         place.facts = facts_of_status(*status);
     }
+    place.folder_facts = kind == EntryKind::Present ? facts_of_folder() : FolderFacts{};
     walk.folder = AT_FDCWD;
     return true;
 }
@@ -290,6 +303,7 @@ Outcome settle_at_last_link(OutputPlace& place, bool& done)
     }
     close_folder();
     walk.folder = walk.link_folder;
+    walk.folder_known = false;
     walk.link_folder = Failed;
     walk.part = walk.link_name;
     const Outcome outcome = settled(place, EntryKind::Present, &status, done);
@@ -423,6 +437,7 @@ Outcome find_output_place_from(int folder, const char* name, OutputLook& look, O
         place.owns_folder = false;
         place.kind = look.kind;
         place.facts = look.facts;
+        place.folder_facts = look.folder_facts;
         place.follow_last_link = false;
         return Succeeded;
     }
@@ -430,6 +445,7 @@ Outcome find_output_place_from(int folder, const char* name, OutputLook& look, O
     look.kept = !outcome.failed() && one_part && walk.links == 0 && !place.owns_folder && !place.follow_last_link;
     look.kind = place.kind;
     look.facts = place.facts;
+    look.folder_facts = place.folder_facts;
     return outcome;
 }
 

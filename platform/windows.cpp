@@ -260,6 +260,9 @@ public:
     // system itself.
     Outcome lock(File /*file*/) override { return Succeeded; }
 
+    // Nothing was taken but the sharing, which goes with the handle.
+    void unlock(File /*file*/) override {}
+
     // The input too was opened sharing nothing but reading: a run that would
     // write it as its output gets "sharing violation", and one already
     // writing it made the open fail so.

@@ -183,6 +183,25 @@ TEST(FailingCall, LockedOutputIsLeftToItsHolder)
               "quorvel: out: the file is locked by another run or program\n");
 }
 
+// Standard output sent into a file that another run reads, or holds: "-" as
+// the output is left to it as a named output is, nothing appended.
+TEST(FailingCall, LockedStandardOutputIsLeftToItsHolder)
+{
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(large_uutool_input()));
+    system.add_file("out", bytes_of(OldOutput));
+    system.standard_output_file = "out";
+    system.failures = {{FakeCall::Lock, 1, failing(32, 11)}};
+    const RunOfFake result = run_against(system, {"in.txt", "-"});
+    EXPECT_EQ(result.status, 32);
+    EXPECT_EQ(hex(result.console), hex(bytes_of("")));
+    EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(OldOutput)));
+    EXPECT_EQ(std::string(system.standard_error.begin(), system.standard_error.end()),
+              "quorvel: standard output: the file is locked by another run or program\n");
+    EXPECT_EQ(system.calls_of(FakeCall::Write), 0);
+    EXPECT_EQ(system.open_files(), 0U);
+}
+
 // Another run writing the input: it is not read, as its text may be half
 // written, and the output is left as it was.
 TEST(FailingCall, InputLockedByAWriterIsNotRead)

@@ -107,26 +107,37 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // "-" as the output is standard output as the shell gave it: appended to with
-// ">>", neither emptied nor locked (another program's lock stands in the way
-// of a named output only), and with the console kept out of it even when the
-// input cannot be opened.
+// ">>" and not emptied, but taken as a named output is, so that a file another
+// program holds, or another run reads as its input, is left to it (32, as for
+// /dev/stdout); the console is kept out of it even when the input cannot be
+// opened.
 TEST_F(HostileShell, DashAsTheOutputIsWrittenAsTheShellGaveIt)
 {
     const Bytes previous = bytes_of("begin 644 older\r\n`\r\nend\r\n");
     write_file(at("prev.uue"), previous);
-    const int held = ::open(at("prev.uue").c_str(), O_RDWR);
-    ASSERT_GE(held, 0);
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
-    const ShellResult named = shell(directory_, "\"$Q\" in.txt prev.uue");
-    EXPECT_EQ(named.status, 32) << "the lock is not one the program sees";
-    const ShellResult appended = shell(directory_, "\"$Q\" in.txt - >> prev.uue 2> errors");
-    ::close(held);
-    EXPECT_EQ(appended.status, 0);
+    const ShellResult free = shell(directory_, "\"$Q\" in.txt - >> prev.uue 2> errors");
+    EXPECT_EQ(free.status, 0);
     EXPECT_EQ(hex(read_file(at("prev.uue"))), hex(joined({previous, converted_})));
     EXPECT_EQ(hex(read_file(at("errors"))), hex(bytes_of("")));
+
+    write_file(at("prev.uue"), previous);
+    for (const int held_as : {F_WRLCK, F_RDLCK}) {
+        const int held = ::open(at("prev.uue").c_str(), O_RDWR);
+        ASSERT_GE(held, 0);
+        struct flock whole {};
+        whole.l_type = static_cast<short>(held_as);
+        whole.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+        const ShellResult named = shell(directory_, "\"$Q\" in.txt prev.uue");
+        EXPECT_EQ(named.status, 32) << "the lock is not one the program sees";
+        const ShellResult appended = shell(directory_, "\"$Q\" in.txt - >> prev.uue 2> errors");
+        ::close(held);
+        EXPECT_EQ(appended.status, 32) << held_as;
+        EXPECT_EQ(hex(read_file(at("prev.uue"))), hex(previous)) << held_as;
+        EXPECT_EQ(hex(read_file(at("errors"))),
+                  hex(bytes_of("quorvel: standard output: the file is locked by another run or program\n")))
+            << held_as;
+    }
 
     const ShellResult missing = shell(directory_, "\"$Q\" missing.txt - > out.uue");
     EXPECT_EQ(missing.status, 2);

@@ -78,9 +78,9 @@ TEST_P(Options, DateNotKeptIsToldAtTheClose)
     EXPECT_EQ(system_.open_files(), 0U);
 }
 
-// Standard output is written where the shell left it, and neither locked,
-// emptied nor read; standard input is not locked either; the console stays
-// out of both.
+// Standard output is written where the shell left it, locked while it is
+// written but neither emptied nor read; standard input is not locked; the
+// console stays out of both.
 TEST_P(Options, DashIsAFilter)
 {
     system_.standard_input_file = "in.txt";
@@ -90,8 +90,10 @@ TEST_P(Options, DashIsAFilter)
     EXPECT_EQ(hex(result.console), hex(bytes_of("")));
     EXPECT_EQ(hex(*system_.file("out")), hex(bytes_of(OldOutput + large_standard_output())));
     EXPECT_EQ(system_.calls_of(FakeCall::OpenStandard), 2);
-    for (const FakeCall call : {FakeCall::OpenInput, FakeCall::FindOutput, FakeCall::Lock, FakeCall::LockInput,
-                                FakeCall::Empty, FakeCall::ReadAt, FakeCall::SetModified}) {
+    EXPECT_EQ(system_.calls_of(FakeCall::Lock), 1);
+    EXPECT_EQ(system_.calls_of(FakeCall::Unlock), 1);
+    for (const FakeCall call : {FakeCall::OpenInput, FakeCall::FindOutput, FakeCall::LockInput, FakeCall::Empty,
+                                FakeCall::ReadAt, FakeCall::SetModified}) {
         EXPECT_EQ(system_.calls_of(call), 0) << "call " << static_cast<int>(call);
     }
     EXPECT_EQ(system_.open_files(), 0U);

@@ -11,6 +11,7 @@
 #include "support/shell_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -462,6 +463,108 @@ INSTANTIATE_TEST_SUITE_P(Cases, LastLinkRace,
                                                                 (void)::unlink(target.c_str());
                                                             }}),
                          CaseName());
+
+// --- another user planting an output while a batch converts -----------------
+
+// A batch looks at every output before its first file.  In a shared sticky
+// folder, while the first file converts, the user's own old b.uue goes and
+// another user puts a file or a FIFO (with a reader) in its place: b.txt is
+// refused with 5 and nothing is written into what they planted, and the batch
+// goes on to c.txt.  The first input is a FIFO that the test feeds only once
+// the run has looked at every output and opened it.
+struct PlantedCase {
+    const char* name;
+    bool fifo;
+};
+
+class PlantedMidBatch : public SystemCalls, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedMidBatch, IsRefusedAndTheBatchGoesOn)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to be the victim while the entry is another user's";
+    }
+    const PlantedCase& c = GetParam();
+    fs::create_directory(at("shared"));
+    ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::mkfifo(at("shared/a.txt").c_str(), 0600), 0);
+    fs::copy_file(at("in.txt"), at("shared/b.txt"));
+    write_file(at("shared/c.txt"), bytes_of("line\r"));
+    write_file(at("shared/b.uue"), bytes_of("begin 644 b\r\n`\r\nend\r\n"));
+    // An earlier output's form, which only the rule for shared folders refuses.
+    const Bytes theirs = bytes_of("begin 644 theirs\r\n`\r\nend\r\n");
+    const std::string planted = at("shared/b.uue").string();
+
+    const StartedRun batch = start({"--each", "shared/a.txt", "shared/b.txt", "shared/c.txt"});
+    // Waits for the run to open its first input, after the looks.
+    const int feeder = ::open(at("shared/a.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(feeder, 0);
+    ASSERT_EQ(::unlink(planted.c_str()), 0);
+    int reader = -1;
+    if (c.fifo) {
+        ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
+        reader = open_reader(planted);
+        ASSERT_GE(reader, 0);
+    } else {
+        write_file(planted, theirs);
+        ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::chown(planted.c_str(), NobodyId, NobodyId), 0);
+    ASSERT_EQ(::write(feeder, sample_.data(), sample_.size()), static_cast<ssize_t>(sample_.size()));
+    ::close(feeder);
+    const RunResult result = finish_program(batch);
+
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + "shared/a.txt: .\r\nshared/b.txt: " +
+                                                failure_report("005", "0001:0002") + "shared/c.txt: \r\n")));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: shared/b.uue, the output of shared/b.txt: another user's link or file in a shared folder\n");
+    if (c.fifo) {
+        // Every writer has gone: a read tells what was written, or the end.
+        std::array<unsigned char, 64> got{};
+        EXPECT_EQ(::read(reader, got.data(), got.size()), 0) << "the run wrote into their FIFO";
+        ::close(reader);
+    } else {
+        EXPECT_EQ(hex(read_file(at("shared/b.uue"))), hex(theirs)) << "the run wrote into their file";
+    }
+    EXPECT_EQ(hex(read_file(at("shared/a.uue"))), hex(converted_));
+    EXPECT_EQ(hex(read_file(at("shared/c.uue"))), hex(bytes_of("line\r\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedMidBatch,
+                         ::testing::Values(PlantedCase{"TheirFile", false}, PlantedCase{"TheirFifo", true}),
+                         CaseName());
+
+// --- standard output into a file another run reads ------------------------
+
+// Run A reads x.txt into a FIFO nobody reads yet; run B sends "-" into x.txt
+// with ">>": B is refused with 32 and appends nothing, and A's output is the
+// conversion of x.txt as it was.
+TEST_F(SystemCalls, DashIntoAnotherRunsInputIsRefused)
+{
+    write_file(at("x.txt"), sample_);
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const StartedRun reading = start({"x.txt", "fifo"});
+    EXPECT_TRUE(locked_by(reading.pid, at("x.txt"))) << "run A never held its input";
+
+    const ShellResult appending = shell(directory_, "\"$Q\" in.txt - >> x.txt");
+    const int reader = open_reader(at("fifo"));
+    if (reader < 0) {
+        ::kill(reading.pid, SIGKILL);
+        (void)finish_program(reading);
+        FAIL() << "the FIFO cannot be opened for reading";
+    }
+    const Bytes written = read_until_ended(reader, reading.pid, 4096, std::chrono::microseconds(0));
+    ::close(reader);
+    const RunResult read = finish_program(reading);
+
+    EXPECT_EQ(appending.status, 32);
+    EXPECT_EQ(std::string(appending.errors.begin(), appending.errors.end()),
+              "quorvel: standard output: the file is locked by another run or program\n");
+    EXPECT_EQ(hex(read_file(at("x.txt"))), hex(sample_)) << "run B appended to x.txt";
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(hex(written), hex(converted_));
+}
 
 // --- standard error -----------------------------------------------------------
 

@@ -308,6 +308,11 @@ platform::Outcome FakeSystem::lock(platform::File /*file*/)
     return faked(FakeCall::Lock, []() -> platform::Outcome { return platform::Succeeded; });
 }
 
+void FakeSystem::unlock(platform::File /*file*/)
+{
+    (void)faked(FakeCall::Unlock, []() -> platform::Outcome { return platform::Succeeded; });
+}
+
 platform::Outcome FakeSystem::lock_for_reading(platform::File /*file*/)
 {
     return faked(FakeCall::LockInput, []() -> platform::Outcome { return platform::Succeeded; });

@@ -32,6 +32,7 @@ enum class FakeCall {
     ReadAt,
     CreateNew,
     Lock,
+    Unlock,
     // The input's lock, against writers.
     LockInput,
     Empty,
@@ -99,6 +100,7 @@ public:
     void remove_on_interrupt(const platform::OutputPlace& place, platform::File file) override;
     void keep_on_interrupt() override;
     platform::Outcome lock(platform::File file) override;
+    void unlock(platform::File file) override;
     platform::Outcome lock_for_reading(platform::File file) override;
     platform::Outcome empty(platform::File file) override;
     platform::Outcome read_at(platform::File file, std::uint64_t offset, unsigned char* into, std::size_t capacity,
