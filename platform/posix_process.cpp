@@ -169,9 +169,13 @@ void end_by_signal(int signal_number)
 }
 
 // The wait for the console is over: the run ends as the interrupt would have,
-// without its last word.
-extern "C" void end_without_last_word(int /*unused*/)
+// without its last word.  An alarm that no interrupt set, sent by someone
+// else, ends the run too, as it would by default, but by itself.
+extern "C" void end_without_last_word(int signal_number)
 {
+    if (last_word_timed == 0) {
+        ending_signal = signal_number;
+    }
     remove_doomed_output();
     end_by_signal(ending_signal);
     ::_exit(status_on_interrupt);

@@ -477,7 +477,10 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"TermLeavesAFileRenamedOverTheOutput", SIGTERM, Before::AnotherFileRenamedOverIt},
                       InterruptCase{"HangUpRemovesTheNewOutput", SIGHUP, Before::Nothing},
                       InterruptCase{"HangUpLeavesTheOlderFile", SIGHUP, Before::OlderFile},
-                      InterruptCase{"HangUpLeavesAFileRenamedOverTheOutput", SIGHUP, Before::AnotherFileRenamedOverIt}),
+                      InterruptCase{"HangUpLeavesAFileRenamedOverTheOutput", SIGHUP, Before::AnotherFileRenamedOverIt},
+                      // The run sets alarms of its own; one sent by someone
+                      // else ends it as the alarm's default would.
+                      InterruptCase{"AlarmRemovesTheNewOutput", SIGALRM, Before::Nothing}),
     CaseName());
 
 // Whether the process's first thread waits in a write to standard output, as
