@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Windows ZIP package and checks what it holds: quorvel.exe needing
-# only Windows' own DLLs and converting the sample, the guide written for
+# only Windows' own DLLs, carrying its version and manifest and converting the
+# sample, the guide written for
 # Windows users (quorvel.txt) and the licence, with CR LF line ends, and
 # nothing else: no README for Linux developers.
 # Usage: windows_package_test.sh BUILD_DIR SOURCE_DIR VERSION RUNNER...
@@ -32,6 +33,57 @@ if [ "$dlls" != "kernel32.dll msvcrt.dll shell32.dll " ]; then
     echo "quorvel.exe needs these DLLs: $dlls"
     exit 1
 fi
+
+# What Windows reads of the program: the version resource that Explorer's
+# Details tab shows, made from the project's one version, and the manifest
+# that the start reads, read back from the program as packed.
+resources=$(x86_64-w64-mingw32-windres -i "$folder/quorvel.exe" -J coff -O rc)
+for wanted in ' FILEVERSION 0, 3, 0, 0' ' PRODUCTVERSION 0, 3, 0, 0' ' FILETYPE 0x1' \
+    '      VALUE "FileVersion", "0.3"' '      VALUE "ProductVersion", "0.3"' '      VALUE "ProductName", "Quorvel"' \
+    '      VALUE "FileDescription", "Quorvel, UUTool to standard uuencode converter"' \
+    '      VALUE "LegalCopyright", "Copyright (c) 2026 The Quorvel developers"' \
+    '    VALUE "Translation", 0x409, 1200' '1 24 /* RT_MANIFEST */'; do
+    grep -qxF -- "$wanted" <<<"$resources" || { echo "quorvel.exe's resources lack: $wanted"; exit 1; }
+done
+python3 - "$resources" <<'CHECK' || exit 1
+import sys
+import xml.etree.ElementTree as tree
+
+# windres writes the manifest's bytes as quoted lines, quotes doubled.
+lines = sys.argv[1].split("\n")
+start = lines.index("1 24 /* RT_MANIFEST */") + 2
+end = lines.index("END", start)
+text = "".join(line.strip()[1:-1].replace('""', '"').replace("\\n", "\n") for line in lines[start:end])
+root = tree.fromstring(text.encode())
+v1 = "{urn:schemas-microsoft-com:asm.v1}"
+v3 = "{urn:schemas-microsoft-com:asm.v3}"
+compatibility = "{urn:schemas-microsoft-com:compatibility.v1}"
+settings = "{http://schemas.microsoft.com/SMI/2016/WindowsSettings}"
+identity = root.find(v1 + "assemblyIdentity")
+found = {
+    "version": identity.get("version"),
+    "processor": identity.get("processorArchitecture"),
+    "level": root.find(f"{v3}trustInfo/{v3}security/{v3}requestedPrivileges/{v3}requestedExecutionLevel").get("level"),
+    "systems": [system.get("Id") for system in root.iter(compatibility + "supportedOS")],
+    "long paths": root.find(f"{v3}application/{v3}windowsSettings/{settings}longPathAware").text,
+}
+expected = {
+    "version": "0.3.0.0",
+    "processor": "amd64",
+    "level": "asInvoker",
+    "systems": [
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+        "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+        "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+    ],
+    "long paths": "true",
+}
+if found != expected:
+    print("the manifest says:", found)
+    print("instead of:       ", expected)
+    sys.exit(1)
+CHECK
 
 for text in LICENSE.txt quorvel.txt; do
     python3 -c 'import sys; t = open(sys.argv[1], "rb").read(); sys.exit(not (t.endswith(b"\r\n") and t.count(b"\n") == t.count(b"\r\n") == t.count(b"\r")))' \
