@@ -49,6 +49,10 @@ struct Entry {
     bool unmatched;
     // How the pattern's search failed, when it did: its folder is missing.
     platform::Outcome search;
+    // The output of another entry, output_of, which would be its own output:
+    // an earlier output that a pattern took in, which is not converted.
+    bool left_out;
+    std::size_t output_of;
 };
 
 enum class Respelling { Done, NotText, ShortOfMemory };
@@ -169,7 +173,7 @@ class BatchList {
 public:
     bool add(const char* name, bool unmatched, const platform::Outcome& search = platform::Succeeded)
     {
-        const Entry added{names_.size(), 0, {}, {}, {}, unmatched, search};
+        const Entry added{names_.size(), 0, {}, {}, {}, unmatched, search, false, 0};
         return names_.append(name, std::strlen(name) + 1) && entries_.append(&added, 1);
     }
 
@@ -190,7 +194,7 @@ public:
             return true;
         }
         in_name_ = false;
-        const Entry added{name_start_, 0, {}, {}, {}, false, platform::Succeeded};
+        const Entry added{name_start_, 0, {}, {}, {}, false, platform::Succeeded, false, 0};
         constexpr char End = '\0';
         return names_.append(&End, 1) && entries_.append(&added, 1);
     }
@@ -693,6 +697,52 @@ bool named_twice_told(const Entry* all, const KeyRef& first, const KeyRef& secon
     return first.output && second.output && one.known && other.known && compare_keys(one, other) == 0;
 }
 
+// Whether the entry's output would be its input itself: X.uue's is.
+bool is_own_output(const Entry& entry)
+{
+    return entry.input_key.known && entry.output_key.known && compare_keys(entry.input_key, entry.output_key) == 0;
+}
+
+// The keys of one file, sorted side by side from first to end: the entry that
+// makes it its output from another input, or none.
+const KeyRef* maker_of(const Entry* all, const KeyRef* first, const KeyRef* end)
+{
+    for (const KeyRef* key = first; key != end; ++key) {
+        if (key->output && !is_own_output(all[key->entry])) {
+            return key;
+        }
+    }
+    return nullptr;
+}
+
+// A pattern that matches the outputs of a batch run before (--each *.* twice)
+// takes them in as entries, each the output of another entry, and its own
+// output too.  Such an entry is left out: it is not converted, and it is no
+// clash; it stays the other's output, replaced or kept by that one's
+// conversion.  The keys of the entries left out are taken out of the sorted
+// keys, whose count is returned.
+std::size_t leave_out_earlier_outputs(BatchList& list, KeyRef* keys, std::size_t count)
+{
+    const Entry* all = list.all();
+    for (std::size_t start = 0; start < count;) {
+        std::size_t end = start + 1;
+        while (end < count && compare_keys(key_of(all, keys[start]), key_of(all, keys[end])) == 0) {
+            ++end;
+        }
+        const KeyRef* const maker = maker_of(all, keys + start, keys + end);
+        for (std::size_t other = start; maker != nullptr && other < end; ++other) {
+            Entry& entry = list.at(keys[other].entry);
+            if (!keys[other].output && keys[other].entry != maker->entry && is_own_output(entry)) {
+                entry.left_out = true;
+                entry.output_of = maker->entry;
+            }
+        }
+        start = end;
+    }
+    return static_cast<std::size_t>(
+        std::remove_if(keys, keys + count, [all](const KeyRef& key) { return all[key.entry].left_out; }) - keys);
+}
+
 // Sorts every key and looks at neighbours: thousands of files cost a sort, not
 // a comparison of every pair.  Each later key of a file is told against its
 // first, the first named.
@@ -710,6 +760,7 @@ bool batch_collides(UserStreams& streams, BatchList& list)
     }
     std::sort(keys, keys + count,
               [all](const KeyRef& left, const KeyRef& right) { return key_before(all, left, right); });
+    count = leave_out_earlier_outputs(list, keys, count);
     bool collided = false;
     for (std::size_t start = 0; start < count;) {
         std::size_t end = start + 1;
@@ -782,7 +833,10 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
         console.show(input);
         console.show(BatchNameEnd);
         RunFailure failure;
-        if (entry.unmatched) {
+        if (entry.left_out) {
+            console.show(LeftOutText);
+            console.show(list.input_of(list.at(entry.output_of)));
+        } else if (entry.unmatched) {
             failure = entry.search.failed() ? at_site(entry.search, FailureSite::OpenInput)
                                             : refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
             streams.tell_failure(failure, input);

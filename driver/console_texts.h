@@ -163,6 +163,9 @@ inline constexpr std::string_view AfterProgress = "\r\n";
 
 // In a batch, each file's line: its name, this, then its dots or its report.
 inline constexpr std::string_view BatchNameEnd = ": ";
+// Or, for an earlier output that the batch takes in, this and the input whose
+// output it is.
+inline constexpr std::string_view LeftOutText = "left out, the output of ";
 
 inline constexpr std::string_view WouldOverwriteInputText =
     "The output file is the input file; it would be overwritten.\r\n";

@@ -7,6 +7,7 @@
 #include "support/program_run.h"
 #include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
+#include "support/shell_run.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -134,6 +135,35 @@ TEST_F(EndToEnd, ConvertsTheSampleUnderItsDerivedName)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(result.console), hex(banner_and(".\r\n")));
     EXPECT_EQ(hex(read_file(at("sample.uue"))), hex(read_file(Examples / "sample.uue")));
+}
+
+// A pattern run twice over a folder takes in the outputs of the first run:
+// each is left out, and its input converted again into it, touching nothing
+// else.  The shell expands the pattern on POSIX, the program on Windows.
+TEST_F(EndToEnd, BatchRunTwiceLeavesOutItsOwnOutputs)
+{
+    fs::copy_file(Examples / "sample.txt", at("a.TXT"));
+    fs::copy_file(Examples / "hello.txt", at("b.TXT"));
+    const auto run_pattern = [this]() {
+#if defined(_WIN32)
+        return run({"--each", "*.*"});
+#else
+        const ShellResult result = shell(directory_, "quorvel --each *");
+        return RunResult{true, result.status, result.console, result.errors};
+#endif
+    };
+    const RunResult first = run_pattern();
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(hex(first.console), hex(text(Banner + "a.TXT: .\r\nb.TXT: \r\n")));
+    const RunResult second = run_pattern();
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(hex(second.console), hex(text(Banner + "a.TXT: .\r\na.uue: left out, the output of a.TXT\r\n"
+                                                     "b.TXT: \r\nb.uue: left out, the output of b.TXT\r\n")));
+    EXPECT_EQ(std::string(second.errors.begin(), second.errors.end()), "");
+    EXPECT_EQ(hex(read_file(at("a.uue"))), hex(read_file(Examples / "sample.uue")));
+    EXPECT_EQ(hex(read_file(at("b.uue"))), hex(read_file(Examples / "hello.uue")));
+    EXPECT_EQ(hex(read_file(at("a.TXT"))), hex(read_file(Examples / "sample.txt")));
+    EXPECT_EQ(entries(), (std::set<std::string>{"a.TXT", "a.uue", "b.TXT", "b.uue"}));
 }
 
 TEST_F(EndToEnd, EmptyInputGivesEmptyOutputAndEmptiesAnOldOne)
@@ -843,8 +873,13 @@ INSTANTIATE_TEST_SUITE_P(
         EachCase{"TwoInputsMakeOneOutput", Names{"report.v1.TXT", "report.v2.TXT"},
                  Names{"report.v1.TXT", "report.v2.TXT"}, 5, Banner,
                  "quorvel: report.v2.TXT: would make report.uue, the output of report.v1.TXT\n", Names{}},
-        EachCase{"OutputIsAnotherInput", Names{"p.uue", "p.txt"}, Names{"p.uue", "p.txt"}, 5, Banner,
-                 "quorvel: p.txt: its output would replace p.uue, another input\n", Names{}},
+        // p.uue would be its own output: it is left out, and stays p.txt's
+        // output, kept as a plain file is.
+        EachCase{"OutputIsAnotherInput", Names{"p.uue", "p.txt"}, Names{"p.uue", "p.txt"}, 5,
+                 Banner + "p.uue: left out, the output of p.txt\r\np.txt: " + failure_report(5, CreateOutput),
+                 "quorvel: p.uue, the output of p.txt: exists and holds no uuencode text; not replaced (-f replaces "
+                 "it)\n",
+                 Names{}},
         EachCase{"InputNamedTwice", Names{"a.txt"}, Names{"a.txt", "./a.txt"}, 5, Banner,
                  "quorvel: ./a.txt: the same file as a.txt\n", Names{}},
         EachCase{"NoFile", Names{}, Names{}, 87, Usage + Banner, "quorvel: --each: needs at least one FILE\n", Names{}},
@@ -857,8 +892,11 @@ INSTANTIATE_TEST_SUITE_P(
                  Banner + "d1/x.txt: \r\nd2/x.txt: \r\n", "", Names{"d1/x.uue", "d2/x.uue"}, Names{"d1", "d2"}},
         EachCase{"SameNameTwice", Names{"a.txt"}, Names{"a.txt", "a.txt"}, 5, Banner,
                  "quorvel: a.txt: is named twice\n", Names{}},
-        EachCase{"OutputIsAnotherInputByAnotherName", Names{"p.uue", "p.txt"}, Names{"./p.uue", "p.txt"}, 5, Banner,
-                 "quorvel: p.txt: its output p.uue would replace ./p.uue, another input\n", Names{}},
+        EachCase{"OutputIsAnotherInputByAnotherName", Names{"p.uue", "p.txt"}, Names{"./p.uue", "p.txt"}, 5,
+                 Banner + "./p.uue: left out, the output of p.txt\r\np.txt: " + failure_report(5, CreateOutput),
+                 "quorvel: p.uue, the output of p.txt: exists and holds no uuencode text; not replaced (-f replaces "
+                 "it)\n",
+                 Names{}},
         // The user typed the input alone: a failure of its output names both.
         EachCase{"OutputFailureNamesItsInput", Names{"A.TXT", "B.TXT"}, Names{"A.TXT", "B.TXT"}, 5,
                  Banner + "A.TXT: \r\nB.TXT: " + failure_report(5, CreateOutput),

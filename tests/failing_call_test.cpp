@@ -408,8 +408,9 @@ TEST(BatchCalls, FolderNotHeldLeavesEachNameWhole)
     EXPECT_EQ(system.open_files(), 0U);
 }
 
-// Two inputs that make one output in the held folder, and an output there
-// that is another input: the batch is refused before any file is touched.
+// Two inputs that make one output in the held folder: the batch is refused
+// before any file is touched.  An output there that is another input, its
+// own output too, is left out, and kept as any plain file is.
 TEST(BatchCalls, CollisionsInTheHeldFolderAreRefused)
 {
     FakeSystem same;

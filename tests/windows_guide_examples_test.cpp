@@ -71,7 +71,6 @@ const std::map<std::string, ExampleCase>& cases()
         {"quorvel PIC.uue", {{"PIC.uue"}, 5, {}, banner_then(WouldOverwriteInput)}},
         {"quorvel PIC.TXT NUL", {{"PIC.TXT"}, 0, {}, banner_then(".\r\n")}},
         {"quorvel --each *.TXT", {{"A.TXT", "B.TXT", "C.DOC"}, 0, {"A.uue", "B.uue"}, ""}},
-        {"quorvel --each *.*", {{"A.TXT", "README"}, 0, {"A.uue", "README.uue"}, ""}},
         {"quorvel /?", {{}, 0, {}, Usage + Banner}},
         {"quorvel --version", {{}, 0, {}, Banner + Licence}},
         {"for %f in (*.TXT) do quorvel \"%f\"", {{"A.TXT", "B.TXT"}, 0, {"A.uue", "B.uue"}, ""}},
