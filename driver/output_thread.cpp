@@ -1,24 +1,12 @@
 #include "driver/output_thread.h"
 
-#include "common/block_size.h"
 #include "platform/threads.h"
 
-#include <array>
 #include <cstring>
 
 namespace quorvel {
 
 namespace {
-
-struct Slot {
-    std::array<unsigned char, BlockSize> bytes;
-    std::size_t count;
-    // The console bytes made before the block was handed over.
-    std::uint64_t mark;
-};
-
-// In static storage: one conversion at a time has a writer.
-std::array<Slot, OutputThread::RingBlocks> ring;
 
 // The reader, finding the ring full, sleeps until half of it is free, so that
 // it wakes about once every eight blocks rather than at each one.
@@ -34,12 +22,17 @@ constexpr unsigned ReaderSleepMilliseconds = ConsolePace::Milliseconds;
 // No block is waiting: the console may show all it holds.
 constexpr std::uint64_t NoLimit = UINT64_MAX;
 
-Slot& slot_for(std::uint64_t block)
+}  // namespace
+
+OutputThread::Slot& OutputThread::slot_for(std::uint64_t block)
 {
-    return ring[block % OutputThread::RingBlocks];
+    return ring_[block % RingBlocks];
 }
 
-}  // namespace
+const OutputThread::Slot& OutputThread::slot_for(std::uint64_t block) const
+{
+    return ring_[block % RingBlocks];
+}
 
 bool OutputThread::start()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/block_size.h"
 #include "common/console.h"
 #include "driver/byte_sink.h"
 #include "driver/console_pace.h"
@@ -7,6 +8,7 @@
 #include "driver/output_file.h"
 #include "driver/run_failure.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -84,6 +86,15 @@ private:
     // The ring's next free block, waiting for one if need be.
     [[nodiscard]] unsigned char* free_block();
 
+    struct Slot {
+        std::array<unsigned char, BlockSize> bytes;
+        std::size_t count;
+        // The console bytes made before the block was handed over.
+        std::uint64_t mark;
+    };
+    [[nodiscard]] Slot& slot_for(std::uint64_t block);
+    [[nodiscard]] const Slot& slot_for(std::uint64_t block) const;
+
     OutputFile& output_;
     Console& console_;
     bool running_ = false;
@@ -104,6 +115,10 @@ private:
     std::uint64_t reader_waits_for_ = 0;
     RunFailure writer_failure_;
     std::uint64_t failure_mark_ = 0;
+
+    // The blocks themselves: a slot is the reader's until it is handed over,
+    // then the writer's until it is stored.
+    std::array<Slot, RingBlocks> ring_{};
 };
 
 }  // namespace quorvel
