@@ -4,7 +4,6 @@
 #include "driver/console_texts.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace quorvel {
@@ -17,7 +16,6 @@ constexpr std::string_view OutputOf = ", the output of ";
 // Where a name too long for the line lost its middle.
 constexpr std::string_view Shortened = "...";
 constexpr char LineEnd = '\n';
-constexpr std::size_t MostWords = 256;
 // For a number that has no words of its own in ExitStatuses.
 constexpr std::string_view UnlistedFailureWords = "failed";
 constexpr std::string_view DateNotKeptWords = "the input's date was not kept: ";
@@ -25,28 +23,25 @@ constexpr std::string_view DateNotKeptWords = "the input's date was not kept: ";
 constexpr unsigned char ContinuationMask = 0xC0;
 constexpr unsigned char ContinuationBits = 0x80;
 
-// Built whole and written at once, so that lines of runs side by side do not
-// mix; room for the longest name the system opens and any words, whole.
-constexpr std::size_t LineRoom = platform::LongestName + 4 * MostWords;
-std::array<char, LineRoom> error_line;
-std::array<char, MostWords> system_words;
-std::array<char, DateNotKeptWords.size() + MostWords> date_words;
+static_assert(DateNotKeptWords.size() <= UserStreams::MostWords, "the date's words fit beside the system's");
 
 bool continues_character(char byte)
 {
     return (static_cast<unsigned char>(byte) & ContinuationMask) == ContinuationBits;
 }
 
-// The line in error_line, filled piece by piece; past its room nothing more
-// goes in.
+// The line in the room given, filled piece by piece; past the room nothing
+// more goes in.
 class LineBuilder {
 public:
+    explicit LineBuilder(UserStreams::LineBytes& line) : line_(line) {}
+
     void put(std::string_view text)
     {
-        const std::size_t count = std::min(text.size(), error_line.size() - used_);
+        const std::size_t count = std::min(text.size(), line_.size() - used_);
         // An empty piece may point nowhere.
         if (count > 0) {
-            std::memcpy(error_line.data() + used_, text.data(), count);
+            std::memcpy(line_.data() + used_, text.data(), count);
         }
         used_ += count;
     }
@@ -74,15 +69,16 @@ public:
         put({name.data() + tail, name.size() - tail});
     }
 
-    [[nodiscard]] std::string_view line() const { return {error_line.data(), used_}; }
+    [[nodiscard]] std::string_view line() const { return {line_.data(), used_}; }
 
 private:
+    UserStreams::LineBytes& line_;
     std::size_t used_ = 0;
 };
 
 // "quorvel: ", the pieces and the line end, the words whole: when the names
 // leave them no room, each name gets an equal share of what is left.
-std::string_view line_of(std::initializer_list<UserStreams::Piece> pieces)
+std::string_view line_of(std::initializer_list<UserStreams::Piece> pieces, UserStreams::LineBytes& room_for_line)
 {
     std::size_t fixed = LineStart.size() + 1;
     std::size_t names = 0;
@@ -95,9 +91,10 @@ std::string_view line_of(std::initializer_list<UserStreams::Piece> pieces)
             fixed += piece.text.size();
         }
     }
+    constexpr std::size_t LineRoom = UserStreams::LineRoom;
     const std::size_t room = fixed < LineRoom ? LineRoom - fixed : 0;
     const std::size_t share = name_bytes <= room ? room : room / std::max<std::size_t>(names, 1);
-    LineBuilder builder;
+    LineBuilder builder(room_for_line);
     builder.put(LineStart);
     for (const UserStreams::Piece& piece : pieces) {
         if (piece.is_name) {
@@ -196,16 +193,16 @@ std::string_view UserStreams::reason_words(const RunFailure& failure)
 {
     const bool system_told = failure.reason == Reason::None || failure.reason == Reason::DateNotKept;
     if (system_told && failure.system_code != 0) {
-        system_.describe(failure.system_code, system_words.data(), system_words.size());
+        system_.describe(failure.system_code, system_words_.data(), system_words_.size());
     } else {
-        system_words[0] = '\0';
+        system_words_[0] = '\0';
     }
-    const std::string_view system(system_words.data());
+    const std::string_view system(system_words_.data());
     if (failure.reason == Reason::DateNotKept) {
         const std::string_view why = system.empty() ? words_of_status(failure.error) : system;
-        std::memcpy(date_words.data(), DateNotKeptWords.data(), DateNotKeptWords.size());
-        std::memcpy(date_words.data() + DateNotKeptWords.size(), why.data(), why.size());
-        return {date_words.data(), DateNotKeptWords.size() + why.size()};
+        std::memcpy(date_words_.data(), DateNotKeptWords.data(), DateNotKeptWords.size());
+        std::memcpy(date_words_.data() + DateNotKeptWords.size(), why.data(), why.size());
+        return {date_words_.data(), DateNotKeptWords.size() + why.size()};
     }
     return system.empty() ? own_words(failure.reason, failure.error) : system;
 }
@@ -227,7 +224,8 @@ void UserStreams::tell_failure(const RunFailure& failure, const char* name, cons
                                            {input_too ? OutputOf : std::string_view(), false},
                                            {input_too ? of_input : "", true},
                                            {AfterName, false},
-                                           {words, false}});
+                                           {words, false}},
+                                          line_);
     if (errors_silenced_ && failure.reason == Reason::EmptiedByRedirection) {
         // Standard error is the emptied input: the console, when it is free,
         // says why nothing was converted.
@@ -245,7 +243,7 @@ void UserStreams::tell_error(const char* name, std::string_view words)
 
 void UserStreams::tell_error_line(std::initializer_list<Piece> pieces)
 {
-    write_error_line(line_of(pieces));
+    write_error_line(line_of(pieces, line_));
 }
 
 void UserStreams::write_error_line(std::string_view line)

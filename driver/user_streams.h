@@ -4,6 +4,8 @@
 #include "driver/run_failure.h"
 #include "platform/platform.h"
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
@@ -56,6 +58,14 @@ public:
     // "quorvel: " and the pieces, on a line of their own.
     void tell_error_line(std::initializer_list<Piece> pieces);
 
+    // The most bytes of words the system or the program gives for a failure.
+    static constexpr std::size_t MostWords = 256;
+    // A line is built whole and written at once, so that lines of runs side by
+    // side do not mix: room for the longest name the system opens and any
+    // words, whole.
+    static constexpr std::size_t LineRoom = platform::LongestName + 4 * MostWords;
+    using LineBytes = std::array<char, LineRoom>;
+
 private:
     [[nodiscard]] std::string_view reason_words(const RunFailure& failure);
     void write_error_line(std::string_view line);
@@ -73,6 +83,11 @@ private:
     [[nodiscard]] bool shares_file(platform::Stream stream, StreamLook& look, const platform::FileFacts& file);
     StreamLook output_look_;
     StreamLook error_look_;
+
+    LineBytes line_{};
+    std::array<char, MostWords> system_words_{};
+    // "the input's date was not kept: " and the words of why.
+    std::array<char, 2 * MostWords> date_words_{};
 };
 
 }  // namespace quorvel
