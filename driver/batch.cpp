@@ -262,6 +262,10 @@ public:
     // Room for two keys an entry, to sort.
     [[nodiscard]] KeyRef* keys() { return keys_.data(); }
 
+    // The list of names the batch read, if it read one.
+    void set_list_facts(const platform::FileFacts& facts) { list_facts_ = facts; }
+    [[nodiscard]] const platform::FileFacts& list_facts() const { return list_facts_; }
+
 private:
     Growing<Entry> entries_{FirstEntries};
     Growing<char> names_{FirstNameBytes};
@@ -269,6 +273,7 @@ private:
     // Where the name being added in parts starts among the names.
     bool in_name_ = false;
     std::size_t name_start_ = 0;
+    platform::FileFacts list_facts_{};
 };
 
 // The names of a list, as the list's reader hands them over.
@@ -527,14 +532,16 @@ ListFailure read_in_code_page(platform::System& system, BatchList& list, std::si
 // The list's names, after those of the command line.  A list of bytes that
 // are not UTF-8 is in the code page of the system's shell, where it has one.
 // named_none: the list was read, and named no file.
-ListFailure read_list(platform::System& system, BatchList& list, const BatchRequest& request, bool& named_none)
+ListFailure read_list(platform::System& system, UserStreams& streams, BatchList& list, const BatchRequest& request,
+                      bool& named_none)
 {
     if (request.list == nullptr) {
         return ListMade;
     }
     const std::size_t first = list.entries();
     ListNames names(list);
-    const ListRead read = read_name_list(system, request.list, request.null_names, names);
+    const ListRead read = read_name_list(system, streams, request.list, request.null_names, names);
+    list.set_list_facts(read.facts);
     named_none = read.end == ListEnd::Read && list.entries() == first;
     switch (read.end) {
     case ListEnd::Read:
@@ -581,12 +588,13 @@ ListFailure derive_outputs(BatchList& list)
 }
 
 // Everything the batch allocates, it takes here, before the first file.
-ListFailure make_list(platform::System& system, BatchList& list, const BatchRequest& request, bool& list_named_none)
+ListFailure make_list(platform::System& system, UserStreams& streams, BatchList& list, const BatchRequest& request,
+                      bool& list_named_none)
 {
     if (!collect(system, list, request.names)) {
         return ShortOfMemory;
     }
-    const ListFailure listed = read_list(system, list, request, list_named_none);
+    const ListFailure listed = read_list(system, streams, list, request, list_named_none);
     if (listed.status != 0) {
         return listed;
     }
@@ -743,6 +751,35 @@ std::size_t leave_out_earlier_outputs(BatchList& list, KeyRef* keys, std::size_t
         std::remove_if(keys, keys + count, [all](const KeyRef& key) { return all[key.entry].left_out; }) - keys);
 }
 
+// An output that is the list of names would replace it, which is read whole
+// before the first file but named by the user as what it is: told on the
+// entry whose output it is, naming the list.
+bool output_replaces_list(UserStreams& streams, const BatchList& list, const char* list_name)
+{
+    const platform::FileFacts& facts = list.list_facts();
+    if (list_name == nullptr || !facts.has_identity || facts.kind != platform::FileKind::Regular) {
+        return false;
+    }
+    bool replaces = false;
+    for (std::size_t index = 0; index < list.entries(); ++index) {
+        const Entry& entry = list.at(index);
+        const FileKey& output = entry.output_key;
+        if (!entry.left_out && output.known && output.name == nullptr && output.identity == facts.identity) {
+            replaces = true;
+            const char* output_name = list.output_of(entry);
+            const bool spelled_alike = same_name(output_name, list_name);
+            streams.tell_error_line({{list.input_of(entry), true},
+                                     {": its output ", false},
+                                     {spelled_alike ? "" : output_name, true},
+                                     {spelled_alike ? "" : " ", false},
+                                     {"would replace ", false},
+                                     {list_name, true},
+                                     {", the list of files", false}});
+        }
+    }
+    return replaces;
+}
+
 // Sorts every key and looks at neighbours: thousands of files cost a sort, not
 // a comparison of every pair.  Each later key of a file is told against its
 // first, the first named.
@@ -792,6 +829,25 @@ void silence_streams_in_batch(UserStreams& streams, const BatchList& list)
                 streams.silence_if_one_of(facts);
             }
         }
+    }
+}
+
+// The list could not be made: before its failure is told, the console and
+// standard error are kept out of every file the batch names, which a stream
+// may have been sent into ("quorvel --files-from L A.TXT >> A.TXT"), and out
+// of their outputs.
+void silence_if_named_in_batch(UserStreams& streams, const BatchList& list, const BatchRequest& request)
+{
+    FileName derived;
+    CommandLineNames typed = request.names;
+    for (const char* name = typed.next(); name != nullptr; name = typed.next()) {
+        streams.silence_if_named(name);
+        streams.silence_if_named(derive_output_name(name, derived) ? derived.c_str() : nullptr);
+    }
+    for (std::size_t index = 0; index < list.entries(); ++index) {
+        const char* name = list.input_of(list.at(index));
+        streams.silence_if_named(name);
+        streams.silence_if_named(derive_output_name(name, derived) ? derived.c_str() : nullptr);
     }
 }
 
@@ -867,8 +923,9 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
     console.show(BannerText);
     BatchList list;
     bool list_named_none = false;
-    const ListFailure failure = make_list(system, list, request, list_named_none);
+    const ListFailure failure = make_list(system, streams, list, request, list_named_none);
     if (failure.status != 0) {
+        silence_if_named_in_batch(streams, list, request);
         const char* const told = !failure.of_list_file              ? BatchName
                                  : is_standard_stream(request.list) ? StandardInputName
                                                                     : request.list;
@@ -890,7 +947,9 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
         streams.tell_error_line({{is_standard_stream(request.list) ? StandardInputName : request.list, true},
                                  {ListNamesNoFileWords, false}});
     }
-    if (batch_collides(streams, list)) {
+    const char* const list_name = request.list == nullptr || is_standard_stream(request.list) ? nullptr : request.list;
+    const bool collides = batch_collides(streams, list);
+    if (output_replaces_list(streams, list, list_name) || collides) {
         return dos_error::AccessDenied;
     }
     // Standard output is none of the batch's files: Ctrl-C may show what the

@@ -35,11 +35,6 @@ bool on_second_thread(const InputFile& input, const OutputFile& output)
     return between_files(input, output) && input.facts().size > second_thread_above && several_processors_for_run();
 }
 
-bool is_empty_file(const platform::FileFacts& facts)
-{
-    return facts.kind == platform::FileKind::Regular && facts.size == 0;
-}
-
 void show_all_held(void* console)
 {
     static_cast<Console*>(console)->write_out_all();
@@ -53,10 +48,9 @@ RunFailure open_files(UserStreams& streams, const FileJob& job, const char* outp
     if (input_opened.failed()) {
         return input_opened;
     }
-    if (streams.silence_if_one_of(input.facts()) && is_empty_file(input.facts())) {
-        // "quorvel a.uut > a.uut": the shell emptied the input before the run,
-        // and converting it would only replace a good output with nothing.
-        return refusal(platform::dos_error::AccessDenied, FailureSite::OpenInput, Reason::EmptiedByRedirection);
+    const RunFailure admitted = streams.admit_read(input.facts());
+    if (admitted.failed()) {
+        return admitted;
     }
     if (output_name == nullptr) {
         return refusal(platform::dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);

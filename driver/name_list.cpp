@@ -140,12 +140,17 @@ FilledBlock fill_block(InputFile& list)
 
 }  // namespace
 
-ListRead read_name_list(platform::System& system, const char* name, bool null_names, NameParts& parts)
+ListRead read_name_list(platform::System& system, UserStreams& streams, const char* name, bool null_names,
+                        NameParts& parts)
 {
     InputFile list(system);
     const RunFailure opened = is_standard_stream(name) ? list.open_standard() : list.open(name);
     if (opened.failed()) {
         return failed(opened);
+    }
+    const RunFailure admitted = streams.admit_read(list.facts());
+    if (admitted.failed()) {
+        return failed(admitted);
     }
     const FilledBlock first = fill_block(list);
     if (first.read.outcome.failed()) {
@@ -178,7 +183,7 @@ ListRead read_name_list(platform::System& system, const char* name, bool null_na
     if (closed.failed()) {
         return failed(closed);
     }
-    return {text.finish(), NoFailure, form.encoding};
+    return {text.finish(), NoFailure, form.encoding, list.facts()};
 }
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "driver/list_encoding.h"
 #include "driver/run_failure.h"
+#include "driver/user_streams.h"
 #include "platform/platform.h"
 
 #include <cstddef>
@@ -43,13 +44,18 @@ struct ListRead {
     ListEnd end = ListEnd::Read;
     RunFailure failure;
     ListEncoding encoding = ListEncoding::Bytes;
+    // What the list is, once it is open.
+    platform::FileFacts facts{};
 };
 
 // Reads the list named ("-": standard input) to its end, a block at a time,
 // and hands its names over: each ends at a NUL with null_names, else at a LF
 // (a CR before it dropped, so CR LF ends one too).  A list in UTF-16 hands
 // them over in UTF-8, one in UTF-8 without its byte-order mark; other bytes
-// are handed over as they are.  The list is only read.
-ListRead read_name_list(platform::System& system, const char* name, bool null_names, NameParts& parts);
+// are handed over as they are.  The list is only read, and is a file of the
+// run as an input is: the user's streams are kept out of it, and one that a
+// redirection emptied is refused.
+ListRead read_name_list(platform::System& system, UserStreams& streams, const char* name, bool null_names,
+                        NameParts& parts);
 
 }  // namespace quorvel

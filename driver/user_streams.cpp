@@ -2,6 +2,7 @@
 
 #include "common/exit_status.h"
 #include "driver/console_texts.h"
+#include "platform/dos_error.h"
 
 #include <algorithm>
 #include <cstring>
@@ -179,6 +180,15 @@ bool UserStreams::silence_if_one_of(const platform::FileFacts& file)
     }
     errors_silenced_ = errors_silenced_ || error;
     return output || error;
+}
+
+RunFailure UserStreams::admit_read(const platform::FileFacts& file)
+{
+    const bool emptied = file.kind == platform::FileKind::Regular && file.size == 0;
+    if (silence_if_one_of(file) && emptied) {
+        return refusal(platform::dos_error::AccessDenied, FailureSite::OpenInput, Reason::EmptiedByRedirection);
+    }
+    return NoFailure;
 }
 
 void UserStreams::silence_if_named(const char* name)

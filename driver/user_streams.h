@@ -36,6 +36,13 @@ public:
 
     // True when either stream is the file.
     bool silence_if_one_of(const platform::FileFacts& file);
+    // A file the run reads (an input, the list of a batch), open with these
+    // facts: either stream that is it falls silent, and one that the shell
+    // emptied by sending a stream into it ("quorvel a.uut > a.uut") is
+    // refused, since converting it would only replace a good output with
+    // nothing.
+    [[nodiscard]] RunFailure admit_read(const platform::FileFacts& file);
+
     // The same for what the name reaches now, looked at without opening it;
     // nothing for no name (a standard stream, or an output never named).
     void silence_if_named(const char* name);

@@ -181,7 +181,9 @@ TEST(BatchList, ThatCannotGrowIsNotEnoughMemory)
         EXPECT_EQ(told(system), "quorvel: --each: not enough memory for the list of files\n")
             << "failing block " << which;
         EXPECT_EQ(system.calls_of(FakeCall::OpenInput), 0) << "failing block " << which;
-        EXPECT_EQ(system.calls_of(FakeCall::LookAtName), 0) << "failing block " << which;
+        // The names are only looked at, before the report, for the streams.
+        EXPECT_EQ(system.calls_of(FakeCall::FindOutput), 0) << "failing block " << which;
+        EXPECT_EQ(system.calls_of(FakeCall::CreateNew), 0) << "failing block " << which;
         EXPECT_FALSE(system.file("report-01.uue").has_value()) << "failing block " << which;
         EXPECT_FALSE(system.file("plain.uue").has_value()) << "failing block " << which;
     }
@@ -224,6 +226,107 @@ TEST(BatchList, ThatCannotGrowWhileAListIsReadIsNotEnoughMemory)
         EXPECT_FALSE(system.file("report-01.uue").has_value()) << "failing block " << which;
     }
 }
+
+// --- the list is one of the run's files -------------------------------------
+
+const std::string ListedText = "begin 644 a\rKaz\r`\rend\r";
+const std::string ListedConverted = "begin 644 a\r\nK!:\r\n`\r\nend\r\n";
+
+// Standard output sent into the list ("--files-from list >> list") is kept
+// out of it, as out of an input: the batch converts silently.
+TEST(ListOfFiles, StandardOutputSentIntoItIsSilent)
+{
+    FakeSystem system;
+    system.add_file("list", bytes_of("a.txt\n"));
+    system.add_file("a.txt", bytes_of(ListedText));
+    system.standard_output_file = "list";
+    EXPECT_EQ(run_with_console_on_system(system, {"--files-from", "list"}, Threads::One), 0);
+    EXPECT_EQ(hex(*system.file("list")), hex(bytes_of("a.txt\n")));
+    EXPECT_EQ(hex(*system.file("a.uue")), hex(bytes_of(ListedConverted)));
+    EXPECT_EQ(told(system), "");
+}
+
+// The list is locked against writers while it is read, as an input is.
+TEST(ListOfFiles, IsLockedWhileItIsRead)
+{
+    FakeSystem system;
+    system.add_file("list", bytes_of("a.txt\n"));
+    system.add_file("a.txt", bytes_of(ListedText));
+    system.failures = {{FakeCall::LockInput, 1, {32, 11, false}}};
+    EXPECT_EQ(run_against(system, {"--files-from", "list"}).status, 32);
+    EXPECT_EQ(told(system), "quorvel: list: the file is locked by another run or program\n");
+    EXPECT_FALSE(system.file("a.uue").has_value());
+}
+
+// "--files-from list a.txt > list": the shell emptied the list before the
+// run; nothing is converted, not even the files of the command line.
+TEST(ListOfFiles, EmptiedByARedirectionIsRefused)
+{
+    FakeSystem system;
+    system.add_file("list", bytes_of(""));
+    system.add_file("a.txt", bytes_of(ListedText));
+    system.standard_output_file = "list";
+    EXPECT_EQ(run_with_console_on_system(system, {"--files-from", "list", "a.txt"}, Threads::One), 5);
+    EXPECT_EQ(hex(*system.file("list")), hex(bytes_of("")));
+    EXPECT_FALSE(system.file("a.uue").has_value());
+    EXPECT_EQ(told(system), "quorvel: list: is empty: a redirection into it emptied it before the run; nothing "
+                            "converted\n");
+}
+
+// An entry whose output is the list itself: refused before any file, naming
+// the entry, its output and the list.
+TEST(ListOfFiles, ThatIsTheOutputOfAnEntryIsRefused)
+{
+    for (const char* list : {"a.uue", "names"}) {
+        FakeSystem system;
+        system.add_file("a.uue", bytes_of("a.txt\n"));
+        if (std::string(list) == "names") {
+            system.add_link("names", "a.uue");
+        }
+        system.add_file("a.txt", bytes_of(ListedText));
+        const RunOfFake result = run_against(system, {"--files-from", list});
+        EXPECT_EQ(result.status, 5) << list;
+        EXPECT_EQ(hex(*system.file("a.uue")), hex(bytes_of("a.txt\n"))) << list;
+        EXPECT_EQ(told(system), std::string(list) == "names"
+                                    ? "quorvel: a.txt: its output a.uue would replace names, the list of files\n"
+                                    : "quorvel: a.txt: its output would replace a.uue, the list of files\n")
+            << list;
+        EXPECT_EQ(system.calls_of(FakeCall::OpenExisting), 0) << list;
+        EXPECT_EQ(system.calls_of(FakeCall::CreateNew), 0) << list;
+    }
+}
+
+// A list that fails, whatever fails first, is told only once the streams are
+// kept out of the files the batch names: standard output sent into the input
+// of "--files-from LIST --each a.txt" leaves it whole.
+struct FailedListCase {
+    const char* name;
+    // The list's bytes; none: the list is missing.
+    const char* list;
+    std::size_t list_size;
+    int status;
+};
+
+class FailedList : public ::testing::TestWithParam<FailedListCase> {};
+
+TEST_P(FailedList, IsToldOutsideTheFilesOfTheBatch)
+{
+    const FailedListCase& c = GetParam();
+    FakeSystem system;
+    system.add_file("a.txt", bytes_of(ListedText));
+    if (c.list != nullptr) {
+        system.add_file("list", Bytes(c.list, c.list + c.list_size));
+    }
+    system.standard_output_file = "a.txt";
+    EXPECT_EQ(run_with_console_on_system(system, {"--files-from", "list", "--each", "a.txt"}, Threads::One), c.status);
+    EXPECT_EQ(hex(*system.file("a.txt")), hex(bytes_of(ListedText)));
+    EXPECT_FALSE(system.file("a.uue").has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FailedList,
+                         ::testing::Values(FailedListCase{"Missing", nullptr, 0, 2},
+                                           FailedListCase{"HoldingANul", "a.txt\0b.txt\n", 12, 87}),
+                         CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing

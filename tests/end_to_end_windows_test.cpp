@@ -685,6 +685,43 @@ TEST_P(StandardOutputIntoAFile, KeepsTheConsoleOutOfIt)
     EXPECT_EQ(hex(read_file(at("sample.txt"))), hex(read_file(Examples / "sample.txt")));
 }
 
+// The list of --files-from is one of the run's files: cmd's ">>" into it
+// converts silently and leaves it whole, "> list" (which empties it) is
+// refused with 5 and converts nothing, and a missing list is told outside an
+// input that standard output was sent into.
+struct CmdListCase {
+    const char* name;
+    std::string command;
+    int status;
+    std::string list;
+    bool converted;
+};
+
+class CmdStreamsIntoTheList : public WindowsEndToEnd, public ::testing::WithParamInterface<CmdListCase> {};
+
+TEST_P(CmdStreamsIntoTheList, KeepTheFilesWhole)
+{
+    const CmdListCase& c = GetParam();
+    fs::copy_file(Examples / "sample.txt", at("sample.txt"));
+    write_file(at("names.lst"), text("sample.txt\r\n"));
+    fs::copy_file(fs::u8path(QUORVEL_BINARY), at("quorvel.exe"));
+    const ShellResult result = shell(directory_, c.command);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(hex(read_file(at("names.lst"))), hex(text(c.list)));
+    EXPECT_EQ(hex(read_file(at("sample.txt"))), hex(read_file(Examples / "sample.txt")));
+    EXPECT_EQ(fs::exists(at("sample.uue")), c.converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CmdStreamsIntoTheList,
+    ::testing::Values(CmdListCase{"OutputAppendedToTheList", "quorvel.exe --files-from names.lst >> names.lst", 0,
+                                  "sample.txt\r\n", true},
+                      CmdListCase{"OutputIntoTheList", "quorvel.exe --files-from names.lst > names.lst", 5, "", false},
+                      CmdListCase{"MissingListAndOutputIntoAnInput",
+                                  "quorvel.exe --files-from none.lst --each sample.txt >> sample.txt", 2,
+                                  "sample.txt\r\n", false}),
+    CaseName());
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, StandardOutputIntoAFile,
     ::testing::Values(

@@ -903,5 +903,46 @@ TEST_F(HostileShell, PatternOfAUutoolTextAndAPlainOneKeepsThePlainOne)
     EXPECT_FALSE(fs::exists(at("a.uue")));
 }
 
+// The list of --files-from is one of the run's files: a stream sent into it
+// is kept out of it, one that emptied it stops the run before any file, and
+// a list that fails is told outside the files the batch names.
+struct ListStreamCase {
+    const char* name;
+    std::string script;
+    int status;
+    // What the list and the input hold after the run, and whether a.uue is made.
+    std::string list;
+    bool converted;
+};
+
+class ListAndStreams : public HostileShell, public ::testing::WithParamInterface<ListStreamCase> {};
+
+TEST_P(ListAndStreams, KeepTheFilesWhole)
+{
+    const ListStreamCase& c = GetParam();
+    fs::copy_file(at("in.txt"), at("a.txt"));
+    write_file(at("list"), bytes_of("a.txt\n"));
+    const ShellResult result = shell(directory_, c.script + "; echo \" $?\" > status");
+    EXPECT_EQ(hex(read_file(at("status"))), hex(bytes_of(" " + std::to_string(c.status) + "\n")));
+    EXPECT_EQ(hex(read_file(at("list"))), hex(bytes_of(c.list)));
+    EXPECT_EQ(hex(read_file(at("a.txt"))), hex(sample_));
+    EXPECT_EQ(fs::exists(at("a.uue")), c.converted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListAndStreams,
+    ::testing::Values(ListStreamCase{"OutputAppendedToTheList", "\"$Q\" --files-from list >> list", 0, "a.txt\n", true},
+                      ListStreamCase{"ErrorAppendedToTheList", "\"$Q\" --files-from list missing.txt 2>> list", 2,
+                                     "a.txt\n", true},
+                      ListStreamCase{"OutputIntoTheList", "\"$Q\" --files-from list > list", 5, "", false},
+                      ListStreamCase{"MissingListAndOutputIntoAnInput",
+                                     "\"$Q\" --files-from nolist --each a.txt >> a.txt", 2, "a.txt\n", false},
+                      ListStreamCase{"FolderAsListAndOutputIntoAnInput", "\"$Q\" --files-from . --each a.txt >> a.txt",
+                                     5, "a.txt\n", false},
+                      ListStreamCase{"ListHoldingANulAndErrorIntoAnInput",
+                                     "printf 'a.txt\\0' > nul.lst; \"$Q\" --files-from nul.lst --each a.txt 2>> a.txt",
+                                     87, "a.txt\n", false}),
+    CaseName());
+
 }  // namespace
 }  // namespace quorvel::testing
