@@ -191,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       {"", SlashQ[0] == '\0' ? Names{"PIC.HQX", "/q"} : Names{"PIC.HQX"}, SlashQ}},
                       CommandLineCase{"SlashWord", {"/help"}, {"", NoNames, SlashHelp}},
                       CommandLineCase{"SlashAndAFurtherSeparator", {"/dir/a.txt"}, {"", Names{"/dir/a.txt"}, ""}},
+                      CommandLineCase{"SlashAlone", {"/"}, {"", Names{"/"}, ""}},
                       CommandLineCase{"SlashAndADot", {"/a.txt", "/b1"}, {"", Names{"/a.txt", "/b1"}, ""}},
                       CommandLineCase{"SlashLetterAfterTheDoubleDash", {"--", "/q"}, {"", Names{"/q"}, ""}},
                       CommandLineCase{"UsageRequestStays", {"/?", "/q"}, {"usage", {}, ""}}),

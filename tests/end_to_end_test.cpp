@@ -166,6 +166,20 @@ TEST_F(EndToEnd, BatchRunTwiceLeavesOutItsOwnOutputs)
     EXPECT_EQ(entries(), (std::set<std::string>{"a.TXT", "a.uue", "b.TXT", "b.uue"}));
 }
 
+#if !defined(_WIN32)
+// A list's mark may come from a pipe a byte at a time: its form is told from
+// a whole first block, or the whole list.
+TEST_F(EndToEnd, ListsMarkFromAPipeInPiecesIsTold)
+{
+    write_file(at("a.TXT"), text("Kaz\r`\r"));
+    const ShellResult result =
+        shell(directory_, "{ printf '\\377'; sleep 0.2; printf '\\376a\\000.\\000T\\000X\\000T\\000\\n\\000'; } | "
+                          "quorvel -q --files-from -");
+    EXPECT_EQ(result.status, 0) << std::string(result.errors.begin(), result.errors.end());
+    EXPECT_EQ(hex(read_file(at("a.uue"))), hex(text("K!:\r\n`\r\n")));
+}
+#endif
+
 TEST_F(EndToEnd, EmptyInputGivesEmptyOutputAndEmptiesAnOldOne)
 {
     write_file(at("in.txt"), text("\r\n\r\n"));

@@ -264,6 +264,18 @@ TEST(Utf16Reader, CutAnywhereGivesTheWholeText)
     }
 }
 
+// The last unit of each length of UTF-8 and the first of the next.
+TEST(Utf16Reader, EachLengthOfUtf8EndsWhereItShould)
+{
+    const std::string bytes = be(u"\u007F\u0080\u07FF\u0800\uFFFF\U00010000\U0010FFFF");
+    Utf16Reader reader(true);
+    std::string text(Utf16Reader::room_for(bytes.size()), '\0');
+    const std::size_t written =
+        reader.convert(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text.data());
+    EXPECT_EQ(hex(bytes_of(text.substr(0, written))),
+              hex(bytes_of("\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF")));
+}
+
 TEST(Utf16Reader, HighSurrogateLastIsKeptAndAByteLastIsNoText)
 {
     const std::string bytes = le(u"a\xD83D");
@@ -293,15 +305,20 @@ TEST_P(Utf8Check, TellsUtf8FromOtherBytes)
     EXPECT_EQ(is_utf8(GetParam().bytes.data(), GetParam().bytes.size()), GetParam().utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8Check,
-    ::testing::Values(Utf8Case{"Ascii", "a.TXT", true}, Utf8Case{"TwoBytes", "caf\xC3\xA9", true},
-                      Utf8Case{"FourBytes", "\xF0\x9D\x84\x9E", true}, Utf8Case{"SurrogateAlone", "\xED\xA0\x80", true},
-                      Utf8Case{"Latin1", "caf\xE9", false}, Utf8Case{"CutOff", "caf\xC3", false},
-                      Utf8Case{"Overlong", "\xC0\xAF", false}, Utf8Case{"OverlongThreeBytes", "\xE0\x80\xAF", false},
-                      Utf8Case{"BeyondU10FFFF", "\xF4\x90\x80\x80", false}, Utf8Case{"LoneContinuation", "\x80", false},
-                      Utf8Case{"BadSecondContinuation", "\xE6\x97\x41", false}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8Check,
+                         ::testing::Values(Utf8Case{"Ascii", "a.TXT", true}, Utf8Case{"TwoBytes", "caf\xC3\xA9", true},
+                                           Utf8Case{"FourBytes", "\xF0\x9D\x84\x9E", true},
+                                           Utf8Case{"SurrogateAlone", "\xED\xA0\x80", true},
+                                           Utf8Case{"Latin1", "caf\xE9", false}, Utf8Case{"CutOff", "caf\xC3", false},
+                                           Utf8Case{"Overlong", "\xC0\xAF", false},
+                                           Utf8Case{"OverlongThreeBytes", "\xE0\x80\xAF", false},
+                                           Utf8Case{"BeyondU10FFFF", "\xF4\x90\x80\x80", false},
+                                           Utf8Case{"LastOfU10FFFF", "\xF4\x8F\xBF\xBF", true},
+                                           Utf8Case{"OverlongFourBytes", "\xF0\x8F\xBF\xBF", false},
+                                           Utf8Case{"LeadOfNoSequence", "\xF5\x80\x80\x80", false},
+                                           Utf8Case{"LoneContinuation", "\x80", false},
+                                           Utf8Case{"BadSecondContinuation", "\xE6\x97\x41", false}),
+                         CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing

@@ -1273,6 +1273,15 @@ TEST_P(Describe, GivesTheSystemsWordsWithoutTheirEnd)
     EXPECT_NE(text.back(), ' ') << text;
 }
 
+// After "NAME: " on the line, as the program's own words are: in lower case.
+TEST_P(Describe, StartsInLowerCase)
+{
+    std::string text(256, 'x');
+    real().describe(GetParam().code, text.data(), text.size());
+    ASSERT_NE(text[0], '\0');
+    EXPECT_FALSE(text[0] >= 'A' && text[0] <= 'Z') << text.c_str();
+}
+
 TEST_P(Describe, CutsWordsTooLongForTheRoomAndEndsThemWithNul)
 {
     std::string text(8, 'x');
