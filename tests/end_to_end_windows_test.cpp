@@ -23,6 +23,8 @@
 #include <iterator>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace quorvel::testing {
 namespace {
@@ -232,6 +234,53 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowsRefusedName,
                                            RefusedNameCase{"AngleBracketInOutput", {"in.txt", "a<b"}, 3, CreateOutput},
                                            RefusedNameCase{"PipeSignInOutput", {"in.txt", "a|b"}, 3, CreateOutput}),
                          CaseName());
+
+// The version that Explorer's Details tab shows, and the manifest that the
+// start reads, as Windows itself reads them from the program.
+TEST_F(WindowsEndToEnd, ProgramCarriesItsVersionAndManifest)
+{
+    const std::wstring program = fs::u8path(QUORVEL_BINARY).wstring();
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    ASSERT_NE(size, 0U);
+    std::vector<unsigned char> info(size);
+    ASSERT_NE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()), 0);
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_NE(VerQueryValueW(info.data(), L"\\", &value, &length), 0);
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00000003U);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0U);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00000003U);
+    const std::pair<const wchar_t*, std::string> strings[] = {
+        {L"FileVersion", "0.3"},
+        {L"ProductVersion", "0.3"},
+        {L"ProductName", "Quorvel"},
+        {L"FileDescription", "Quorvel, UUTool to standard uuencode converter"},
+        {L"LegalCopyright", "Copyright (c) 2026 The Quorvel developers"},
+    };
+    for (const auto& [key, expected] : strings) {
+        const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
+        ASSERT_NE(VerQueryValueW(info.data(), path.c_str(), &value, &length), 0) << utf8_of(fs::path(key));
+        EXPECT_EQ(utf8_of(fs::path(std::wstring(static_cast<const wchar_t*>(value)))), expected)
+            << utf8_of(fs::path(key));
+    }
+
+    const HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(image, nullptr);
+    const HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(image, found)));
+    const std::string manifest(bytes, SizeofResource(image, found));
+    FreeLibrary(image);
+    for (const char* wanted :
+         {"<assemblyIdentity type=\"win32\" name=\"Quorvel\" version=\"0.3.0.0\" processorArchitecture=\"amd64\"/>",
+          "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+          "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"}) {
+        EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
+    }
+}
 
 // A slash and letters alone is a switch, as a Windows user types one: not a
 // name, so no file "q" at the drive's root; no switch but /? is Quorvel's.

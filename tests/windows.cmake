@@ -10,6 +10,9 @@ set(QUORVEL_SYSTEM_END_TO_END_TESTS end_to_end_windows_test.cpp windows_guide_ex
 set(QUORVEL_TEST_DISCOVERY DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
 function(add_windows_tests)
+    # GetFileVersionInfoW, to read the program's version as Windows reads it.
+    target_link_libraries(end_to_end_tests PRIVATE version)
+
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     add_test(NAME RoundTrip.DecodesToTheOriginalBytes
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/roundtrip_test.py
