@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,8 @@ namespace quorvel {
 class ConsoleOutput {
 public:
     virtual void write(const unsigned char* bytes, std::size_t count) = 0;
+    // The first write that failed; none for an output that cannot fail.
+    [[nodiscard]] virtual platform::Outcome first_failure() const { return platform::Succeeded; }
 
 protected:
     constexpr ConsoleOutput() = default;
@@ -77,6 +81,10 @@ public:
 
     // Every held byte out, whatever a keeper says: the run ends now.
     void write_out_all();
+
+    // The first write out that failed: a console that goes away is no reason
+    // to stop converting, but a help that was never shown is a failure.
+    [[nodiscard]] platform::Outcome write_failure() const { return output_.first_failure(); }
 
     // How many bytes were ever shown to the console.
     [[nodiscard]] std::uint64_t made() const { return gone_ + used_; }

@@ -13,6 +13,10 @@ inline constexpr int Converted = 0;
 // the signal itself, which its shell tells as 128 plus the signal's number;
 // this is the status only if the signal cannot be raised again.
 inline constexpr int Interrupted = 255;
+// The reader of the pipe that the output goes to went first.  On POSIX the
+// run ends by SIGPIPE, as a filter does, which its shell tells as 141; this
+// is the status only if the run was started with that signal ignored.
+inline constexpr int BrokenPipe = platform::dos_error::BrokenPipe;
 }  // namespace exit_status
 
 // One status the program ends with: its number, what --help says it means to
@@ -49,6 +53,8 @@ inline constexpr ExitStatus ExitStatuses[] = {
     {platform::dos_error::InvalidParameter, "an unknown option, a name too many or none, or - in a batch",
      "an unknown option, a name too many or none, or - in a batch", "invalid parameter"},
     {platform::dos_error::DiskFull, "disk full", "the disk is full", "no room left on the device"},
+    {exit_status::BrokenPipe, "the output's pipe was closed, on Windows; elsewhere the run ends by SIGPIPE",
+     "the program reading the output's pipe has ended", ""},
     {platform::dos_error::WriteProtected, "read-only file system", "the disk is write-protected", "write-protected"},
     {platform::dos_error::DriveNotReady, "device not there", "the drive is not ready", "the device is not there"},
     {platform::dos_error::WriteFault, "device write fault", "write fault", "write fault"},

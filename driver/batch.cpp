@@ -861,7 +861,7 @@ FileJob job_of(const BatchList& list, const Entry& entry, const BatchRequest& re
 }
 
 // One file, at the place its output's look in the held folder found.
-RunFailure convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held, Entry& entry,
+FileResult convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held, Entry& entry,
                                    FileJob job)
 {
     const char* output = job.output_name;
@@ -888,23 +888,25 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
         const char* input = list.input_of(entry);
         console.show(input);
         console.show(BatchNameEnd);
-        RunFailure failure;
+        FileResult result;
         if (entry.left_out) {
             console.show(LeftOutText);
             console.show(list.input_of(list.at(entry.output_of)));
         } else if (entry.unmatched) {
-            failure = entry.search.failed() ? at_site(entry.search, FailureSite::OpenInput)
-                                            : refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
-            streams.tell_failure(failure, input);
+            result.failure = entry.search.failed()
+                                 ? at_site(entry.search, FailureSite::OpenInput)
+                                 : refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
+            streams.tell_failure(result.failure, input);
         } else if (entry.look.kept) {
-            failure = convert_at_looked_place(system, streams, held, entry, job_of(list, entry, request));
+            result = convert_at_looked_place(system, streams, held, entry, job_of(list, entry, request));
         } else {
-            failure = convert_file(system, streams, job_of(list, entry, request));
+            result = convert_file(system, streams, job_of(list, entry, request));
         }
-        if (!failure.failed()) {
+        if (!result.failure.failed()) {
             console.show(AfterProgress);
+            tell_if_without_header(streams, result, input);
         } else if (status == 0) {
-            status = failure.error;
+            status = result.failure.error;
         }
         if (pace.due()) {
             console.write_out();

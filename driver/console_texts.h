@@ -150,6 +150,11 @@ inline constexpr std::string_view NoFileWords = "nothing to convert: name an INP
 // After the name of a list that names no file.
 inline constexpr std::string_view ListNamesNoFileWords = " names no file";
 
+// On standard error after the name of a file converted in which no line
+// began a uuencode body.
+inline constexpr std::string_view WithoutHeaderWords =
+    "holds no uuencode text (no begin line); only its line ends were rewritten";
+
 // How the standard streams are named on standard error, for "-".
 inline constexpr char StandardInputName[] = "standard input";
 inline constexpr char StandardOutputName[] = "standard output";

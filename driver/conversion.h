@@ -90,6 +90,7 @@ public:
     [[nodiscard]] RunFailure finish() { return writer_.close(); }
 
     [[nodiscard]] std::uint32_t recoded_line_count() const { return recoder_.recoded_line_count(); }
+    [[nodiscard]] bool saw_header_line() const { return recoder_.saw_header_line(); }
 
 private:
     TurnFirstSource source_;

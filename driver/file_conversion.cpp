@@ -1,5 +1,7 @@
 #include "driver/file_conversion.h"
 
+#include "common/exit_status.h"
+#include "driver/console_texts.h"
 #include "driver/conversion.h"
 #include "driver/input_file.h"
 #include "driver/output_file.h"
@@ -70,18 +72,18 @@ RunFailure open_files(UserStreams& streams, const FileJob& job, const char* outp
 
 // The rest, in the order of a run: the input closed before the output's last
 // block is written.
-RunFailure close_and_finish(const RunFailure& converted, InputFile& input, Conversion& conversion)
+FileResult close_and_finish(const RunFailure& converted, InputFile& input, Conversion& conversion)
 {
     const RunFailure closed = first_failure(converted, input.close());
-    return closed.failed() ? closed : conversion.finish();
+    return {closed.failed() ? closed : conversion.finish(), !conversion.saw_header_line()};
 }
 
 // One thread reads, recodes and writes, the console out at the turn's calls.
-RunFailure convert_on_one_thread(Console& console, InputFile& input, OutputFile& output, ConsoleTurn& turn)
+FileResult convert_on_one_thread(Console& console, InputFile& input, OutputFile& output, ConsoleTurn& turn)
 {
     const RunFailure emptied = output.empty();
     if (emptied.failed()) {
-        return emptied;
+        return {emptied};
     }
     Conversion conversion(input, output, console, turn);
     const RunFailure converted = conversion.run();
@@ -90,16 +92,18 @@ RunFailure convert_on_one_thread(Console& console, InputFile& input, OutputFile&
 }
 
 // The output emptied and written on a second thread; the console out at its pace.
-RunFailure convert_on_two_threads(Console& console, InputFile& input, OutputThread& thread)
+FileResult convert_on_two_threads(Console& console, InputFile& input, OutputThread& thread)
 {
     Conversion conversion(input, thread, console, thread);
     const RunFailure converted = conversion.run();
     console.write_out();
     // Ended early: what was handed over is still stored, or its failure told.
-    return thread.stop(close_and_finish(converted, input, conversion));
+    FileResult result = close_and_finish(converted, input, conversion);
+    result.failure = thread.stop(result.failure);
+    return result;
 }
 
-RunFailure convert_open_files(Console& console, InputFile& input, OutputFile& output, bool in_batch)
+FileResult convert_open_files(Console& console, InputFile& input, OutputFile& output, bool in_batch)
 {
     if (on_second_thread(input, output)) {
         OutputThread thread(output, console);
@@ -125,7 +129,15 @@ ShownOnInterrupt::~ShownOnInterrupt()
     platform::set_interrupt_hook(nullptr, nullptr);
 }
 
-RunFailure convert_file(platform::System& system, UserStreams& streams, const FileJob& job)
+void tell_if_without_header(UserStreams& streams, const FileResult& result, const char* input_name)
+{
+    if (!result.failure.failed() && result.without_header) {
+        streams.console().write_out();
+        streams.tell_error(input_name, WithoutHeaderWords);
+    }
+}
+
+FileResult convert_file(platform::System& system, UserStreams& streams, const FileJob& job)
 {
     if (job.to_standard_output) {
         // Standard output is the output, whatever the shell made of it: not
@@ -140,12 +152,19 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const Fi
     // The input is closed first when the conversion gives up: the order of a run.
     OutputFile output(system);
     InputFile input(system);
-    RunFailure failure = open_files(streams, job, output_name, input, output);
-    if (!failure.failed() && job.in_batch) {
-        failure = convert_open_files(streams.console(), input, output, true);
-    } else if (!failure.failed()) {
+    FileResult result{open_files(streams, job, output_name, input, output)};
+    if (!result.failure.failed() && job.in_batch) {
+        result = convert_open_files(streams.console(), input, output, true);
+    } else if (!result.failure.failed()) {
         const ShownOnInterrupt shown(streams.console());
-        failure = convert_open_files(streams.console(), input, output, false);
+        result = convert_open_files(streams.console(), input, output, false);
+    }
+    const RunFailure& failure = result.failure;
+    if (failure.error == platform::dos_error::BrokenPipe && failure.site == FailureSite::WriteOutput) {
+        // The output's reader has gone, as a filter's does at the end of a
+        // pipeline it no longer needs: no failure to tell, and no use going on.
+        streams.console().write_out();
+        platform::end_on_broken_pipe(exit_status::BrokenPipe);
     }
     if (failure.failed() && !job.in_batch) {
         // Nothing has gone out yet when a file cannot be opened, and the file
@@ -163,7 +182,7 @@ RunFailure convert_file(platform::System& system, UserStreams& streams, const Fi
         streams.tell_failure(failure, of_output ? output_name : job.input_name,
                              of_output && job.in_batch ? job.input_name : nullptr);
     }
-    return failure;
+    return result;
 }
 
 }  // namespace quorvel

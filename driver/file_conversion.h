@@ -50,10 +50,22 @@ struct FileJob {
     bool to_standard_output = false;
 };
 
+// How a file's conversion went, and what its caller, who ends the file's
+// console line, tells after it.
+struct FileResult {
+    RunFailure failure;
+    // Converted, but no line of it began a uuencode body.
+    bool without_header = false;
+};
+
+// The line on standard error after a file converted without a header: the
+// user meant a UUTool text, and most likely named another file.
+void tell_if_without_header(UserStreams& streams, const FileResult& result, const char* input_name);
+
 // Converts the input into the output with every rule of a run: the input only
 // read, the output never the input under any name, the console silent when
 // it is one of the files.  A failure is told on the user's streams, and what
 // is open is closed, before it is returned.
-RunFailure convert_file(platform::System& system, UserStreams& streams, const FileJob& job);
+FileResult convert_file(platform::System& system, UserStreams& streams, const FileJob& job);
 
 }  // namespace quorvel

@@ -12,6 +12,20 @@ namespace {
 
 namespace dos_error = platform::dos_error;
 
+// What a shell's redirection gives a new file, before the user's mask.
+constexpr std::uint32_t NewFilePermissions = 0666;
+
+// A new output takes the input's permissions, so that a private file does not
+// give a readable one; a pipe or a device has none of a file's to pass on.
+platform::FileFacts permissions_model(const platform::FileFacts& input)
+{
+    platform::FileFacts model = input;
+    if (input.kind != platform::FileKind::Regular) {
+        model.permissions = NewFilePermissions;
+    }
+    return model;
+}
+
 // A name that a racing run keeps turning from missing into present and back;
 // past this many turns the output is refused.
 constexpr int OpenAttempts = 8;
@@ -151,7 +165,8 @@ RunFailure OutputFile::open_at(platform::OutputPlace& place, const platform::Fil
         return refused_place;
     }
     created_ = place.kind == platform::EntryKind::Missing;
-    const platform::Outcome opened = created_ ? system_.create_new(place, input, file_) : open_existing(place);
+    const platform::Outcome opened =
+        created_ ? system_.create_new(place, permissions_model(input), file_) : open_existing(place);
     changed = opened.name_changed;
     open_ = !opened.failed();
     if (open_ && created_) {

@@ -53,8 +53,8 @@ void show_help(Console& console)
     console.show(help.after_statuses);
 }
 
-// Standard output sent into a file the user named is no place for the usage
-// text either, although nothing else is touched.
+// Standard error sent into a file the user named is no place for the
+// refusal's line either, although nothing else is touched.
 void silence_if_any_named(UserStreams& streams, const platform::Arguments& arguments)
 {
     CommandLineNames names(arguments);
@@ -91,14 +91,11 @@ std::string_view refusal_words(Refusal refusal)
     return NoFileWords;
 }
 
-// A command line the program will not act on: the usage text, and on
-// standard error the word that is wrong and why.
+// A command line the program will not act on: on standard error alone, the
+// word that is wrong and why; standard output stays for what was asked.
 int refuse_command_line(UserStreams& streams, const platform::Arguments& arguments, const CommandLine& line)
 {
     silence_if_any_named(streams, arguments);
-    streams.console().show(UsageText);
-    streams.console().show(BannerText);
-    streams.console().write_out();
     const std::string_view words = refusal_words(line.refusal);
     if (line.refusal == Refusal::UnknownLetter) {
         const std::array<char, 2> letter{'-', line.refused_letter};
@@ -142,11 +139,30 @@ int convert_one_file(platform::System& system, UserStreams& streams, const Comma
     job.to_standard_output = job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
     job.input_name = job.from_standard_input ? StandardInputName : job.input_name;
     job.output_name = job.to_standard_output ? StandardOutputName : job.output_name;
-    const RunFailure failure = convert_file(system, streams, job);
-    if (failure.failed()) {
-        return failure.error;
+    const FileResult result = convert_file(system, streams, job);
+    if (result.failure.failed()) {
+        return result.failure.error;
     }
     console.show(AfterProgress);
+    tell_if_without_header(streams, result, job.input_name);
+    return exit_status::Converted;
+}
+
+// The usage text, the help or the version, which is all the run was asked
+// for: a write that fails fails the run, as the write of a conversion's
+// output would.
+int shown_status(UserStreams& streams)
+{
+    Console& console = streams.console();
+    console.write_out();
+    const platform::Outcome written = console.write_failure();
+    if (written.error == exit_status::BrokenPipe) {
+        platform::end_on_broken_pipe(exit_status::BrokenPipe);
+    }
+    if (written.failed()) {
+        streams.tell_error_of(at_site(written, FailureSite::WriteOutput), StandardOutputName);
+        return written.error;
+    }
     return exit_status::Converted;
 }
 
@@ -159,24 +175,21 @@ int run_program(platform::System& system, UserStreams& streams, const platform::
     if (line.usage) {
         console.show(UsageText);
         console.show(BannerText);
-        return exit_status::Converted;
+        return shown_status(streams);
     }
-    // Quiet: nothing on standard output, a refusal's usage text included;
-    // help and the version, asked for, are shown all the same.
     if (line.refusal != Refusal::None) {
-        if (line.quiet) {
-            console.silence();
-        }
         return refuse_command_line(streams, arguments, line);
     }
+    // Quiet silences the run's console; help and the version, asked for, are
+    // shown all the same.
     if (line.help) {
         show_help(console);
-        return exit_status::Converted;
+        return shown_status(streams);
     }
     if (line.version) {
         console.show(BannerText);
         console.show(LicenceText);
-        return exit_status::Converted;
+        return shown_status(streams);
     }
     if (line.quiet) {
         console.silence();

@@ -246,6 +246,11 @@ void UserStreams::tell_failure(const RunFailure& failure, const char* name, cons
     write_error_line(line);
 }
 
+void UserStreams::tell_error_of(const RunFailure& failure, const char* name)
+{
+    tell_error(name, reason_words(failure));
+}
+
 void UserStreams::tell_error(const char* name, std::string_view words)
 {
     tell_error_line({{name, true}, {AfterName, false}, {words, false}});
@@ -259,7 +264,9 @@ void UserStreams::tell_error_line(std::initializer_list<Piece> pieces)
 void UserStreams::write_error_line(std::string_view line)
 {
     if (!errors_silenced_) {
-        system_.write_stream(platform::Stream::Error, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+        // Standard error has no one else to tell that it failed.
+        (void)system_.write_stream(platform::Stream::Error, reinterpret_cast<const unsigned char*>(line.data()),
+                                   line.size());
     }
 }
 

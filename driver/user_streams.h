@@ -17,11 +17,16 @@ public:
     explicit StandardOutput(platform::System& system) : system_(system) {}
     void write(const unsigned char* bytes, std::size_t count) override
     {
-        system_.write_stream(platform::Stream::Output, bytes, count);
+        const platform::Outcome written = system_.write_stream(platform::Stream::Output, bytes, count);
+        if (!failure_.failed()) {
+            failure_ = written;
+        }
     }
+    [[nodiscard]] platform::Outcome first_failure() const override { return failure_; }
 
 private:
     platform::System& system_;
+    platform::Outcome failure_;
 };
 
 // What the user sees of a run: the console on standard output, with its
@@ -54,6 +59,8 @@ public:
 
     // A line on standard error alone: "quorvel: NAME: words".
     void tell_error(const char* name, std::string_view words);
+    // The same with the failure's words, without the console's report.
+    void tell_error_of(const RunFailure& failure, const char* name);
 
     // One piece of a line on standard error: a name the user typed, which is
     // shortened in its middle when the line has no room for it whole, or

@@ -14,6 +14,8 @@ inline constexpr int InvalidHandle = 6;
 inline constexpr int NotEnoughMemory = 8;
 inline constexpr int SharingViolation = 32;
 inline constexpr int InvalidParameter = 87;
+// The reader of a pipe written to has gone.
+inline constexpr int BrokenPipe = 109;
 inline constexpr int DiskFull = 101;
 // 150 plus the critical-error code of a disk or device that failed the call.
 inline constexpr int CriticalErrorBase = 150;

@@ -215,14 +215,20 @@ Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments
 // Ends the process at once with the status; nothing is flushed or closed.
 [[noreturn]] void exit_process(int status);
 
+// Ends the process as a pipe whose reader has gone ends a Unix filter: on
+// POSIX by SIGPIPE (unless the run was started with it ignored), on Windows
+// with the status; quietly, after the last word and the removal that an
+// interrupt would make.
+[[noreturn]] void end_on_broken_pipe(int status);
+
 // The calls on files.  The program uses the system's own; the tests put a
 // double of their own in its place.
 class System {
 public:
-    // Writes all of the bytes to the stream, retrying short writes.  A stream
-    // that is missing or has gone away is no reason to stop converting, so
-    // failures are ignored.
-    virtual void write_stream(Stream stream, const unsigned char* bytes, std::size_t count) = 0;
+    // Writes all of the bytes to the stream, retrying short writes, and tells
+    // how it went: whether a stream that is missing or has gone away matters
+    // is the caller's to decide.
+    virtual Outcome write_stream(Stream stream, const unsigned char* bytes, std::size_t count) = 0;
 
     // What the stream is; false when it has nothing to compare (closed, or a
     // placeholder).

@@ -158,11 +158,22 @@ int missing_name_error(const char* name)
     return result;
 }
 
+// A stream closed at start holds a pipe of the program's own that no one
+// reads: its broken pipe is the closed stream's invalid handle.
+Outcome stream_failure(int descriptor, int code)
+{
+    struct stat status {};
+    if (code == EPIPE && ::fstat(descriptor, &status) == 0 && facts_of_status(status).placeholder) {
+        return failure(EBADF, Direction::Writing);
+    }
+    return failure(code, Direction::Writing);
+}
+
 // --- the interface --------------------------------------------------------
 
 class PosixSystem final : public System {
 public:
-    void write_stream(Stream stream, const unsigned char* bytes, std::size_t count) override
+    Outcome write_stream(Stream stream, const unsigned char* bytes, std::size_t count) override
     {
         const int descriptor = stream == Stream::Output ? StandardOutput : StandardError;
         // An interrupt that waits for the write ends the run as soon as the
@@ -173,12 +184,16 @@ public:
             if (written < 0 && errno == EINTR) {
                 continue;
             }
-            if (written <= 0) {
-                return;
+            if (written == 0) {
+                return {dos_error::DiskFull, 0, false};
+            }
+            if (written < 0) {
+                return stream_failure(descriptor, errno);
             }
             bytes += written;
             count -= static_cast<std::size_t>(written);
         }
+        return Succeeded;
     }
 
     bool stream_facts(Stream stream, FileFacts& facts) override

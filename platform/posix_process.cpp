@@ -90,6 +90,8 @@ extern "C" void end_on_interrupt(int signal_number)
     }
 }
 
+bool pipe_signal_ignored_at_start = false;
+
 sigset_t ending_signals()
 {
     sigset_t set{};
@@ -269,7 +271,9 @@ void end_as_interrupted()
     // The last word is out: no alarm may come between the removal and the end.
     (void)::alarm(0);
     remove_doomed_output();
-    end_by_signal(ending_signal);
+    if (ending_signal != 0) {
+        end_by_signal(ending_signal);
+    }
     ::_exit(status_on_interrupt);
 }
 
@@ -302,6 +306,7 @@ Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments
     status_on_interrupt = interrupted_status;
     handle_interrupt();
     handle_alarm();
+    pipe_signal_ignored_at_start = signal_ignored(SIGPIPE);
     set_signal_action(SIGPIPE, SIG_IGN);
     set_signal_action(SIGXFSZ, SIG_IGN);
     arguments = {argc, argv};
@@ -311,6 +316,18 @@ Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments
 void exit_process(int status)
 {
     ::_exit(status);
+}
+
+void end_on_broken_pipe(int status)
+{
+    const sigset_t blocked = ending_signals();
+    (void)::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    // The shell's way of telling that the reader went first, as for cat;
+    // a run started with the signal ignored keeps it so, and ends with the
+    // status alone.
+    ending_signal = pipe_signal_ignored_at_start ? 0 : SIGPIPE;
+    status_on_interrupt = status;
+    end_as_interrupted();
 }
 
 int dos_error_from_system(int code, Direction direction)
@@ -344,6 +361,8 @@ int dos_error_from_system(int code, Direction direction)
     case EDQUOT:
     case EFBIG:
         return dos_error::DiskFull;
+    case EPIPE:
+        return dos_error::BrokenPipe;
     default:
         return dos_error::GeneralFailure;
     }

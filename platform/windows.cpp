@@ -151,9 +151,9 @@ void keep_entry(OutputPlace& place)
 
 class WindowsSystem final : public System {
 public:
-    void write_stream(Stream stream, const unsigned char* bytes, std::size_t count) override
+    Outcome write_stream(Stream stream, const unsigned char* bytes, std::size_t count) override
     {
-        write_standard_stream(stream, bytes, count);
+        return write_standard_stream(stream, bytes, count);
     }
 
     bool stream_facts(Stream stream, FileFacts& facts) override

@@ -2,6 +2,7 @@
 // byte for byte.
 #include "platform/windows_console.h"
 
+#include "platform/dos_error.h"
 #include "platform/threads.h"
 #include "platform/wide_text.h"
 #include "platform/windows_process.h"
@@ -51,55 +52,67 @@ bool is_console(HANDLE handle)
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-bool write_bytes(HANDLE handle, const unsigned char* bytes, std::size_t count)
+// How a loop of writes ended, as the caller is told it; the last error is
+// the failed call's.
+Outcome outcome_of(WriteEnd end)
 {
-    return write_whole(bytes, count, [handle](const unsigned char* units, DWORD units_count, DWORD& written) {
-               return WriteFile(handle, units, units_count, &written, nullptr) != 0;
-           }) == WriteEnd::Whole;
+    if (end == WriteEnd::Whole) {
+        return Succeeded;
+    }
+    if (end == WriteEnd::StoredNothing) {
+        return {dos_error::DiskFull, 0, false};
+    }
+    const auto code = static_cast<int>(GetLastError());
+    return {dos_error_from_system(code, Direction::Writing), code, false};
 }
 
-bool write_units(HANDLE handle, const char16_t* units, std::size_t count)
+Outcome write_bytes(HANDLE handle, const unsigned char* bytes, std::size_t count)
 {
-    return write_whole(units, count, [handle](const char16_t* from, DWORD units_count, DWORD& written) {
-               return WriteConsoleW(handle, from, units_count, &written, nullptr) != 0;
-           }) == WriteEnd::Whole;
+    return outcome_of(
+        write_whole(bytes, count, [handle](const unsigned char* units, DWORD units_count, DWORD& written) {
+            return WriteFile(handle, units, units_count, &written, nullptr) != 0;
+        }));
+}
+
+Outcome write_units(HANDLE handle, const char16_t* units, std::size_t count)
+{
+    return outcome_of(write_whole(units, count, [handle](const char16_t* from, DWORD units_count, DWORD& written) {
+        return WriteConsoleW(handle, from, units_count, &written, nullptr) != 0;
+    }));
 }
 
 // Once an interrupt waits for the write, no further part of it is begun: the
 // run ends as soon as the part under way is out.
-void write_console(HANDLE handle, Utf16Stream& text, const unsigned char* bytes, std::size_t count)
+Outcome write_console(HANDLE handle, Utf16Stream& text, const unsigned char* bytes, std::size_t count)
 {
     std::array<char16_t, UnitsPerWrite> units{};
     while (count > 0 && !interrupt_waiting()) {
         std::size_t taken = 0;
         const std::size_t converted = text.convert(bytes, count, units.data(), units.size(), taken);
-        if (!write_units(handle, units.data(), converted)) {
-            return;
+        const Outcome written = write_units(handle, units.data(), converted);
+        if (written.failed()) {
+            return written;
         }
         bytes += taken;
         count -= taken;
     }
+    return Succeeded;
 }
 
 }  // namespace
 
-void write_standard_stream(Stream stream, const unsigned char* bytes, std::size_t count)
+Outcome write_standard_stream(Stream stream, const unsigned char* bytes, std::size_t count)
 {
     const HANDLE handle = handle_of(stream);
     if (handle == INVALID_HANDLE_VALUE) {
-        return;
+        return {dos_error::InvalidHandle, ERROR_INVALID_HANDLE, false};
     }
     StreamWriter& writer = writer_of(stream);
     if (!writer.looked) {
         writer.looked = true;
         writer.console = is_console(handle);
     }
-    if (writer.console) {
-        write_console(handle, writer.text, bytes, count);
-    } else {
-        // A stream that has gone away is no reason to stop converting.
-        (void)write_bytes(handle, bytes, count);
-    }
+    return writer.console ? write_console(handle, writer.text, bytes, count) : write_bytes(handle, bytes, count);
 }
 
 }  // namespace quorvel::platform

@@ -12,8 +12,8 @@ namespace quorvel::platform {
 
 // Writes all of the UTF-8 bytes to the stream: as UTF-16 text when it is a
 // console, so that names show in their own script whatever the console's code
-// page; byte for byte when it is a file, a pipe or another device.  A stream
-// that is missing or has gone away takes nothing.
-void write_standard_stream(Stream stream, const unsigned char* bytes, std::size_t count);
+// page; byte for byte when it is a file, a pipe or another device.  Tells how
+// it went: a stream that is missing is an invalid handle.
+Outcome write_standard_stream(Stream stream, const unsigned char* bytes, std::size_t count);
 
 }  // namespace quorvel::platform

@@ -197,6 +197,10 @@ int dos_error_from_system(int code, Direction /*direction*/)
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return dos_error::DiskFull;
+    case ERROR_BROKEN_PIPE:
+    // What a write gets from a pipe whose reader has closed it.
+    case ERROR_NO_DATA:
+        return dos_error::BrokenPipe;
     default:
         break;
     }
@@ -231,6 +235,13 @@ void end_as_interrupted()
     ending.store(true);
     remove_doomed_output();
     ExitProcess(status_when_interrupted);
+}
+
+void end_on_broken_pipe(int status)
+{
+    ending.store(true);
+    remove_doomed_output();
+    ExitProcess(static_cast<UINT>(status));
 }
 
 void remove_on_interrupt(std::intptr_t handle)

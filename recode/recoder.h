@@ -77,6 +77,7 @@ public:
     // the caller keeps the previous line pending until the next one is seen.
     void select_and_recode(LineBytes current, LineBytes pending)
     {
+        saw_header_line_ = saw_header_line_ || is_header_line(current);
         if (is_full_data_line(current)) {
             recode_line(current);
         }
@@ -88,6 +89,10 @@ public:
     // Wraps around at 2^32, a multiple of DotInterval, so the dots keep their
     // rhythm however long the input.
     [[nodiscard]] std::uint32_t recoded_line_count() const { return recoded_line_count_; }
+
+    // Whether any line so far began a uuencode body: a file without one
+    // holds no uuencode text, whatever else it is.
+    [[nodiscard]] bool saw_header_line() const { return saw_header_line_; }
 
 private:
     void count_recoded_line()
@@ -101,6 +106,7 @@ private:
     Console& progress_;
     RecodeForm recode_if_in_alphabet_;
     std::uint32_t recoded_line_count_ = 0;
+    bool saw_header_line_ = false;
 };
 
 }  // namespace quorvel

@@ -119,12 +119,15 @@ platform::File FakeSystem::opened(const std::string& name, bool writing)
     return platform::File{handle};
 }
 
-void FakeSystem::write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count)
+platform::Outcome FakeSystem::write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count)
 {
     const std::lock_guard<std::mutex> held(lock_);
     if (stream == platform::Stream::Error) {
         standard_error.insert(standard_error.end(), bytes, bytes + count);
-        return;
+        return platform::Succeeded;
+    }
+    if (standard_output_fails.failed()) {
+        return standard_output_fails;
     }
     standard_output.insert(standard_output.end(), bytes, bytes + count);
     output_writes.push_back({standard_output.size(), calls_});
@@ -132,6 +135,7 @@ void FakeSystem::write_stream(platform::Stream stream, const unsigned char* byte
         Bytes& file = files_.at(names_.at(standard_output_file)).bytes;
         file.insert(file.end(), bytes, bytes + count);
     }
+    return platform::Succeeded;
 }
 
 bool FakeSystem::stream_facts(platform::Stream stream, platform::FileFacts& facts)

@@ -82,7 +82,7 @@ public:
     void set_time(const std::string& name, const platform::FileTime& time);
     [[nodiscard]] platform::FileTime time_of(const std::string& name) const;
 
-    void write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count) override;
+    platform::Outcome write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count) override;
     bool stream_facts(platform::Stream stream, platform::FileFacts& facts) override;
     platform::Outcome open_input(const char* name, platform::File& file) override;
     platform::Outcome look_at(platform::File file, platform::FileFacts& facts) override;
@@ -149,6 +149,9 @@ public:
     };
     Bytes standard_output;
     std::vector<OutputWrite> output_writes;
+    // How every write of standard output fails (a full disk, a pipe whose
+    // reader has gone), taking nothing; succeeded: none fails.
+    platform::Outcome standard_output_fails{};
     // Each write of a file waits this long before it stores, as on a slow
     // disk, so that the first thread runs ahead and fills the ring.  Other
     // calls go on meanwhile.
