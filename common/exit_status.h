@@ -53,7 +53,7 @@ inline constexpr ExitStatus ExitStatuses[] = {
     {platform::dos_error::InvalidParameter, "an unknown option, a name too many or none, or - in a batch",
      "an unknown option, a name too many or none, or - in a batch", "invalid parameter"},
     {platform::dos_error::DiskFull, "disk full", "the disk is full", "no room left on the device"},
-    {exit_status::BrokenPipe, "the output's pipe was closed, on Windows; elsewhere the run ends by SIGPIPE",
+    {exit_status::BrokenPipe, "the output's pipe closed, on Windows; elsewhere the run ends by SIGPIPE",
      "the program reading the output's pipe has ended", ""},
     {platform::dos_error::WriteProtected, "read-only file system", "the disk is write-protected", "write-protected"},
     {platform::dos_error::DriveNotReady, "device not there", "the drive is not ready", "the device is not there"},

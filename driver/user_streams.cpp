@@ -20,15 +20,104 @@ constexpr char LineEnd = '\n';
 // For a number that has no words of its own in ExitStatuses.
 constexpr std::string_view UnlistedFailureWords = "failed";
 constexpr std::string_view DateNotKeptWords = "the input's date was not kept: ";
-// A byte that continues a character of UTF-8, which a name is not cut before.
+// A byte that continues a character of UTF-8.
 constexpr unsigned char ContinuationMask = 0xC0;
 constexpr unsigned char ContinuationBits = 0x80;
+// A name's bytes that would act on a terminal, or show as nothing, are shown
+// as escapes of this many bytes: "\033" for a control byte (octal, as the
+// shell's $'...' spells it), "\x80" for a byte that is no part of UTF-8.
+constexpr std::size_t EscapeSize = 4;
+constexpr unsigned char FirstPrintable = 0x20;
+constexpr unsigned char Delete = 0x7F;
+constexpr unsigned OctalDigitBits = 3;
+constexpr unsigned OctalDigitMask = 7;
+constexpr unsigned HexDigitBits = 4;
+constexpr unsigned HexDigitMask = 0xF;
+constexpr std::string_view HexDigits = "0123456789abcdef";
 
 static_assert(DateNotKeptWords.size() <= UserStreams::MostWords, "the date's words fit beside the system's");
 
-bool continues_character(char byte)
+bool continues_character(unsigned char byte)
 {
-    return (static_cast<unsigned char>(byte) & ContinuationMask) == ContinuationBits;
+    return (byte & ContinuationMask) == ContinuationBits;
+}
+
+// The lead bytes of UTF-8 and the range of the byte after each, which keeps
+// out overlong forms, surrogates and code points past U+10FFFF.
+struct LeadRange {
+    unsigned char first_lead;
+    unsigned char last_lead;
+    std::size_t length;
+    unsigned char second_low;
+    unsigned char second_high;
+};
+constexpr LeadRange LeadRanges[] = {
+    {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+    {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+    {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+};
+
+// The length of the character of valid UTF-8 that starts text; 0 when its
+// first byte starts none.
+std::size_t utf8_character_length(const unsigned char* text, std::size_t size)
+{
+    if (text[0] < ContinuationBits) {
+        return 1;
+    }
+    for (const LeadRange& range : LeadRanges) {
+        if (text[0] < range.first_lead || text[0] > range.last_lead) {
+            continue;
+        }
+        if (size < range.length || text[1] < range.second_low || text[1] > range.second_high) {
+            return 0;
+        }
+        for (std::size_t at = 2; at < range.length; ++at) {
+            if (!continues_character(text[at])) {
+                return 0;
+            }
+        }
+        return range.length;
+    }
+    return 0;
+}
+
+// One character of a name as the line shows it: its bytes, or an escape.
+struct ShownCharacter {
+    // Bytes of the name it stands for.
+    std::size_t length;
+    // Bytes it takes on the line.
+    std::size_t shown;
+    bool escaped;
+};
+
+ShownCharacter shown_character(std::string_view name, std::size_t at)
+{
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(name.data()) + at;
+    const std::size_t length = utf8_character_length(bytes, name.size() - at);
+    if (length == 0 || bytes[0] < FirstPrintable || bytes[0] == Delete) {
+        return {1, EscapeSize, true};
+    }
+    return {length, length, false};
+}
+
+std::size_t shown_size(std::string_view name)
+{
+    std::size_t shown = 0;
+    for (std::size_t at = 0; at < name.size(); at += shown_character(name, at).length) {
+        shown += shown_character(name, at).shown;
+    }
+    return shown;
+}
+
+// "\033" for a control byte, "\x80" for one that is no part of UTF-8.
+std::array<char, EscapeSize> escape_of(unsigned char byte)
+{
+    if (byte < FirstPrintable || byte == Delete) {
+        return {'\\', static_cast<char>('0' + (byte >> (2 * OctalDigitBits))),
+                static_cast<char>('0' + ((byte >> OctalDigitBits) & OctalDigitMask)),
+                static_cast<char>('0' + (byte & OctalDigitMask))};
+    }
+    return {'\\', 'x', HexDigits[byte >> HexDigitBits], HexDigits[byte & HexDigitMask]};
 }
 
 // The line in the room given, filled piece by piece; past the room nothing
@@ -48,26 +137,60 @@ public:
     }
 
     // The name whole when it fits the share, else its start and its end
-    // around the mark, cut between characters.
+    // around the mark, cut between characters; shown safely either way.
     void put_name(std::string_view name, std::size_t share)
     {
-        if (name.size() <= share || share <= Shortened.size()) {
-            put({name.data(), std::min(name.size(), std::max(share, Shortened.size()))});
+        const std::size_t whole = shown_size(name);
+        if (whole <= share || share <= Shortened.size()) {
+            put_shown(name, std::min(whole, std::max(share, Shortened.size())));
             return;
         }
         const std::size_t kept = share - Shortened.size();
-        std::size_t head = kept / 2;
-        std::size_t tail = name.size() - (kept - head);
-        while (head > 0 && continues_character(name[head])) {
-            --head;
+        const std::size_t head_room = kept / 2;
+        // The tail starts at the first character after which no more than
+        // its room is left.
+        const std::size_t tail_from = whole - (kept - head_room);
+        std::size_t head = 0;
+        std::size_t tail = name.size();
+        std::size_t shown = 0;
+        for (std::size_t at = 0; at < name.size();) {
+            const ShownCharacter character = shown_character(name, at);
+            if (shown + character.shown <= head_room) {
+                head = at + character.length;
+            }
+            if (shown >= tail_from) {
+                tail = at;
+                break;
+            }
+            shown += character.shown;
+            at += character.length;
         }
-        while (tail < name.size() && continues_character(name[tail])) {
-            ++tail;
-        }
-        // Cut where the loops above left them, never past the name's ends.
-        put({name.data(), head});
+        // Views of the name, not substr, whose check of its start would bring
+        // the C++ library in.
+        put_shown({name.data(), head}, head_room);
         put(Shortened);
-        put({name.data() + tail, name.size() - tail});
+        put_shown({name.data() + tail, name.size() - tail}, kept - head_room);
+    }
+
+    // The name's characters, escaped where they must be, as far as room
+    // takes them whole.
+    void put_shown(std::string_view name, std::size_t room)
+    {
+        std::size_t shown = 0;
+        for (std::size_t at = 0; at < name.size();) {
+            const ShownCharacter character = shown_character(name, at);
+            if (shown + character.shown > room) {
+                return;
+            }
+            if (character.escaped) {
+                const std::array<char, EscapeSize> escape = escape_of(static_cast<unsigned char>(name[at]));
+                put({escape.data(), escape.size()});
+            } else {
+                put({name.data() + at, character.length});
+            }
+            shown += character.shown;
+            at += character.length;
+        }
     }
 
     [[nodiscard]] std::string_view line() const { return {line_.data(), used_}; }
@@ -87,7 +210,7 @@ std::string_view line_of(std::initializer_list<UserStreams::Piece> pieces, UserS
     for (const UserStreams::Piece& piece : pieces) {
         if (piece.is_name && !piece.text.empty()) {
             ++names;
-            name_bytes += piece.text.size();
+            name_bytes += shown_size(piece.text);
         } else {
             fixed += piece.text.size();
         }

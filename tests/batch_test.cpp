@@ -74,7 +74,7 @@ TEST_P(PatternSearchedOnce, GivesTheBatchItsFirstList)
         everything.insert(everything.end(), search.begin(), search.end());
     }
     for (const std::string& name : everything) {
-        system.add_file(name, bytes_of("line\r"));
+        system.add_file(name, bytes_of("begin line\r"));
     }
     system.matches["*.txt"] = c.searches;
     system.matches["*.none"] = {{}};
@@ -91,14 +91,14 @@ TEST_P(PatternSearchedOnce, GivesTheBatchItsFirstList)
     EXPECT_EQ(told(system), "quorvel: *.none: no file matches\n");
     EXPECT_EQ(system.expansions_of("*.txt"), 1) << "the pattern was searched again";
     for (const std::string& name : everything) {
-        EXPECT_EQ(hex(*system.file(name)), hex(bytes_of("line\r"))) << name << " changed";
+        EXPECT_EQ(hex(*system.file(name)), hex(bytes_of("begin line\r"))) << name << " changed";
     }
     Names made = c.converted;
     made.emplace_back("plain.txt");
     for (const std::string& name : made) {
         const auto output = system.file(uue_of(name));
         ASSERT_TRUE(output.has_value()) << uue_of(name) << " was not made";
-        EXPECT_EQ(hex(*output), hex(bytes_of("line\r\n"))) << uue_of(name);
+        EXPECT_EQ(hex(*output), hex(bytes_of("begin line\r\n"))) << uue_of(name);
     }
     for (const std::string& name : everything) {
         const bool kept = std::find(made.begin(), made.end(), name) != made.end();
@@ -152,9 +152,9 @@ RunOfFake run_forty_and_two(FakeSystem& system)
     Names matches = forty_scrambled();
     matches.emplace_back("plain.txt");
     for (const std::string& name : matches) {
-        system.add_file(name, bytes_of("line\r"));
+        system.add_file(name, bytes_of("begin line\r"));
     }
-    system.add_file(long_name, bytes_of("line\r"));
+    system.add_file(long_name, bytes_of("begin line\r"));
     system.matches["*.txt"] = {matches};
     system.matches["*.none"] = {{}};
     return run_against(system, {"--each", "*.txt", "*.none", long_name.c_str()});
@@ -201,7 +201,7 @@ TEST(BatchList, ThatCannotGrowWhileAListIsReadIsNotEnoughMemory)
     const auto run_list = [&list](FakeSystem& system) {
         system.add_file("list", bytes_of(list));
         for (const std::string& name : forty_scrambled()) {
-            system.add_file(name, bytes_of("line\r"));
+            system.add_file(name, bytes_of("begin line\r"));
         }
         return run_against(system, {"--files-from", "list"});
     };

@@ -69,16 +69,16 @@ TEST_F(EndToEnd, HelpIsThisSystemsHelpText)
 TEST_F(EndToEnd, MoreThanTwoArgumentsAreRefused)
 {
     for (const std::string name : {"s.txt", "t.txt", "u.txt"}) {
-        write_file(at(name), text("line\r"));
+        write_file(at(name), text("begin line\r"));
     }
     const RunResult result = run({"s.txt", "t.txt", "u.txt"});
     EXPECT_EQ(result.status, 87);
-    EXPECT_EQ(hex(result.console), hex(bytes_of(Usage + Banner)));
+    EXPECT_EQ(hex(result.console), hex(bytes_of("")));
     EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
               "quorvel: u.txt: one name too many: quorvel converts INPUT into OUTPUT; to convert many files in one "
               "run, use quorvel --each FILE...\n");
     for (const std::string name : {"s.txt", "t.txt", "u.txt"}) {
-        EXPECT_EQ(hex(read_file(at(name))), hex(text("line\r"))) << name;
+        EXPECT_EQ(hex(read_file(at(name))), hex(text("begin line\r"))) << name;
     }
     EXPECT_EQ(entries().size(), 3U);
 }
@@ -204,9 +204,9 @@ TEST_P(OutputNaming, WritesWhereTheNameSays)
 {
     const NamingCase& c = GetParam();
     fs::create_directories(at(c.input).parent_path());
-    write_file(at(c.input), text("line\r"));
+    write_file(at(c.input), text("begin line\r"));
     EXPECT_EQ(run(c.arguments.in(directory_.u8string())).status, 0);
-    EXPECT_EQ(hex(read_file(at(c.output))), hex(text("line\r\n")));
+    EXPECT_EQ(hex(read_file(at(c.output))), hex(text("begin line\r\n")));
     EXPECT_EQ(entries().size(), std::set<std::string>({c.input, c.output}).size() +
                                     static_cast<std::size_t>(std::distance(fs::path(c.input).parent_path().begin(),
                                                                            fs::path(c.input).parent_path().end())));
@@ -478,7 +478,7 @@ TEST_P(Interrupt, EndsByTheSignalRemovingOnlyTheOutputTheRunMade)
     // The program blocks opening the FIFO until this end is open.
     const int writer = ::open(at("fifo").c_str(), O_WRONLY);
     ASSERT_GE(writer, 0);
-    ASSERT_EQ(::write(writer, "line\r", 5), 5);
+    ASSERT_EQ(::write(writer, "begin line\r", 11), 11);
     // The banner comes out before the first read, after the output is open:
     // once it is there the program is reading, or waiting for more.
     const Bytes expected = banner_and("");
@@ -808,7 +808,7 @@ protected:
             fs::create_directory(at(folder));
         }
         for (const std::string& input : c.inputs) {
-            write_file(at(input), text("line\r"));
+            write_file(at(input), text("begin line\r"));
         }
         if (c.list) {
             write_file(at("list"), bytes_of(*c.list));
@@ -818,10 +818,10 @@ protected:
         EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
         EXPECT_TRUE(told_as(result.errors, c.errors)) << std::string(result.errors.begin(), result.errors.end());
         for (const std::string& input : c.inputs) {
-            EXPECT_EQ(hex(read_file(at(input))), hex(text("line\r"))) << input << " changed";
+            EXPECT_EQ(hex(read_file(at(input))), hex(text("begin line\r"))) << input << " changed";
         }
         for (const std::string& output : c.converted) {
-            EXPECT_EQ(hex(read_file(at(output))), hex(text("line\r\n"))) << output;
+            EXPECT_EQ(hex(read_file(at(output))), hex(text("begin line\r\n"))) << output;
         }
         std::set<std::string> expected;
         if (c.list) {
@@ -848,7 +848,7 @@ TEST_P(EachFile, IsConvertedOrTheBatchRefused)
 // Windows does not open a folder as a file: its own words for "access denied".
 const std::string InputIsAFolder = "is a folder";
 #else
-const std::string InputIsAFolder = "is a directory";
+const std::string InputIsAFolder = "Is a directory";
 #endif
 
 // f01 to f41, each with the extension.
@@ -896,7 +896,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Names{}},
         EachCase{"InputNamedTwice", Names{"a.txt"}, Names{"a.txt", "./a.txt"}, 5, Banner,
                  "quorvel: ./a.txt: the same file as a.txt\n", Names{}},
-        EachCase{"NoFile", Names{}, Names{}, 87, Usage + Banner, "quorvel: --each: needs at least one FILE\n", Names{}},
+        EachCase{"NoFile", Names{}, Names{}, 87, "", "quorvel: --each: needs at least one FILE\n", Names{}},
         // The folder's output would be in the folder that holds it,
         // the file's in the folder itself: no clash.
         EachCase{"FolderAndAFileInIt", Names{"sub/a.txt"}, Names{"sub", "sub/a.txt"}, 5,
@@ -969,7 +969,9 @@ TEST_P(CommandLineRun, DoesWhatTheWordsAsk)
 }
 
 const std::string OneLine = banner_then("\r\n");
-const std::string Refused = Usage + Banner;
+// A refused command line leaves standard output alone: only standard error
+// tells what is wrong.
+const std::string Refused;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineRun,
@@ -1058,7 +1060,7 @@ INSTANTIATE_TEST_SUITE_P(PosixLists, CommandLineRun,
 // A second name of one file, by a hard link, is told as what it is.
 TEST_F(EndToEnd, HardLinkInABatchIsTheSameFile)
 {
-    write_file(at("a.uut"), text("line\r"));
+    write_file(at("a.uut"), text("begin line\r"));
     fs::create_hard_link(at("a.uut"), at("b.uut"));
     const RunResult result = run({"--each", "a.uut", "b.uut"});
     EXPECT_EQ(result.status, 5);
@@ -1116,17 +1118,17 @@ TEST_P(KeepDate, GivesTheOutputTheInputsTime)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, KeepDate,
-    ::testing::Values(KeepDateCase{"SmallFile", "line\r", false, {"-k", "in.txt"}, false},
+    ::testing::Values(KeepDateCase{"SmallFile", "begin line\r", false, {"-k", "in.txt"}, false},
                       KeepDateCase{"LargeFile", large_uutool_input(), false, {"--keep-date", "in.txt"}, false},
                       KeepDateCase{"LargeFileOnOneThread", large_uutool_input(), false, {"in.txt", "-k"}, true},
-                      KeepDateCase{"ReplacedOutput", "line\r", true, {"-qk", "in.txt"}, false},
+                      KeepDateCase{"ReplacedOutput", "begin line\r", true, {"-qk", "in.txt"}, false},
                       KeepDateCase{"LargeReplacedOutput", large_uutool_input(), true, {"-k", "in.txt"}, false},
-                      KeepDateCase{"Batch", "line\r", true, {"--each", "-k", "in.txt"}, false}),
+                      KeepDateCase{"Batch", "begin line\r", true, {"--each", "-k", "in.txt"}, false}),
     CaseName());
 
 TEST_F(EndToEnd, WithoutKeepDateTheOutputHasItsOwnTime)
 {
-    write_file(at("in.txt"), text("line\r"));
+    write_file(at("in.txt"), text("begin line\r"));
     const fs::file_time_type date = fs::last_write_time(at("in.txt")) - std::chrono::hours(24000);
     fs::last_write_time(at("in.txt"), date);
     EXPECT_EQ(run({"in.txt"}).status, 0);
@@ -1138,14 +1140,14 @@ TEST_F(EndToEnd, WithoutKeepDateTheOutputHasItsOwnTime)
 // console is silent from the start, so no line of it lands there.
 TEST_F(EndToEnd, EachKeepsTheConsoleOutOfEveryFile)
 {
-    write_file(at("a.txt"), text("line\r"));
-    write_file(at("b.txt"), text("line\r"));
+    write_file(at("a.txt"), text("begin line\r"));
+    write_file(at("b.txt"), text("begin line\r"));
     RunOptions options;
     options.console_file = at("b.txt").string();
     const RunResult result = run({"--each", "a.txt", "b.txt"}, options);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(hex(read_file(at("b.txt"))), hex(text("line\r")));
-    EXPECT_EQ(hex(read_file(at("b.uue"))), hex(text("line\r\n")));
+    EXPECT_EQ(hex(read_file(at("b.txt"))), hex(text("begin line\r")));
+    EXPECT_EQ(hex(read_file(at("b.uue"))), hex(text("begin line\r\n")));
 }
 #endif
 

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameChangesMeanwhile,
 // let the system follow it to whatever appeared there meanwhile.
 TEST_F(NameChangesMeanwhile, TargetOfALinkAppearingAfterTheLookIsNotFollowed)
 {
-    write_file(at("in.txt"), bytes_of("line\r"));
+    write_file(at("in.txt"), bytes_of("begin line\r"));
     fs::create_symlink("target", at("out"));
     // The first look is at the link, the second at its target.
     const RunResult result = run({"in.txt", "out"}, planning("lstat:2:file=target"));
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 // before the run: it is left as the interrupt found it.
 TEST_F(WithFaultsAndThreads, InterruptEndsAtOnceWhenTheConsoleIsFull)
 {
-    write_file(at("in.txt"), bytes_of("line\r"));
+    write_file(at("in.txt"), bytes_of("begin line\r"));
     write_file(at("out"), bytes_of(OldOutput));
     RunOptions options = planning("ftruncate:1:sigint");
     options.console_full = true;
@@ -373,7 +373,7 @@ TEST_P(InterruptInABatch, EndsAtOnceShowingEveryFileDone)
     const InterruptCase& c = GetParam();
     std::vector<std::string> arguments{"--each"};
     for (const std::string& file : c.files) {
-        write_file(at(file), file == "big.txt" ? bytes_of(large_uutool_input()) : bytes_of("line\r"));
+        write_file(at(file), file == "big.txt" ? bytes_of(large_uutool_input()) : bytes_of("begin line\r"));
         arguments.push_back(file);
     }
     const RunResult result = run(arguments, planning(c.fault));
@@ -384,7 +384,7 @@ TEST_P(InterruptInABatch, EndsAtOnceShowingEveryFileDone)
     for (const std::string& output : c.kept) {
         ASSERT_TRUE(fs::exists(at(output))) << output << " was removed";
         EXPECT_EQ(hex(read_file(at(output))),
-                  hex(bytes_of(output == "big.uue" ? large_standard_output() : std::string("line\r\n"))))
+                  hex(bytes_of(output == "big.uue" ? large_standard_output() : std::string("begin line\r\n"))))
             << output;
     }
     for (const std::string& output : c.gone) {
@@ -451,7 +451,7 @@ TEST_P(InterruptDuringTwoThreads, EndsTheRun)
 {
     const DuringCase& c = GetParam();
     write_file(at("big.txt"), bytes_of(large_uutool_input()));
-    write_file(at("a.txt"), bytes_of("line\r"));
+    write_file(at("a.txt"), bytes_of("begin line\r"));
     const RunResult result = run(c.arguments, planning("write:3:sigint"));
     EXPECT_FALSE(result.exited) << "exited with status " << result.status;
     EXPECT_EQ(result.status, SIGINT) << "the signal that ended it";

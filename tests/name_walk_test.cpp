@@ -91,7 +91,7 @@ constexpr int BatchOfLinks = 41;
 void batch_of_links(const fs::path& at)
 {
     for (int file = 1; file <= BatchOfLinks; ++file) {
-        write_file(at / numbered("f", file, ".txt"), bytes_of("line\r"));
+        write_file(at / numbered("f", file, ".txt"), bytes_of("begin line\r"));
         write_file(at / numbered("t", file, ""), bytes_of("begin 644 old\r\n`\r\nend\r\n"));
         fs::create_symlink(numbered("t", file, ""), at / numbered("f", file, ".uue"));
     }
@@ -131,14 +131,14 @@ TEST_P(NameWalk, EndsWhereTheRulesSay)
     if (c.runner != Runner::Anyone && ::geteuid() != 0) {
         GTEST_SKIP() << "needs root, to give entries to another user or to run as one";
     }
-    write_file(at("in.txt"), bytes_of("line\r"));
+    write_file(at("in.txt"), bytes_of("begin line\r"));
     // The unprivileged user must reach the folder and read the input.
     ASSERT_EQ(::chmod(directory_.c_str(), 0755), 0);
     ASSERT_EQ(::chmod(at("in.txt").c_str(), 0644), 0);
     c.prepare(directory_);
     std::map<std::string, std::string> expected = snapshot(directory_);
     for (const std::string& output : c.converted) {
-        expected[output] = hex(bytes_of("line\r\n"));
+        expected[output] = hex(bytes_of("begin line\r\n"));
     }
     RunOptions options;
     options.as_unprivileged_user = c.runner == Runner::Nobody;
@@ -227,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
         // What one walk followed must not be carried into the next one's.
         WalkCase{"BatchLinkThenNewName",
                  [](const fs::path& at) {
-                     write_file(at / "a.txt", bytes_of("line\r"));
-                     write_file(at / "b.txt", bytes_of("line\r"));
+                     write_file(at / "a.txt", bytes_of("begin line\r"));
+                     write_file(at / "b.txt", bytes_of("begin line\r"));
                      write_file(at / "t", bytes_of("begin 644 old\r\n`\r\nend\r\n"));
                      fs::create_symlink("t", at / "a.uue");
                  },
@@ -238,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An output that is a link to another input is that input.
         WalkCase{"BatchOutputLinkedToAnotherInput",
                  [](const fs::path& at) {
-                     write_file(at / "p.txt", bytes_of("line\r"));
-                     write_file(at / "q.txt", bytes_of("line\r"));
+                     write_file(at / "p.txt", bytes_of("begin line\r"));
+                     write_file(at / "q.txt", bytes_of("begin line\r"));
                      fs::create_symlink("q.txt", at / "p.uue");
                  },
                  Names{"--each", "p.txt", "q.txt"}, 5, Banner,
