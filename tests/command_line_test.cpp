@@ -167,6 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"DashInABatch", {"--each", "a", "-"}, {"each", Names{"a", "-"}, "- in a batch: -"}},
         CommandLineCase{"DashWithAList", {"--files-from=list", "-"}, {"each list=list", Names{"-"}, "- in a batch: -"}},
         CommandLineCase{"EachWithoutAFile", {"-q", "--each"}, {"quiet each", {}, "each without a file: --each"}},
+        // The word that asked for a batch, not an option after it.
+        CommandLineCase{
+            "EachWithoutAFileBeforeAnOption", {"--each", "-k"}, {"keep-date each", {}, "each without a file: --each"}},
+        // Help is shown whatever else the line asks for, the version too.
+        CommandLineCase{"VersionThenHelp", {"-V", "-h"}, {"help version", {}, ""}},
         CommandLineCase{"OptionsWithoutAName", {"-k", "-q"}, {"quiet keep-date", {}, "no file: -k"}},
         CommandLineCase{"DoubleDashAlone", {"--"}, {"", {}, "no file: --"}}),
     CaseName());

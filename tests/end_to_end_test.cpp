@@ -373,6 +373,9 @@ TEST_P(OverwritingInput, IsRefusedAndChangesNothing)
         fs::permissions(directory_, fs::perms::all);
         fs::permissions(at("pic.uue"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         options.as_unprivileged_user = true;
+        if (!unprivileged_user_reaches_program()) {
+            GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";
+        }
     }
     const std::set<std::string> before = entries();
     // The folder as a full name, with its separator at the end (on Windows
@@ -420,6 +423,9 @@ TEST_F(EndToEnd, ReadOnlyInputIsConverted)
     fs::permissions(at("in.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     RunOptions unprivileged;
     unprivileged.as_unprivileged_user = true;
+    if (!unprivileged_user_reaches_program()) {
+        GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";
+    }
     const RunResult result = run({"in.txt", "out"}, unprivileged);
     if (result.status == ExecFailedStatus) {
         GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";
@@ -989,6 +995,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Names{"mine.uue"}},
         EachCase{"HelpAfterAName", Names{"in.txt"}, Names{"in.txt", "--help"}, 0, Help, "", Names{}},
         EachCase{"ShortHelp", Names{}, Names{"-h"}, 0, Help, "", Names{}},
+        // Of help and the version, help is shown.
+        EachCase{"VersionThenHelp", Names{}, Names{"-V", "-h"}, 0, Help, "", Names{}},
         EachCase{"ShortVersion", Names{}, Names{"-V"}, 0, Banner + Licence, "", Names{}},
         EachCase{"UnknownOption", Names{"in.txt"}, Names{"--frob", "in.txt"}, 87, Refused,
                  "quorvel: --frob: not an option; quorvel --help lists them\n", Names{}},
@@ -1053,7 +1061,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(PosixLists, CommandLineRun,
                          ::testing::Values(EachCase{
                              "LineEndInANameEndingInNul", Names{"b\nc.txt"}, Names{"--null", "--files-from", "list"}, 0,
-                             Banner + "b\nc.txt: \r\n", "", Names{"b\nc.uue"}, Names{}, std::string("b\nc.txt", 7)}),
+                             Banner + "b\nc.txt: \r\n", "", Names{"b\nc.uue"}, Names{}, std::string("b\nc.txt", 7)},
+                                           // The CR before a NUL is the name's, not a line end.
+                                           EachCase{"CrEndingANameEndingInNul", Names{"a\r"},
+                                                    Names{"--null", "--files-from", "list"}, 0, Banner + "a\r: \r\n", "",
+                                                    Names{"a\r.uue"}, Names{}, std::string("a\r\0", 3)}),
                          CaseName());
 #endif
 

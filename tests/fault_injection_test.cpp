@@ -169,6 +169,20 @@ TEST_F(NameChangesMeanwhile, TargetOfALinkAppearingAfterTheLookIsNotFollowed)
     EXPECT_EQ(hex(read_file(at("target"))), "") << "written through the link";
 }
 
+// A list whose close fails is a list that was not read as it should have
+// been: the run fails with the device's status before any file is touched.
+TEST_F(WithFaults, FailedCloseOfTheListFailsTheRun)
+{
+    write_file(at("in.txt"), bytes_of("begin line\r"));
+    write_file(at("list"), bytes_of("in.txt\n"));
+    // The list is the first file opened, so the first closed.
+    const RunResult result = run({"--files-from", "list"}, planning("close:1:EIO"));
+    EXPECT_TRUE(result.exited) << "ended by signal " << result.status;
+    EXPECT_EQ(result.status, 161);
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()).rfind("quorvel: list: ", 0), 0U);
+    EXPECT_FALSE(fs::exists(at("in.uue"))) << "a file converted after the list failed";
+}
+
 // In a shared sticky folder, an existing output swapped for another user's
 // link between the look at it (the second look: the first is at the folder)
 // and the open must not be followed.

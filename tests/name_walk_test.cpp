@@ -142,6 +142,9 @@ TEST_P(NameWalk, EndsWhereTheRulesSay)
     }
     RunOptions options;
     options.as_unprivileged_user = c.runner == Runner::Nobody;
+    if (options.as_unprivileged_user && !unprivileged_user_reaches_program()) {
+        GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";
+    }
     const RunResult result = run(c.arguments, options);
     if (c.runner == Runner::Nobody && result.status == ExecFailedStatus) {
         GTEST_SKIP() << "the unprivileged user cannot run the program from this build directory";

@@ -127,6 +127,93 @@ TEST(ErrorLine, ShortensALongNameInItsMiddle)
     EXPECT_EQ(errors_of(system), "quorvel: " + shortened + ": system error 36\n");
 }
 
+// The line's room for a name beside "quorvel: ", ": system error 36" and
+// the line end: the longest name the system opens and room for words.
+#if defined(_WIN32)
+constexpr std::size_t NameShare = 99299;
+#else
+constexpr std::size_t NameShare = 5093;
+#endif
+
+// A name of exactly its share is whole; one byte more and it loses its middle.
+TEST(ErrorLine, NameOfExactlyItsShareIsWhole)
+{
+    const std::string name = "s" + std::string(NameShare - 2, 'n') + "e";
+    FakeSystem system;
+    system.failures = {{FakeCall::OpenInput, 1, {3, 36, false}}};
+    run_against(system, {name.c_str(), "out"});
+    EXPECT_EQ(errors_of(system), "quorvel: " + name + ": system error 36\n");
+    const std::string longer = name + "x";
+    FakeSystem again;
+    again.failures = {{FakeCall::OpenInput, 1, {3, 36, false}}};
+    run_against(again, {longer.c_str(), "out"});
+    const std::size_t half = (NameShare - 3) / 2;
+    EXPECT_EQ(errors_of(again), "quorvel: s" + std::string(half - 1, 'n') + "..." +
+                                    std::string(NameShare - 3 - half - 2, 'n') + "ex: system error 36\n");
+}
+
+// Neither cut splits a character: an "é" across the first cut goes with the
+// middle, and so does a "€" across the second.
+TEST(ErrorLine, CutsFallBetweenCharacters)
+{
+    const std::size_t half = (NameShare - 2) / 2;
+    // One byte too long; the first cut falls after the é's first byte, the
+    // second after the €'s first byte.
+    const std::string name = std::string(half - 1, 'a') + "\xc3\xa9" + "bb" + "\xe2\x82\xac" +
+                             std::string(NameShare + 1 - (half - 1) - 2 - 2 - 3, 'z');
+    ASSERT_EQ(name.size(), NameShare + 1);
+    FakeSystem system;
+    system.failures = {{FakeCall::OpenInput, 1, {3, 36, false}}};
+    run_against(system, {name.c_str(), "out"});
+    const std::string told = errors_of(system);
+    EXPECT_EQ(told, "quorvel: " + std::string(half - 1, 'a') + "..." +
+                        std::string(NameShare + 1 - (half - 1) - 2 - 2 - 3, 'z') + ": system error 36\n");
+}
+
+// A name's bytes that would act on a terminal or are no part of UTF-8 are
+// shown as escapes; its characters of UTF-8 as they are.
+struct ShownNameCase {
+    const char* name;
+    std::string typed;
+    std::string shown;
+};
+
+class ShownName : public ::testing::TestWithParam<ShownNameCase> {};
+
+TEST_P(ShownName, IsSafeOnATerminal)
+{
+    FakeSystem system;
+    system.failures = {{FakeCall::OpenInput, 1, {3, 36, false}}};
+    run_against(system, {GetParam().typed.c_str(), "out"});
+    EXPECT_EQ(errors_of(system), "quorvel: " + GetParam().shown + ": system error 36\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownName,
+    ::testing::Values(ShownNameCase{"Escape", "no\033[31mx", "no\\033[31mx"},
+                      ShownNameCase{"CarriageReturn", "a\rb", "a\\015b"},
+                      ShownNameCase{"LineFeed", "a\nb", "a\\012b"},
+                      ShownNameCase{"Tab", "a\tb", "a\\011b"},
+                      ShownNameCase{"Delete", "del\x7f", "del\\177"},
+                      ShownNameCase{"UnitSeparator", "\x1f.txt", "\\037.txt"},
+                      ShownNameCase{"Blank", "a b", "a b"},
+                      ShownNameCase{"Tilde", "a~", "a~"},
+                      ShownNameCase{"Backslash", "a\\b", "a\\b"},
+                      ShownNameCase{"LoneContinuationByte", "bad\x80", "bad\\x80"},
+                      ShownNameCase{"LatinOne", "caf\xe9.txt", "caf\\xe9.txt"},
+                      ShownNameCase{"TwoByteCharacter", "caf\xc3\xa9", "caf\xc3\xa9"},
+                      ShownNameCase{"ThreeByteCharacter", "\xe2\x82\xac", "\xe2\x82\xac"},
+                      ShownNameCase{"FourByteCharacter", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+                      ShownNameCase{"BrokenOff", "\xe2\x82", "\\xe2\\x82"},
+                      ShownNameCase{"BrokenOffBeforeAByte", "\xe2\x82z", "\\xe2\\x82z"},
+                      ShownNameCase{"Overlong", "\xc0\xaf", "\\xc0\\xaf"},
+                      ShownNameCase{"OverlongOfThree", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+                      ShownNameCase{"Surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+                      ShownNameCase{"LastCodePoint", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+                      ShownNameCase{"PastTheLastCodePoint", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+                      ShownNameCase{"NeverALead", "\xff\xfe", "\\xff\\xfe"}),
+    CaseName());
+
 // A list longer than a block of 24,576 bytes, read a block at a time: the
 // names that cross from one block into the next are whole, and a CR that ends
 // a block is dropped when the LF of its CR LF begins the next.

@@ -125,6 +125,29 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"TwoGraveAccentsAreNoTerminator", bytes_of("``"), ShortUutool, bytes_of("``"), ShortUutool, 0}),
     CaseName());
 
+// A line that begins a uuencode body is seen as the current line, and stays
+// seen; a pending line or a near miss is none.
+TEST(SelectAndRecode, NotesTheFirstHeaderLine)
+{
+    RecordingConsole console;
+    Recoder recoder(console);
+    LineText nothing;
+    for (const char* line : {"begin", " begin 644 a", "Begin 644 a", "begin\t644 a", "beginning"}) {
+        LineText near_miss = line_of(bytes_of(line));
+        recoder.select_and_recode(near_miss.bytes(), nothing.bytes());
+        EXPECT_FALSE(recoder.saw_header_line()) << line;
+    }
+    LineText pending_header = line_of(bytes_of("begin 644 a"));
+    LineText other = line_of(bytes_of("end"));
+    recoder.select_and_recode(other.bytes(), pending_header.bytes());
+    EXPECT_FALSE(recoder.saw_header_line()) << "a pending line is not read";
+    LineText header = line_of(bytes_of("begin "));
+    recoder.select_and_recode(header.bytes(), nothing.bytes());
+    EXPECT_TRUE(recoder.saw_header_line());
+    recoder.select_and_recode(other.bytes(), header.bytes());
+    EXPECT_TRUE(recoder.saw_header_line()) << "forgotten at the next line";
+}
+
 TEST(SelectAndRecode, FullLastLineIsTestedAgainByTheTerminator)
 {
     RecordingConsole console;
