@@ -7,8 +7,8 @@ endif()
 include(GNUInstallDirs)
 
 # First of all the install does: the folders it is about to make are noted,
-# and `cmake --build BUILD --target uninstall` removes its files and those
-# folders again.
+# and `cmake --build BUILD --target uninstall` removes its files (recorded at
+# its end, below) and those folders again.
 install(CODE "set(QUORVEL_INSTALL_FOLDERS \"${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_DOCDIR}\")
 set(QUORVEL_FOLDERS_NOTE \"${PROJECT_BINARY_DIR}/install_folders.txt\")
 include(\"${PROJECT_SOURCE_DIR}/cmake/note_new_folders.cmake\")")
@@ -69,5 +69,10 @@ if(QUORVEL_STATIC_PROGRAM)
     set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/deb_takes_lintian_note.cmake)
 endif()
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS sharutils)
+
+# Last of all the install does: the files it put in place are recorded, with
+# their hashes, for the uninstall.
+install(CODE "set(QUORVEL_INSTALL_RECORD \"${PROJECT_BINARY_DIR}/quorvel_installed.txt\")
+include(\"${PROJECT_SOURCE_DIR}/cmake/record_installed_files.cmake\")")
 
 include(CPack)

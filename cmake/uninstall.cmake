@@ -1,16 +1,31 @@
-# `cmake --build BUILD --target uninstall`: removes every file that the last
-# `cmake --install` of the build put in place (install_manifest.txt), then the
-# folders it made (install_folders.txt), deepest first, each only once empty.
-set(manifest "${CMAKE_CURRENT_BINARY_DIR}/install_manifest.txt")
+# `cmake --build BUILD --target uninstall`: removes every file that the
+# installs of the build put in place, as their own record lists them
+# (quorvel_installed.txt, see record_installed_files.cmake), but only while it
+# is still the file installed; then the folders they made
+# (install_folders.txt), deepest first, each only once empty.
+# install_manifest.txt is not read: cpack rewrites it with its package's
+# paths.
+set(record "${CMAKE_CURRENT_BINARY_DIR}/quorvel_installed.txt")
 set(folders_note "${CMAKE_CURRENT_BINARY_DIR}/install_folders.txt")
-if(NOT EXISTS "${manifest}")
-    message(FATAL_ERROR "nothing to uninstall: this build has not been installed (no install_manifest.txt)")
+if(NOT EXISTS "${record}")
+    message(FATAL_ERROR "nothing to uninstall: this build has no record of an install (quorvel_installed.txt)")
 endif()
-file(STRINGS "${manifest}" installed_files)
-foreach(installed IN LISTS installed_files)
-    if(EXISTS "${installed}" OR IS_SYMLINK "${installed}")
-        message(STATUS "Removing ${installed}")
-        file(REMOVE "${installed}")
+set(hash_length 64)
+math(EXPR name_start "${hash_length} + 1")
+file(STRINGS "${record}" records)
+foreach(line IN LISTS records)
+    string(SUBSTRING "${line}" 0 ${hash_length} installed_hash)
+    string(SUBSTRING "${line}" ${name_start} -1 installed)
+    if(IS_SYMLINK "${installed}" OR IS_DIRECTORY "${installed}")
+        message(WARNING "left ${installed}: it is no longer the file this build installed")
+    elseif(EXISTS "${installed}")
+        file(SHA256 "${installed}" hash)
+        if(hash STREQUAL installed_hash)
+            message(STATUS "Removing ${installed}")
+            file(REMOVE "${installed}")
+        else()
+            message(WARNING "left ${installed}: it has changed since this build installed it")
+        endif()
     endif()
 endforeach()
 if(EXISTS "${folders_note}")
@@ -19,10 +34,10 @@ if(EXISTS "${folders_note}")
     list(SORT made_folders COMPARE STRING ORDER DESCENDING)
     foreach(folder IN LISTS made_folders)
         file(GLOB left "${folder}/*" "${folder}/.*")
-        if(IS_DIRECTORY "${folder}" AND NOT left)
+        if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}" AND NOT left)
             message(STATUS "Removing ${folder}")
             file(REMOVE_RECURSE "${folder}")
         endif()
     endforeach()
 endif()
-file(REMOVE "${manifest}" "${folders_note}")
+file(REMOVE "${record}" "${folders_note}")

@@ -176,7 +176,10 @@ FileResult convert_file(platform::System& system, UserStreams& streams, const Fi
         streams.silence_if_named(job.from_standard_input ? nullptr : job.input_name);
         streams.silence_if_named(job.to_standard_output ? nullptr : output_name);
     }
-    if (failure.failed()) {
+    const bool names_another_output = !job.in_batch && !job.from_standard_input && !job.to_standard_output;
+    if (failure.reason == Reason::WouldOverwriteInput && names_another_output && output_name != nullptr) {
+        streams.tell_overwrite_refused(failure, output_name, job.input_name);
+    } else if (failure.failed()) {
         // In a batch the user typed the input alone: an output is told with it.
         const bool of_output = concerns_output(failure) && output_name != nullptr;
         streams.tell_failure(failure, of_output ? output_name : job.input_name,

@@ -20,6 +20,10 @@ constexpr char LineEnd = '\n';
 // For a number that has no words of its own in ExitStatuses.
 constexpr std::string_view UnlistedFailureWords = "failed";
 constexpr std::string_view DateNotKeptWords = "the input's date was not kept: ";
+// After an output that would overwrite its input: the command that writes
+// another, around the input's name.
+constexpr std::string_view AnotherOutputWords = "; to write another file: quorvel ";
+constexpr std::string_view AnotherOutputName = " OUTPUT";
 // A byte that continues a character of UTF-8.
 constexpr unsigned char ContinuationMask = 0xC0;
 constexpr unsigned char ContinuationBits = 0x80;
@@ -367,6 +371,18 @@ void UserStreams::tell_failure(const RunFailure& failure, const char* name, cons
         return;
     }
     write_error_line(line);
+}
+
+void UserStreams::tell_overwrite_refused(const RunFailure& failure, const char* name, const char* input)
+{
+    console_.show(WouldOverwriteInputText);
+    console_.write_out();
+    write_error_line(line_of({{name, true},
+                              {AfterName, false},
+                              {reason_words(failure), false},
+                              {AnotherOutputWords, false},
+                              {input, true},
+                              {AnotherOutputName, false}}));
 }
 
 void UserStreams::tell_error_of(const RunFailure& failure, const char* name)

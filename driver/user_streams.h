@@ -57,6 +57,10 @@ public:
     // input whose output the file is, named after it.
     void tell_failure(const RunFailure& failure, const char* name, const char* of_input = nullptr);
 
+    // The same for an output that would overwrite its input, with the command
+    // that names another output for it.
+    void tell_overwrite_refused(const RunFailure& failure, const char* name, const char* input);
+
     // A line on standard error alone: "quorvel: NAME: words".
     void tell_error(const char* name, std::string_view words);
     // The same with the failure's words, without the console's report.

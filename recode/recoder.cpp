@@ -30,7 +30,7 @@ void map_to_standard_alphabet_portable(unsigned char* bytes, std::size_t size);
 // the bytes at most AlphabetSpan above that: one signed comparison tests both
 // ends.
 template <class Chunk>
-QUORVEL_CHUNK_ALGORITHM std::uint32_t outside_alphabet(Chunk chunk)
+QUORVEL_CHUNK_ALGORITHM std::uint32_t outside_alphabet(const Chunk& chunk)
 {
     const Chunk moved = chunk + Chunk::all(SignBit - UutoolAlphabetFirst);
     return moved.greater(Chunk::all(SignBit + AlphabetSpan)).top_bits();
@@ -38,7 +38,7 @@ QUORVEL_CHUNK_ALGORITHM std::uint32_t outside_alphabet(Chunk chunk)
 
 // Any byte from UUTool's shifted range on lowered by the shift.
 template <class Chunk>
-QUORVEL_CHUNK_ALGORITHM Chunk mapped(Chunk chunk)
+QUORVEL_CHUNK_ALGORITHM Chunk mapped(const Chunk& chunk)
 {
     const Chunk shifted = chunk.max(Chunk::all(UutoolShiftedFirst)).equal(chunk);
     return chunk - (shifted & Chunk::all(UutoolShift));
@@ -47,7 +47,7 @@ QUORVEL_CHUNK_ALGORITHM Chunk mapped(Chunk chunk)
 // The same for a chunk known to be in the alphabet, which lies below the signed
 // bytes' highest: there a signed comparison tells the shifted range.
 template <class Chunk>
-QUORVEL_CHUNK_ALGORITHM Chunk mapped_from_alphabet(Chunk chunk)
+QUORVEL_CHUNK_ALGORITHM Chunk mapped_from_alphabet(const Chunk& chunk)
 {
     static_assert(UutoolAlphabetLast < SignBit);
     const Chunk shifted = chunk.greater(Chunk::all(UutoolShiftedFirst - 1));

@@ -350,7 +350,7 @@ TEST(FailingCall, InputUnderAnotherNameIsRefused)
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(WouldOverwriteInput))));
     EXPECT_EQ(hex(*system.file("in.txt")), hex(bytes_of(large_uutool_input())));
     EXPECT_EQ(std::string(system.standard_error.begin(), system.standard_error.end()),
-              "quorvel: out: the output would overwrite the input\n");
+              "quorvel: out: the output would overwrite the input; to write another file: quorvel in.txt OUTPUT\n");
     EXPECT_EQ(system.open_files(), 0U);
 }
 

@@ -604,7 +604,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, JoinedStandardError,
                                                           "quorvel: missing.txt: No such file or directory\n"},
                                            JoinedCase{"OutputWouldBeTheInput", "\"$Q\" in.uue 2>&1",
                                                       banner_then(WouldOverwriteInput) +
-                                                          "quorvel: in.uue: the output would overwrite the input\n"},
+                                                          "quorvel: in.uue: the output would overwrite the input; "
+                                                          "to write another file: quorvel in.uue OUTPUT\n"},
                                            // Two threads, the second one's write refused by a
                                            // file-size limit of 1,024 bytes: the dots before the
                                            // failed block, the report, the line.
