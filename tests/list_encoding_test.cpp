@@ -67,7 +67,7 @@ TEST_P(EncodedList, GivesTheNamesItHoldsOrIsRefused)
     system.code_page = c.code_page;
     system.add_file("list", bytes_of(c.list));
     for (const std::string& input : c.inputs) {
-        system.add_file(input, bytes_of("Kaz\r`\r"));
+        system.add_file(input, bytes_of("begin 644 a\rKaz\r`\r"));
     }
     std::vector<const char*> arguments = {"-q", "--files-from", "list"};
     if (c.null_names) {
@@ -81,7 +81,7 @@ TEST_P(EncodedList, GivesTheNamesItHoldsOrIsRefused)
         const bool wanted = std::find(c.outputs.begin(), c.outputs.end(), output) != c.outputs.end();
         ASSERT_EQ(system.file(output).has_value(), wanted) << hex(bytes_of(output));
         if (wanted) {
-            EXPECT_EQ(hex(*system.file(output)), hex(bytes_of("K!:\r\n`\r\n"))) << output;
+            EXPECT_EQ(hex(*system.file(output)), hex(bytes_of("begin 644 a\r\nK!:\r\n`\r\n"))) << output;
         }
     }
     EXPECT_EQ(system.open_files(), 0U);
