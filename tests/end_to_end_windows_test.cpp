@@ -401,7 +401,8 @@ TEST_F(WindowsEndToEnd, LoneSurrogatesInAMissingNameAreFileNotFound)
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("002", OpenInput))));
     const std::string errors(result.errors.begin(), result.errors.end());
-    EXPECT_EQ(errors.rfind("quorvel: " + name + ": ", 0), 0U) << errors;
+    // Bytes that are no UTF-8 are shown as escapes on standard error.
+    EXPECT_EQ(errors.rfind("quorvel: x\\xed\\xb8\\x80\\xed\\xb8\\x81.txt: ", 0), 0U) << errors;
     EXPECT_EQ(errors.find("failed"), std::string::npos) << errors;
 }
 

@@ -338,6 +338,8 @@ TEST_F(UnixUser, ExistingUutoolTextAfterAnEmptyLineIsRefused)
     write_file(at("out.uue"), bytes_of(existing));
     const RunResult result = run({"in.txt", "out.uue"});
     EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(text_of(result.errors),
+              "quorvel: out.uue: is a UUTool text itself, not replaced; to convert several files, use quorvel --each\n");
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(bytes_of(existing)));
 }
 
@@ -364,6 +366,10 @@ protected:
         const StartedRun started = start(arguments);
         const int writer = ::open(at("fifo").c_str(), O_WRONLY | O_CLOEXEC);
         EXPECT_GE(writer, 0);
+        // The banner comes once the input is open and looked at: the FIFO's
+        // time is the one set, not that of the writes below.
+        const Bytes shown = read_console_until(started, banner_then(""));
+        EXPECT_EQ(hex(shown), hex(bytes_of(banner_then(""))));
         const Bytes sample = read_file(at("in.txt"));
         EXPECT_EQ(::write(writer, sample.data(), sample.size()), static_cast<ssize_t>(sample.size()));
         ::close(writer);

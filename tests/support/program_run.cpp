@@ -17,15 +17,18 @@ StartedRun start_program(const std::vector<std::string>& arguments, const RunOpt
     return start_process(command, options);
 }
 
-#if !defined(_WIN32)
 bool unprivileged_user_reaches_program()
 {
+#if defined(_WIN32)
+    // No other user to run as.
+    return false;
+#else
     RunOptions unprivileged;
     unprivileged.as_unprivileged_user = true;
     const RunResult result = finish_program(
         start_process({"/bin/sh", "-c", "test -r \"$0\" && test -x \"$0\"", QUORVEL_BINARY}, unprivileged));
     return result.exited && result.status == 0;
-}
 #endif
+}
 
 }  // namespace quorvel::testing

@@ -113,13 +113,12 @@ Bytes read_console_until(const StartedRun& run, const std::string& text);
 // The real program, QUORVEL_BINARY, with these arguments (program_run.cpp).
 StartedRun start_program(const std::vector<std::string>& arguments, const RunOptions& options = {});
 
-#if !defined(_WIN32)
 // Whether the unprivileged user may read and run the program where it was
 // built: not in a checkout under a folder only its owner may enter.  Under an
 // emulator the emulator itself starts, and then cannot read the program, so
-// a run's status alone does not tell.
+// a run's status alone does not tell.  Never on Windows, which has no such
+// user for the tests.
 bool unprivileged_user_reaches_program();
-#endif
 
 inline RunResult run_program(const std::vector<std::string>& arguments, const RunOptions& options = {})
 {
