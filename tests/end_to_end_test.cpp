@@ -854,7 +854,7 @@ TEST_P(EachFile, IsConvertedOrTheBatchRefused)
 // Windows does not open a folder as a file: its own words for "access denied".
 const std::string InputIsAFolder = "is a folder";
 #else
-const std::string InputIsAFolder = "Is a directory";
+const std::string InputIsAFolder = "is a directory";
 #endif
 
 // f01 to f41, each with the extension.

@@ -215,7 +215,7 @@ TEST_F(HostileShell, BatchKeepsTheConsoleOutOfAFoldersOutput)
     EXPECT_EQ(hex(read_file(at("dir.uue"))), hex(Bytes{})) << "the console landed in dir.uue";
     EXPECT_EQ(hex(read_file(at("good.uue"))), hex(converted_));
     EXPECT_EQ(hex(read_file(at("good.txt"))), hex(sample_));
-    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "quorvel: dir: Is a directory\n");
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()), "quorvel: dir: is a directory\n");
     EXPECT_TRUE(fs::is_empty(at("dir")));
 }
 
