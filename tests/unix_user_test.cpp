@@ -28,9 +28,10 @@ std::string with_nul(const char (&text)[Size])
 {
     return {text, Size - 1};
 }
-const std::string BinaryBytes = with_nul("\x7f" "ELF\x02\x01\x00\r\x00\x1a\xff\n\n\xfe\x80\r\nrest");
-const std::string BinaryConverted =
-    with_nul("\x7f" "ELF\x02\x01\x00\r\n\x00\x1a\xff\r\n\xfe\x80\r\nrest\r\n");
+const std::string BinaryBytes = with_nul("\x7f"
+                                         "ELF\x02\x01\x00\r\x00\x1a\xff\n\n\xfe\x80\r\nrest");
+const std::string BinaryConverted = with_nul("\x7f"
+                                             "ELF\x02\x01\x00\r\n\x00\x1a\xff\r\n\xfe\x80\r\nrest\r\n");
 
 const std::string NoUuencodeText = ": holds no uuencode text (no begin line); only its line ends were rewritten\n";
 
@@ -142,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The data's reader has gone: the end that cat has, by SIGPIPE.
         PipeCase{"OutputIntoAClosedPipe", "{ \"$Q\" big.txt -; echo \"status $?\" >&2; } | head -c 50 > /dev/null",
                  "status 141\n"},
-        PipeCase{"FilterIntoAClosedPipe",
-                 "{ \"$Q\" - < big.txt; echo \"status $?\" >&2; } | head -c 50 > /dev/null", "status 141\n"},
+        PipeCase{"FilterIntoAClosedPipe", "{ \"$Q\" - < big.txt; echo \"status $?\" >&2; } | head -c 50 > /dev/null",
+                 "status 141\n"},
         PipeCase{"NamedOutputIntoAClosedPipe",
                  "{ \"$Q\" big.txt /dev/stdout; echo \"status $?\" >&2; } | head -c 50 > /dev/null", "status 141\n"},
         // Started with SIGPIPE ignored, the run keeps it so and ends as quietly,
@@ -202,20 +203,19 @@ TEST_P(UnwrittenHelp, FailsWithTheWritesStatus)
     EXPECT_EQ(text_of(result.errors), GetParam().errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UnwrittenHelp,
-    ::testing::Values(
-        UnwrittenCase{"HelpOnAFullDisk", "\"$Q\" --help > /dev/full", 101,
-                      "quorvel: standard output: No space left on device\n"},
-        UnwrittenCase{"VersionOnAFullDisk", "\"$Q\" --version > /dev/full", 101,
-                      "quorvel: standard output: No space left on device\n"},
-        UnwrittenCase{"UsageOnAFullDisk", "\"$Q\" '/?' > /dev/full", 101,
-                      "quorvel: standard output: No space left on device\n"},
-        UnwrittenCase{"NoArgumentsOnAFullDisk", "\"$Q\" > /dev/full", 101,
-                      "quorvel: standard output: No space left on device\n"},
-        UnwrittenCase{"HelpToAClosedStream", "\"$Q\" -h >&-", 6, "quorvel: standard output: Bad file descriptor\n"},
-        UnwrittenCase{"HelpShown", "\"$Q\" -h > /dev/null", 0, ""}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, UnwrittenHelp,
+                         ::testing::Values(UnwrittenCase{"HelpOnAFullDisk", "\"$Q\" --help > /dev/full", 101,
+                                                         "quorvel: standard output: No space left on device\n"},
+                                           UnwrittenCase{"VersionOnAFullDisk", "\"$Q\" --version > /dev/full", 101,
+                                                         "quorvel: standard output: No space left on device\n"},
+                                           UnwrittenCase{"UsageOnAFullDisk", "\"$Q\" '/?' > /dev/full", 101,
+                                                         "quorvel: standard output: No space left on device\n"},
+                                           UnwrittenCase{"NoArgumentsOnAFullDisk", "\"$Q\" > /dev/full", 101,
+                                                         "quorvel: standard output: No space left on device\n"},
+                                           UnwrittenCase{"HelpToAClosedStream", "\"$Q\" -h >&-", 6,
+                                                         "quorvel: standard output: Bad file descriptor\n"},
+                                           UnwrittenCase{"HelpShown", "\"$Q\" -h > /dev/null", 0, ""}),
+                         CaseName());
 
 // A refused command line says so on standard error alone, even where the
 // usage text would have fitted.
@@ -253,10 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, NewOutputMode,
     ::testing::Values(
         ModeCase{"FromAPipe", "umask 022; cat in.txt | \"$Q\" -q - p.uue && stat -c %a p.uue", "644\n"},
-        ModeCase{"FromAPipeUnderAnotherMask", "umask 027; cat in.txt | \"$Q\" -q - p.uue && stat -c %a p.uue",
-                 "640\n"},
-        ModeCase{"FromAFifo",
-                 "umask 022; mkfifo f && { cat in.txt > f & } && \"$Q\" -q f f.uue && stat -c %a f.uue", "644\n"},
+        ModeCase{"FromAPipeUnderAnotherMask", "umask 027; cat in.txt | \"$Q\" -q - p.uue && stat -c %a p.uue", "640\n"},
+        ModeCase{"FromAFifo", "umask 022; mkfifo f && { cat in.txt > f & } && \"$Q\" -q f f.uue && stat -c %a f.uue",
+                 "644\n"},
         ModeCase{"FromADevice", "umask 002; \"$Q\" -q /dev/null n.uue && stat -c %a n.uue", "664\n"},
         // A regular file passes its own on, as cp does.
         ModeCase{"FromAPrivateFile", "umask 022; chmod 600 in.txt && \"$Q\" -q in.txt i.uue && stat -c %a i.uue",
@@ -325,7 +324,8 @@ TEST_F(UnixUser, NewOutputNamedTwoWaysInAHeldFolderIsOneOutput)
     write_file(at("d/a.bin"), bytes_of("begin line\r"));
     const RunResult result = run({"--each", "d/a.txt", "./d/a.bin"});
     EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(text_of(result.errors), "quorvel: ./d/a.bin: would make ./d/a.uue, the same file as d/a.uue, the output of d/a.txt\n");
+    EXPECT_EQ(text_of(result.errors),
+              "quorvel: ./d/a.bin: would make ./d/a.uue, the same file as d/a.uue, the output of d/a.txt\n");
     EXPECT_FALSE(fs::exists(at("d/a.uue")));
 }
 
@@ -338,8 +338,9 @@ TEST_F(UnixUser, ExistingUutoolTextAfterAnEmptyLineIsRefused)
     write_file(at("out.uue"), bytes_of(existing));
     const RunResult result = run({"in.txt", "out.uue"});
     EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(text_of(result.errors),
-              "quorvel: out.uue: is a UUTool text itself, not replaced; to convert several files, use quorvel --each\n");
+    EXPECT_EQ(
+        text_of(result.errors),
+        "quorvel: out.uue: is a UUTool text itself, not replaced; to convert several files, use quorvel --each\n");
     EXPECT_EQ(hex(read_file(at("out.uue"))), hex(bytes_of(existing)));
 }
 
