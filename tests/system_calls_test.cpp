@@ -489,7 +489,7 @@ TEST_P(PlantedMidBatch, IsRefusedAndTheBatchGoesOn)
     ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
     ASSERT_EQ(::mkfifo(at("shared/a.txt").c_str(), 0600), 0);
     fs::copy_file(at("in.txt"), at("shared/b.txt"));
-    write_file(at("shared/c.txt"), bytes_of("line\r"));
+    write_file(at("shared/c.txt"), bytes_of("begin line\r"));
     write_file(at("shared/b.uue"), bytes_of("begin 644 b\r\n`\r\nend\r\n"));
     // An earlier output's form, which only the rule for shared folders refuses.
     const Bytes theirs = bytes_of("begin 644 theirs\r\n`\r\nend\r\n");
@@ -528,7 +528,7 @@ TEST_P(PlantedMidBatch, IsRefusedAndTheBatchGoesOn)
         EXPECT_EQ(hex(read_file(at("shared/b.uue"))), hex(theirs)) << "the run wrote into their file";
     }
     EXPECT_EQ(hex(read_file(at("shared/a.uue"))), hex(converted_));
-    EXPECT_EQ(hex(read_file(at("shared/c.uue"))), hex(bytes_of("line\r\n")));
+    EXPECT_EQ(hex(read_file(at("shared/c.uue"))), hex(bytes_of("begin line\r\n")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlantedMidBatch,
