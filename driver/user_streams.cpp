@@ -381,7 +381,8 @@ void UserStreams::tell_overwrite_refused(const RunFailure& failure, const char* 
                               {reason_words(failure), false},
                               {AnotherOutputWords, false},
                               {input, true},
-                              {AnotherOutputName, false}}));
+                              {AnotherOutputName, false}},
+                             line_));
 }
 
 void UserStreams::tell_error_of(const RunFailure& failure, const char* name)
