@@ -33,6 +33,8 @@ struct FileKey {
     bool known = false;
     platform::FileIdentity identity{};
     const char* name = nullptr;
+    // A regular file that held nothing when it was looked at.
+    bool empty = false;
 };
 
 struct Entry {
@@ -349,7 +351,7 @@ FileKey key_of_file(platform::System& system, const char* name)
     if (system.look_at_name(name, facts).failed() || !facts.has_identity) {
         return {};
     }
-    return {true, facts.identity, nullptr};
+    return {true, facts.identity, nullptr, facts.kind == platform::FileKind::Regular && facts.size == 0};
 }
 
 // The folder of the output looked at last: the files of a batch mostly share
@@ -816,20 +818,31 @@ bool batch_collides(UserStreams& streams, BatchList& list)
 }
 
 // Standard output or error sent into any file of the batch would change it
-// while, or after, it is converted.
-void silence_streams_in_batch(UserStreams& streams, const BatchList& list)
+// while, or after, it is converted.  An input that such a stream emptied
+// ("quorvel --each a.txt b.txt > b.txt") stops the whole batch before its
+// first file, as it stops a single run: the first such input, or null, and
+// its refusal.
+const char* admit_batch_files(UserStreams& streams, const BatchList& list, RunFailure& refused)
 {
+    const char* emptied = nullptr;
     for (std::size_t index = 0; index < list.entries(); ++index) {
         const Entry& entry = list.at(index);
         for (const FileKey* key : {&entry.input_key, &entry.output_key}) {
             if (key->known && key->name == nullptr) {
                 platform::FileFacts facts;
+                facts.kind = key->empty ? platform::FileKind::Regular : platform::FileKind::Other;
                 facts.has_identity = true;
                 facts.identity = key->identity;
-                streams.silence_if_one_of(facts);
+                const RunFailure admitted = streams.admit_read(facts);
+                const bool input = key == &entry.input_key;
+                if (input && admitted.failed() && emptied == nullptr) {
+                    emptied = list.input_of(entry);
+                    refused = admitted;
+                }
             }
         }
     }
+    return emptied;
 }
 
 // The list could not be made: before its failure is told, the console and
@@ -941,8 +954,13 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
     }
     HeldFolder held(system);
     look_at_files(system, list, held);
-    silence_streams_in_batch(streams, list);
+    RunFailure emptied;
+    const char* const emptied_input = admit_batch_files(streams, list, emptied);
     console.write_out();
+    if (emptied_input != nullptr) {
+        streams.tell_failure(emptied, emptied_input);
+        return emptied.error;
+    }
     // As an empty find is no failure, a list that names no file is none: it
     // is said, and the batch goes on with the other files, if any.
     if (list_named_none) {

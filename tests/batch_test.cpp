@@ -273,6 +273,22 @@ TEST(ListOfFiles, EmptiedByARedirectionIsRefused)
                             "converted\n");
 }
 
+// An input of a batch that a redirection emptied stops the whole batch before
+// its first file, as it stops a single run: nothing is converted.
+TEST(ListOfFiles, InputEmptiedByARedirectionStopsTheBatch)
+{
+    FakeSystem system;
+    system.add_file("a.txt", bytes_of(ListedText));
+    system.add_file("b.txt", bytes_of(""));
+    system.standard_output_file = "b.txt";
+    EXPECT_EQ(run_with_console_on_system(system, {"--each", "a.txt", "b.txt"}, Threads::One), 5);
+    EXPECT_FALSE(system.file("a.uue").has_value());
+    EXPECT_FALSE(system.file("b.uue").has_value());
+    EXPECT_EQ(hex(*system.file("b.txt")), hex(bytes_of("")));
+    EXPECT_EQ(told(system), "quorvel: b.txt: is empty: a redirection into it emptied it before the run; nothing "
+                            "converted\n");
+}
+
 // An entry whose output is the list itself: refused before any file, naming
 // the entry, its output and the list.
 TEST(ListOfFiles, ThatIsTheOutputOfAnEntryIsRefused)

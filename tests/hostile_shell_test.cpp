@@ -935,6 +935,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListStreamCase{"ErrorAppendedToTheList", "\"$Q\" --files-from list missing.txt 2>> list", 2,
                                      "a.txt\n", true},
                       ListStreamCase{"OutputIntoTheList", "\"$Q\" --files-from list > list", 5, "", false},
+                      ListStreamCase{"OutputIntoAnInputOfTheBatch", "\"$Q\" --each a.txt list > list", 5, "", false},
                       ListStreamCase{"MissingListAndOutputIntoAnInput",
                                      "\"$Q\" --files-from nolist --each a.txt >> a.txt", 2, "a.txt\n", false},
                       ListStreamCase{"FolderAsListAndOutputIntoAnInput", "\"$Q\" --files-from . --each a.txt >> a.txt",
