@@ -471,14 +471,19 @@ bool key_in_held_folder(platform::System& system, HeldFolder& held, const char* 
     return false;
 }
 
-// Why the list of files could not be made: the status, and the words told.
+// Why the list of files could not be made: the status, and the words told,
+// which may name the list's encoding and its code page.
 struct ListFailure {
     int status;
-    const char* words;
+    std::string_view words;
     // About the list of names itself, which the line names.
     bool of_list_file = false;
     // The list could not be opened, read or closed: told as a file is.
     RunFailure read{};
+    std::string_view encoding{};
+    std::string_view words_after{};
+    // The code page, after the words; 0: none.
+    unsigned code_page = 0;
 };
 
 constexpr ListFailure ListMade{0, ""};
@@ -487,32 +492,11 @@ constexpr ListFailure NameTooLong{dos_error::PathNotFound, "a name is too long"}
 constexpr ListFailure ListHoldsNul{dos_error::InvalidParameter,
                                    "holds a NUL byte: do its names end in NUL? then add --null", true};
 
-// The words of a refused list that name its encoding, made when it is told.
-std::array<char, 128> encoding_words;
-
-class WordsBuilder {
-public:
-    WordsBuilder& put(std::string_view text)
-    {
-        const std::size_t count = std::min(text.size(), encoding_words.size() - 1 - used_);
-        std::memcpy(encoding_words.data() + used_, text.data(), count);
-        used_ += count;
-        encoding_words[used_] = '\0';
-        return *this;
-    }
-
-    WordsBuilder& put(unsigned number)
-    {
-        std::array<char, std::numeric_limits<unsigned>::digits10 + 1> digits{};
-        const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
-        return put({digits.data(), static_cast<std::size_t>(written.ptr - digits.data())});
-    }
-
-    [[nodiscard]] ListFailure refusal() const { return {dos_error::InvalidParameter, encoding_words.data(), true}; }
-
-private:
-    std::size_t used_ = 0;
-};
+// A list in an encoding that is not read, or cut short in one that is.
+ListFailure refused_encoding(ListEncoding encoding, std::string_view why)
+{
+    return {dos_error::InvalidParameter, "is ", true, {}, encoding_name(encoding), why};
+}
 
 ListFailure read_in_code_page(platform::System& system, BatchList& list, std::size_t first)
 {
@@ -528,7 +512,7 @@ ListFailure read_in_code_page(platform::System& system, BatchList& list, std::si
     case Respelling::NotText:
         break;
     }
-    return WordsBuilder().put("is neither UTF-8 nor text of code page ").put(code_page).refusal();
+    return {dos_error::InvalidParameter, "is neither UTF-8 nor text of code page ", true, {}, {}, {}, code_page};
 }
 
 // The list's names, after those of the command line.  A list of bytes that
@@ -553,17 +537,9 @@ ListFailure read_list(platform::System& system, UserStreams& streams, BatchList&
     case ListEnd::HoldsNul:
         return ListHoldsNul;
     case ListEnd::Unreadable:
-        return WordsBuilder()
-            .put("is ")
-            .put(encoding_name(read.encoding))
-            .put(" text, which quorvel does not read: save it as UTF-8 or UTF-16")
-            .refusal();
+        return refused_encoding(read.encoding, " text, which quorvel does not read: save it as UTF-8 or UTF-16");
     case ListEnd::CutShort:
-        return WordsBuilder()
-            .put("is ")
-            .put(encoding_name(read.encoding))
-            .put(" text that stops halfway through a character")
-            .refusal();
+        return refused_encoding(read.encoding, " text that stops halfway through a character");
     case ListEnd::Failed:
         break;
     }
@@ -932,6 +908,25 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
 
 Reallocation reallocate_batch_list = reallocated;
 
+namespace {
+
+void tell_list_failure(UserStreams& streams, const char* told, const ListFailure& failure)
+{
+    std::array<char, std::numeric_limits<unsigned>::digits10 + 1> digits{};
+    const std::to_chars_result written = std::to_chars(digits.data(), digits.data() + digits.size(), failure.code_page);
+    const std::string_view code_page =
+        failure.code_page == 0 ? std::string_view()
+                               : std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
+    streams.tell_error_line({{told, true},
+                             {": ", false},
+                             {failure.words, false},
+                             {failure.encoding, false},
+                             {failure.words_after, false},
+                             {code_page, false}});
+}
+
+}  // namespace
+
 int convert_each(platform::System& system, UserStreams& streams, const BatchRequest& request)
 {
     Console& console = streams.console();
@@ -948,7 +943,7 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
             streams.tell_failure(failure.read, told);
         } else {
             console.write_out();
-            streams.tell_error(told, failure.words);
+            tell_list_failure(streams, told, failure);
         }
         return failure.status;
     }

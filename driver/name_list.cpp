@@ -15,10 +15,8 @@ constexpr char LineEnd = '\n';
 constexpr char CarriageReturn = '\r';
 constexpr char Nul = '\0';
 
-// The blocks of the list, one at a time, before the first file, and a block
-// of UTF-16 in UTF-8.
-std::array<unsigned char, BlockSize> list_block;
-std::array<char, Utf16Reader::room_for(BlockSize)> decoded_block;
+// The blocks of the list, one at a time, before the first file.
+using ListBlock = std::array<unsigned char, BlockSize>;
 
 // Cuts the bytes read into names.  A CR that ends a block may be the start of
 // a CR LF: it is held until the next byte tells.
@@ -90,16 +88,16 @@ public:
         if (!utf16_) {
             return cutter_.cut(reinterpret_cast<const char*>(bytes), count);
         }
-        return cutter_.cut(decoded_block.data(), reader_.convert(bytes, count, decoded_block.data()));
+        return cutter_.cut(decoded_.data(), reader_.convert(bytes, count, decoded_.data()));
     }
 
     ListEnd finish()
     {
         std::size_t held = 0;
-        if (utf16_ && !reader_.finish(decoded_block.data(), held)) {
+        if (utf16_ && !reader_.finish(decoded_.data(), held)) {
             return ListEnd::CutShort;
         }
-        const ListEnd cut = cutter_.cut(decoded_block.data(), held);
+        const ListEnd cut = cutter_.cut(decoded_.data(), held);
         return cut != ListEnd::Read ? cut : cutter_.finish();
     }
 
@@ -107,6 +105,8 @@ private:
     NameCutter cutter_;
     bool utf16_;
     Utf16Reader reader_;
+    // A block of UTF-16 in UTF-8.
+    std::array<char, Utf16Reader::room_for(BlockSize)> decoded_{};
 };
 
 ListRead failed(const RunFailure& failure)
@@ -122,7 +122,7 @@ struct FilledBlock {
 
 // Reads into the block until it is full or the list ends: the list's form is
 // told by its first bytes, however a pipe delivers them.
-FilledBlock fill_block(InputFile& list)
+FilledBlock fill_block(InputFile& list, ListBlock& list_block)
 {
     FilledBlock filled;
     while (filled.read.delivered < list_block.size()) {
@@ -152,7 +152,8 @@ ListRead read_name_list(platform::System& system, UserStreams& streams, const ch
     if (admitted.failed()) {
         return failed(admitted);
     }
-    const FilledBlock first = fill_block(list);
+    ListBlock list_block;
+    const FilledBlock first = fill_block(list, list_block);
     if (first.read.outcome.failed()) {
         return failed(at_site(first.read.outcome, FailureSite::ReadInput));
     }
