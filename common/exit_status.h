@@ -48,6 +48,8 @@ inline constexpr ExitStatus ExitStatuses[] = {
      "invalid handle"},
     {platform::dos_error::NotEnoughMemory, "not enough memory for the list of files of --each",
      "not enough memory for the list of files of --each", "not enough memory"},
+    {platform::dos_error::InvalidData, "invalid data: a damaged uuencoded text, with -d",
+     "invalid data: a damaged uuencoded text, with -d", "invalid data"},
     {platform::dos_error::SharingViolation, "the input or the output is locked by another run or program",
      "the input or the output is in use by another program or run", "sharing violation"},
     {platform::dos_error::InvalidParameter, "an unknown option, a name too many or none, or - in a batch",

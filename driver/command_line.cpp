@@ -28,7 +28,7 @@ struct Word {
     const char* value = nullptr;
 };
 
-enum class Setting { Quiet, KeepDate, Force, Help, Version, Each, FilesFrom, Null };
+enum class Setting { Quiet, KeepDate, Force, Help, Version, Each, FilesFrom, Null, Decode };
 
 struct LongOption {
     std::string_view name;
@@ -42,6 +42,7 @@ constexpr LongOption LongOptions[] = {
     {"--force", Setting::Force, false},         {"--help", Setting::Help, false},
     {"--version", Setting::Version, false},     {"--each", Setting::Each, false},
     {"--files-from", Setting::FilesFrom, true}, {"--null", Setting::Null, false},
+    {"--decode", Setting::Decode, false},
 };
 
 struct ShortOption {
@@ -51,7 +52,7 @@ struct ShortOption {
 
 constexpr ShortOption ShortOptions[] = {
     {'q', Setting::Quiet}, {'k', Setting::KeepDate}, {'f', Setting::Force},
-    {'h', Setting::Help},  {'V', Setting::Version},
+    {'h', Setting::Help},  {'V', Setting::Version},  {'d', Setting::Decode},
 };
 
 constexpr char ValueMark = '=';
@@ -162,6 +163,9 @@ void take_setting(CommandLine& line, Setting setting, const Word& word)
         return;
     case Setting::Null:
         line.null_names = true;
+        return;
+    case Setting::Decode:
+        line.decode = true;
         return;
     case Setting::FilesFrom:
         if (line.list != nullptr) {

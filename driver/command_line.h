@@ -44,6 +44,8 @@ struct CommandLine {
     bool keep_date = false;
     // An existing output is replaced whatever it holds.
     bool force = false;
+    // -d: the bytes the text carries, not the standard text.
+    bool decode = false;
     // --each, or a list of names.
     bool each = false;
     // The list's names end in NUL rather than at line ends.

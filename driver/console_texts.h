@@ -149,6 +149,24 @@ inline constexpr std::string_view NoFileWords = "nothing to convert: name an INP
 
 // After the name of a list that names no file.
 inline constexpr std::string_view ListNamesNoFileWords = " names no file";
+// On standard error after a damaged text's name, and after "line N: " where
+// the damage is on a line.
+inline constexpr std::string_view LineWords = "line ";
+inline constexpr std::string_view OutsideAlphabetWords[] = {"character ",
+                                                            " of a data line is outside the uuencode alphabet"};
+inline constexpr std::string_view ShortLineWords[] = {"a data line holds ", " of the ",
+                                                      " characters its length asks"};
+inline constexpr std::string_view NoTerminatorWords = "\"end\" comes before the line that ends the body's data";
+inline constexpr std::string_view NoEndWords = "the body's data ends, but \"end\" does not follow";
+inline constexpr std::string_view TextEndsWords = "the text ends inside a body, before its last data line and \"end\"";
+inline constexpr std::string_view NoBeginLineWords = "no \"begin\" line: not a uuencoded text";
+// A begin line's name that is no plain file name, quoted between these:
+// "its begin line names "../x"; name the output: quorvel -d PIC.TXT OUTPUT".
+inline constexpr std::string_view NameNotPlainWords[] = {"its begin line names \"",
+                                                         "\"; name the output: quorvel -d ", " OUTPUT"};
+// A second body when OUTPUT is named: its name, and the first's.
+inline constexpr std::string_view SecondBodyWords[] = {
+    "a second body, \"", "\", after \"", "\": OUTPUT takes one; leave it out to decode each under its own name"};
 
 // On standard error after the name of a file converted in which no line
 // began a uuencode body.

@@ -313,9 +313,29 @@ RunFailure OutputFile::refuse_replacing(bool force)
     return refused(dos_error::AccessDenied, Reason::NoUuencodeText);
 }
 
+RunFailure OutputFile::refuse_replacing_any(bool force) const
+{
+    if (force || created_ || standard_ || facts_.kind != platform::FileKind::Regular || facts_.size == 0) {
+        return NoFailure;
+    }
+    return refused(dos_error::AccessDenied, Reason::WouldReplaceFile);
+}
+
 RunFailure OutputFile::empty()
 {
     return created_ || standard_ ? NoFailure : at_site(system_.empty(file_), FailureSite::CreateOutput);
+}
+
+RunFailure OutputFile::remove_made()
+{
+    if (!open_ || made_at_ == nullptr) {
+        return NoFailure;
+    }
+    const RunFailure removed = at_site(system_.remove_new(*made_at_, file_), FailureSite::CloseOutput);
+    open_ = false;
+    const RunFailure closed = at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
+    keep_made_file();
+    return first_failure(removed, closed);
 }
 
 RunFailure OutputFile::write_block(const unsigned char* bytes, std::size_t count)

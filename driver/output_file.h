@@ -46,6 +46,14 @@ public:
     // What the open file is.
     [[nodiscard]] const platform::FileFacts& facts() const { return facts_; }
 
+    // The file was made by this run, not found there.
+    [[nodiscard]] bool made_new() const { return created_; }
+
+    // A file this run made, still open, is removed and closed: what it holds
+    // is not to be taken for a whole file.  One found there, or standard
+    // output, is left as it is.
+    [[nodiscard]] RunFailure remove_made();
+
     // The output is to take the input's modification time when it is closed
     // whole, after its last write, as unix2dos -k gives it; only a regular
     // file opened by its name, from a regular file.
@@ -64,6 +72,10 @@ public:
     // unless force (-f) replaces them.  An empty file, a FIFO, a device and
     // standard output are not looked at.
     [[nodiscard]] RunFailure refuse_replacing(bool force);
+
+    // A decoded file's rule, stricter: an existing regular file that holds
+    // bytes is never replaced, whatever it holds, unless force (-f) says so.
+    [[nodiscard]] RunFailure refuse_replacing_any(bool force) const;
 
     // Empties the taken file, unless it was made new just now.
     [[nodiscard]] RunFailure empty();

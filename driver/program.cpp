@@ -5,6 +5,7 @@
 #include "driver/command_line.h"
 #include "driver/console_texts.h"
 #include "driver/file_conversion.h"
+#include "driver/file_decoding.h"
 #include "platform/dos_error.h"
 #include "platform/platform.h"
 
@@ -166,6 +167,30 @@ int shown_status(UserStreams& streams)
     return exit_status::Converted;
 }
 
+// -d INPUT [OUTPUT], either of them "-".
+int decode_one_file(platform::System& system, UserStreams& streams, const CommandLine& line)
+{
+    Console& console = streams.console();
+    console.show(BannerText);
+    console.show(AfterBanner);
+    DecodeJob job;
+    job.input_name = line.first_names[0];
+    job.output_name = line.first_names[1];
+    job.keep_date = line.keep_date;
+    job.force = line.force;
+    job.from_standard_input = is_standard_stream(job.input_name);
+    // "-" alone is a filter here too: standard input into standard output.
+    job.to_standard_output = job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
+    job.input_name = job.from_standard_input ? StandardInputName : job.input_name;
+    job.output_name = job.to_standard_output ? StandardOutputName : job.output_name;
+    const RunFailure failure = decode_file(system, streams, job);
+    if (failure.failed()) {
+        return failure.error;
+    }
+    console.show(AfterProgress);
+    return exit_status::Converted;
+}
+
 }  // namespace
 
 int run_program(platform::System& system, UserStreams& streams, const platform::Arguments& arguments)
@@ -197,6 +222,9 @@ int run_program(platform::System& system, UserStreams& streams, const platform::
     if (line.each) {
         return convert_each(system, streams,
                             {CommandLineNames(arguments), line.list, line.null_names, line.keep_date, line.force});
+    }
+    if (line.decode) {
+        return decode_one_file(system, streams, line);
     }
     return convert_one_file(system, streams, line);
 }

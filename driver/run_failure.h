@@ -30,6 +30,8 @@ enum class Reason {
     NoUuencodeText,
     // An existing output could not be read to see what it holds.
     UnreadableOutput,
+    // A decoded file would replace a file that holds bytes.
+    WouldReplaceFile,
     // The output could not be given the input's modification time; the
     // system's words say why.
     DateNotKept,

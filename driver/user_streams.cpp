@@ -267,6 +267,8 @@ std::string_view own_words(Reason reason, int error)
         return "the name is too long";
     case Reason::NoMatch:
         return "no file matches";
+    case Reason::WouldReplaceFile:
+        return "exists and is not empty; -f replaces it";
     case Reason::UutoolText:
         return "is a UUTool text itself, not replaced; to convert several files, use quorvel --each";
     case Reason::NoUuencodeText:
@@ -343,7 +345,7 @@ std::string_view UserStreams::reason_words(const RunFailure& failure)
     return system.empty() ? own_words(failure.reason, failure.error) : system;
 }
 
-void UserStreams::tell_failure(const RunFailure& failure, const char* name, const char* of_input)
+void UserStreams::show_report(const RunFailure& failure)
 {
     if (failure.reason == Reason::WouldOverwriteInput) {
         console_.show(WouldOverwriteInputText);
@@ -353,6 +355,11 @@ void UserStreams::tell_failure(const RunFailure& failure, const char* name, cons
     }
     // The report first, then the line: a user reading both sees them in order.
     console_.write_out();
+}
+
+void UserStreams::tell_failure(const RunFailure& failure, const char* name, const char* of_input)
+{
+    show_report(failure);
     const std::string_view words = reason_words(failure);
     // An output named after its input needs no second name.
     const bool input_too = of_input != nullptr && std::strcmp(of_input, name) != 0;

@@ -60,6 +60,9 @@ public:
     // The same for an output that would overwrite its input, with the command
     // that names another output for it.
     void tell_overwrite_refused(const RunFailure& failure, const char* name, const char* input);
+    // The report on the console alone, after what it holds, for a failure
+    // whose line the caller tells.
+    void show_report(const RunFailure& failure);
 
     // A line on standard error alone: "quorvel: NAME: words".
     void tell_error(const char* name, std::string_view words);

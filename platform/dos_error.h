@@ -12,6 +12,8 @@ inline constexpr int TooManyOpenFiles = 4;
 inline constexpr int AccessDenied = 5;
 inline constexpr int InvalidHandle = 6;
 inline constexpr int NotEnoughMemory = 8;
+// DOS's "invalid data": a damaged uuencoded text.
+inline constexpr int InvalidData = 13;
 inline constexpr int SharingViolation = 32;
 inline constexpr int InvalidParameter = 87;
 // The reader of a pipe written to has gone.

@@ -280,6 +280,13 @@ public:
     // An interrupt leaves the file given to remove_on_interrupt as it is.
     virtual void keep_on_interrupt() = 0;
 
+    // Removes the file that create_new made at the place, still open as file:
+    // by its handle where the system can (Windows), else by its name, and then
+    // only while that name still leads to the open file, never to an entry put
+    // in its place (which is left, name_changed told).  The caller closes the
+    // file after.
+    virtual Outcome remove_new(const OutputPlace& place, File file) = 0;
+
     // Keeps any other run from writing the same regular file while this one
     // does: a file already taken gives "sharing violation".  The caller, who
     // has looked at the file, takes no device or pipe.

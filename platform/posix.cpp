@@ -311,6 +311,28 @@ public:
 
     void keep_on_interrupt() override { platform::keep_on_interrupt(); }
 
+    Outcome remove_new(const OutputPlace& place, File file) override
+    {
+        struct stat open_file {};
+        struct stat named {};
+        if (::fstat(descriptor_of(file), &open_file) != 0) {
+            return last_failure(Direction::Writing);
+        }
+        if (::fstatat(descriptor_of(place.folder), place.entry.data(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+            const int code = errno;
+            Outcome gone = failure(code, Direction::Writing);
+            gone.name_changed = code == ENOENT;
+            return gone;
+        }
+        if (open_file.st_dev != named.st_dev || open_file.st_ino != named.st_ino) {
+            Outcome changed;
+            changed.name_changed = true;
+            return changed;
+        }
+        return ::unlinkat(descriptor_of(place.folder), place.entry.data(), 0) == 0 ? Succeeded
+                                                                                  : last_failure(Direction::Writing);
+    }
+
     Outcome lock(File file) override { return take_lock(file, F_WRLCK, Direction::Writing); }
 
     // Nothing is lost when it fails: the lock goes with the last descriptor

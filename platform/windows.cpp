@@ -255,6 +255,17 @@ public:
 
     void keep_on_interrupt() override { platform::keep_on_interrupt(); }
 
+    // Marked for deletion by its handle, which reaches no other file whatever
+    // its name has become; the system removes it when the handle is closed.
+    Outcome remove_new(const OutputPlace& /*place*/, File file) override
+    {
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        return SetFileInformationByHandle(handle_of(file), FileDispositionInfo, &disposition, sizeof disposition) != 0
+                   ? Succeeded
+                   : last_failure(Direction::Writing);
+    }
+
     // The output was opened sharing nothing but reading: a second run cannot
     // open it for writing meanwhile, and gets "sharing violation" from the
     // system itself.

@@ -307,6 +307,19 @@ void FakeSystem::keep_on_interrupt()
     on_interrupt.push_back("keep " + doomed_name_ + (found == open_.end() ? " after its close" : " while open"));
 }
 
+platform::Outcome FakeSystem::remove_new(const platform::OutputPlace& place, platform::File file)
+{
+    return faked(FakeCall::RemoveNew, [&]() -> platform::Outcome {
+        const std::string& open_name = open_.at(file.handle).name;
+        const auto found = names_.find(place.entry.data());
+        if (found == names_.end() || found->second != open_name) {
+            return {0, 0, true};
+        }
+        names_.erase(found);
+        return platform::Succeeded;
+    });
+}
+
 platform::Outcome FakeSystem::lock(platform::File /*file*/)
 {
     return faked(FakeCall::Lock, []() -> platform::Outcome { return platform::Succeeded; });

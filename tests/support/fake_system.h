@@ -43,6 +43,8 @@ enum class FakeCall {
     // A duplicate of standard input or output.
     OpenStandard,
     SetModified,
+    // The removal of a new output whose text turned out damaged.
+    RemoveNew,
 };
 
 // The which-th call of a kind (from 1) fails with the outcome.
@@ -99,6 +101,7 @@ public:
                                  platform::File& file) override;
     void remove_on_interrupt(const platform::OutputPlace& place, platform::File file) override;
     void keep_on_interrupt() override;
+    platform::Outcome remove_new(const platform::OutputPlace& place, platform::File file) override;
     platform::Outcome lock(platform::File file) override;
     void unlock(platform::File file) override;
     platform::Outcome lock_for_reading(platform::File file) override;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "driver/run_failure.h"
+#include "driver/user_streams.h"
+#include "platform/platform.h"
+
+namespace quorvel {
+
+// One text to decode, as the command line names it.
+struct DecodeJob {
+    const char* input_name = nullptr;
+    // The one file every body would go to; null: each body to the name its
+    // begin line gives, in the input's folder.
+    const char* output_name = nullptr;
+    // Each decoded file takes the input's modification time (-k).
+    bool keep_date = false;
+    // An existing file that holds bytes is replaced (-f).
+    bool force = false;
+    // Standard input is the input, standard output the output ("-"); the
+    // names are then what the user is told.
+    bool from_standard_input = false;
+    bool to_standard_output = false;
+};
+
+// Decodes every body of the text into its own file with every rule of a
+// run's outputs: never the input, never through another user's entry or a
+// link to nothing, never replacing a file that holds bytes unless -f, locked while
+// written, and removed when an interrupt, a damaged text or a failure ends
+// it before it is whole.  A name from the text is taken only when it is a
+// plain file name.  A failure is told on the user's streams, and what is open
+// is closed, before it is returned.
+RunFailure decode_file(platform::System& system, UserStreams& streams, const DecodeJob& job);
+
+}  // namespace quorvel
