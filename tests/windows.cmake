@@ -18,6 +18,14 @@ function(add_windows_tests)
         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/roundtrip_test.py
             ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quorvel>)
 
+    add_test(NAME Decode.DecodesWhatBinasciiEncoded
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/decode_differential_test.py
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quorvel>)
+    add_test(NAME Decode.DecodesAsGnuUudecodeDoes
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/decode_differential_test.py --uudecode
+            ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:quorvel>)
+    set_tests_properties(Decode.DecodesAsGnuUudecodeDoes PROPERTIES SKIP_RETURN_CODE 77)
+
     add_test(NAME Package.ZipHoldsTheProgramAndItsTexts
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/windows_package_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}
             ${PROJECT_VERSION}
