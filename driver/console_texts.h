@@ -24,6 +24,7 @@ inline constexpr std::string_view HelpText =
     "Usage: quorvel [OPTION]... INPUT [OUTPUT]\n"
     "       quorvel [OPTION]... --each FILE...\n"
     "       quorvel [OPTION]... --files-from LIST [FILE]...\n"
+    "       quorvel [OPTION]... -d INPUT [OUTPUT]\n"
     "       quorvel '/?' | --help | --version\n"
     "\n"
     "Converts text written by UUTool, a Macintosh uuencoder, into standard\n"
@@ -38,6 +39,8 @@ inline constexpr std::string_view HelpText =
     "  -k, --keep-date    give the output the input's modification time\n"
     "  -f, --force        replace an existing OUTPUT that holds no uuencode text\n"
     "                     (a file that is no earlier output), or a UUTool text\n"
+    "  -d, --decode       write the file INPUT carries, decoded, rather than the\n"
+    "                     standard text; see below\n"
     "      --each FILE... convert each FILE to its own .uue, in one run; nothing\n"
     "                     is touched when two inputs would make the same output\n"
     "      --files-from LIST, --files-from=LIST\n"
@@ -49,9 +52,20 @@ inline constexpr std::string_view HelpText =
     "      --             end the options: every word after it is a name\n"
     "  '/?'               as the first word: show the usage text and the banner\n"
     "\n"
+    "With -d, each body of INPUT, UUTool's or standard uuencode, is decoded into\n"
+    "the file it carries: into OUTPUT, which takes one body only, or else in\n"
+    "INPUT's folder under the name its begin line gives, when that is a plain\n"
+    "file name (not empty, . or .., no / and no control character; any other is\n"
+    "refused: name OUTPUT).  Its mode is the begin line's less set-user-ID,\n"
+    "set-group-ID and sticky, less the umask.  A decoded file never replaces a\n"
+    "file that holds bytes unless -f; a damaged text ends the run with 13, its\n"
+    "new file removed.\n"
+    "\n"
     "Examples:\n"
     "  quorvel PIC.HQX              write PIC.uue\n"
     "  quorvel -qk PIC.HQX out.uue  write out.uue quietly, with PIC.HQX's date\n"
+    "  quorvel -d PIC.TXT           write the file PIC.TXT carries, under its name\n"
+    "  quorvel -d PIC.TXT pic.jpg   write it as pic.jpg\n"
     "  quorvel --each *.TXT         convert A.TXT to A.uue, B.TXT to B.uue, ...\n"
     "  quorvel - < PIC.HQX > pic.uue\n"
     "                               convert standard input to standard output\n"
@@ -77,6 +91,7 @@ inline constexpr std::string_view WindowsHelpText =
     "Usage: quorvel [OPTION]... INPUT [OUTPUT]\r\n"
     "       quorvel [OPTION]... --each FILE...\r\n"
     "       quorvel [OPTION]... --files-from LIST [FILE]...\r\n"
+    "       quorvel [OPTION]... -d INPUT [OUTPUT]\r\n"
     "       quorvel /? | --help | --version\r\n"
     "\r\n"
     "Converts text written by UUTool, a Macintosh uuencoder, into standard\r\n"
@@ -91,6 +106,8 @@ inline constexpr std::string_view WindowsHelpText =
     "  -k, --keep-date    give the output the input's modification time\r\n"
     "  -f, --force        replace an existing OUTPUT that holds no uuencode text\r\n"
     "                     (a file that is no earlier output), or a UUTool text\r\n"
+    "  -d, --decode       write the file INPUT carries, decoded, rather than the\r\n"
+    "                     standard text; see below\r\n"
     "      --each FILE... convert each FILE to its own .uue, in one run; * and ?\r\n"
     "                     in a FILE's own name match the folder's files, hidden\r\n"
     "                     and system files left out; nothing is touched when two\r\n"
@@ -104,9 +121,20 @@ inline constexpr std::string_view WindowsHelpText =
     "      --             end the options: every word after it is a name\r\n"
     "  /?                 as the first word: show the usage text and the banner\r\n"
     "\r\n"
+    "With -d, each body of INPUT, UUTool's or standard uuencode, is decoded into\r\n"
+    "the file it carries: into OUTPUT, which takes one body only, or else in\r\n"
+    "INPUT's folder under the name its begin line gives, when that is a plain\r\n"
+    "file name (not empty, . or .., none of \\ / : * ? \" < > | nor a control\r\n"
+    "character, no device name such as NUL or COM1, no dot or blank at its end;\r\n"
+    "any other is refused: name OUTPUT).  A decoded file never replaces a file\r\n"
+    "that holds bytes unless -f; a damaged text ends the run with 13, its new\r\n"
+    "file removed.\r\n"
+    "\r\n"
     "Examples, in cmd:\r\n"
     "  quorvel PIC.HQX              write PIC.uue\r\n"
     "  quorvel -qk PIC.HQX out.uue  write out.uue quietly, with PIC.HQX's date\r\n"
+    "  quorvel -d PIC.TXT           write the file PIC.TXT carries, under its name\r\n"
+    "  quorvel -d PIC.TXT pic.jpg   write it as pic.jpg\r\n"
     "  quorvel --each *.TXT         convert A.TXT to A.uue, B.TXT to B.uue, ...\r\n"
     "  quorvel --each *.*           convert every file of this folder\r\n"
     "  quorvel PIC.TXT NUL          convert, and throw the output away\r\n"
@@ -154,16 +182,15 @@ inline constexpr std::string_view ListNamesNoFileWords = " names no file";
 inline constexpr std::string_view LineWords = "line ";
 inline constexpr std::string_view OutsideAlphabetWords[] = {"character ",
                                                             " of a data line is outside the uuencode alphabet"};
-inline constexpr std::string_view ShortLineWords[] = {"a data line holds ", " of the ",
-                                                      " characters its length asks"};
+inline constexpr std::string_view ShortLineWords[] = {"a data line holds ", " of the ", " characters its length asks"};
 inline constexpr std::string_view NoTerminatorWords = "\"end\" comes before the line that ends the body's data";
 inline constexpr std::string_view NoEndWords = "the body's data ends, but \"end\" does not follow";
 inline constexpr std::string_view TextEndsWords = "the text ends inside a body, before its last data line and \"end\"";
 inline constexpr std::string_view NoBeginLineWords = "no \"begin\" line: not a uuencoded text";
 // A begin line's name that is no plain file name, quoted between these:
 // "its begin line names "../x"; name the output: quorvel -d PIC.TXT OUTPUT".
-inline constexpr std::string_view NameNotPlainWords[] = {"its begin line names \"",
-                                                         "\"; name the output: quorvel -d ", " OUTPUT"};
+inline constexpr std::string_view NameNotPlainWords[] = {"its begin line names \"", "\"; name the output: quorvel -d ",
+                                                         " OUTPUT"};
 // A second body when OUTPUT is named: its name, and the first's.
 inline constexpr std::string_view SecondBodyWords[] = {
     "a second body, \"", "\", after \"", "\": OUTPUT takes one; leave it out to decode each under its own name"};

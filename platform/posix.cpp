@@ -330,7 +330,7 @@ public:
             return changed;
         }
         return ::unlinkat(descriptor_of(place.folder), place.entry.data(), 0) == 0 ? Succeeded
-                                                                                  : last_failure(Direction::Writing);
+                                                                                   : last_failure(Direction::Writing);
     }
 
     Outcome lock(File file) override { return take_lock(file, F_WRLCK, Direction::Writing); }

@@ -13,7 +13,7 @@
 namespace quorvel::testing {
 namespace {
 
-const std::vector<int> EveryStatus = {0, 2, 3, 4, 5, 6, 8, 32, 87, 101, 109, 150, 152, 160, 161, 162, 255};
+const std::vector<int> EveryStatus = {0, 2, 3, 4, 5, 6, 8, 13, 32, 87, 101, 109, 150, 152, 160, 161, 162, 255};
 
 std::string text_of(const Bytes& bytes)
 {

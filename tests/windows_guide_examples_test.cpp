@@ -57,6 +57,8 @@ struct ExampleCase {
     bool in_batch_file = false;
     // Files made before the run with a text of their own (a list of names).
     std::map<std::string, std::string> texts = {};
+    // The files that must then hold exactly the bytes the sample carries.
+    std::vector<std::string> decoded = {};
 };
 
 const std::map<std::string, ExampleCase>& cases()
@@ -77,6 +79,8 @@ const std::map<std::string, ExampleCase>& cases()
         {"for %%f in (*.TXT) do quorvel \"%%f\"", {{"A.TXT", "B.TXT"}, 0, {"A.uue", "B.uue"}, "", true}},
         {"quorvel IN.TXT OUT.uue >> IN.TXT", {{"IN.TXT"}, 0, {"OUT.uue"}, ""}},
         {"quorvel IN.TXT OUT.uue 2> OUT.uue", {{"IN.TXT"}, 0, {"OUT.uue"}, banner_then(".\r\n")}},
+        {"quorvel -d PIC.TXT", {{"PIC.TXT"}, 0, {}, banner_then(".\r\n"), false, {}, {"sample.bin"}}},
+        {"quorvel -d PIC.TXT pic.jpg", {{"PIC.TXT"}, 0, {}, banner_then(".\r\n"), false, {}, {"pic.jpg"}}},
     };
     return all;
 }
@@ -111,6 +115,8 @@ const std::map<std::string, ExampleCase>& help_cases()
           false,
           {{"names.lst", "A.TXT\r\nB.TXT\r\n"}}}},
         {"quorvel -- -q.TXT", {{"-q.TXT"}, 0, {"-q.uue"}, banner_then(".\r\n")}},
+        {"quorvel -d PIC.TXT", {{"PIC.TXT"}, 0, {}, banner_then(".\r\n"), false, {}, {"sample.bin"}}},
+        {"quorvel -d PIC.TXT pic.jpg", {{"PIC.TXT"}, 0, {}, banner_then(".\r\n"), false, {}, {"pic.jpg"}}},
     };
     return all;
 }
@@ -146,6 +152,7 @@ protected:
     {
         const Bytes sample = read_file(Examples / "sample.txt");
         const Bytes converted = read_file(Examples / "sample.uue");
+        const Bytes carried = read_file(Examples / "sample.bin");
         for (const auto& [command, expected] : all) {
             const fs::path folder = at("run" + std::to_string(++runs_));
             fs::create_directories(folder);
@@ -173,6 +180,10 @@ protected:
             for (const std::string& output : expected.outputs) {
                 EXPECT_EQ(hex(read_file(folder / fs::u8path(output))), hex(converted)) << command << ": " << output;
                 made.insert(output);
+            }
+            for (const std::string& decoded : expected.decoded) {
+                EXPECT_EQ(hex(read_file(folder / fs::u8path(decoded))), hex(carried)) << command << ": " << decoded;
+                made.insert(decoded);
             }
             for (const std::string& input : expected.inputs) {
                 EXPECT_EQ(hex(read_file(folder / fs::u8path(input))), hex(sample)) << command << " changed " << input;

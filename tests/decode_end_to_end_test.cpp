@@ -1,0 +1,297 @@
+// quorvel -d run as it is built: the files a text carries, the names a text
+// may give them, damaged texts, several bodies, the standard streams and the
+// guards every decoded file is held to.
+#include "support/bytes.h"
+#include "support/console_bytes.h"
+#include "support/program_run.h"
+#include "support/scratch_directory.h"
+#include "support/shell_run.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+#if !defined(_WIN32)
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#endif
+
+namespace quorvel::testing {
+namespace {
+
+const fs::path Examples = QUORVEL_EXAMPLES;
+
+std::string text_of(const Bytes& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+// "Cat" in a body of its own, under the name, as a standard text.
+Bytes cat_text(const std::string& name)
+{
+    return bytes_of("begin 644 " + name + "\n#0V%T\n`\nend\n");
+}
+
+using Decode = ScratchDirectory;
+
+TEST_F(Decode, WritesTheFileAUutoolTextCarriesUnderItsName)
+{
+    write_file(at("PIC.TXT"), read_file(Examples / "sample.txt"));
+    const RunResult result = run({"-d", "PIC.TXT"});
+    EXPECT_EQ(result.status, 0) << text_of(result.errors);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(".\r\n"))));
+    EXPECT_TRUE(result.errors.empty()) << text_of(result.errors);
+    EXPECT_EQ(hex(read_file(at("sample.bin"))), hex(read_file(Examples / "sample.bin")));
+    EXPECT_EQ(hex(read_file(at("PIC.TXT"))), hex(read_file(Examples / "sample.txt")));
+    EXPECT_EQ(entries(), (std::set<std::string>{"PIC.TXT", "sample.bin"}));
+}
+
+TEST_F(Decode, WritesTheNamedOutputAndTheLongOptionAlike)
+{
+    write_file(at("PIC.TXT"), read_file(Examples / "sample.txt"));
+    EXPECT_EQ(run({"--decode", "PIC.TXT", "pic.jpg"}).status, 0);
+    EXPECT_EQ(hex(read_file(at("pic.jpg"))), hex(read_file(Examples / "sample.bin")));
+    EXPECT_EQ(entries(), (std::set<std::string>{"PIC.TXT", "pic.jpg"}));
+}
+
+// In the input's folder, not the run's.
+TEST_F(Decode, PutsTheFileBesideTheInput)
+{
+    fs::create_directories(at("mail"));
+    write_file(at("mail") / "PIC.TXT", cat_text("cat.txt"));
+    EXPECT_EQ(run({"-qd", "mail/PIC.TXT"}).status, 0);
+    EXPECT_EQ(text_of(read_file(at("mail") / "cat.txt")), "Cat");
+    EXPECT_EQ(entries(), (std::set<std::string>{"mail", "mail/PIC.TXT", "mail/cat.txt"}));
+}
+
+TEST_F(Decode, EachBodyToItsOwnFile)
+{
+    write_file(at("TWO.TXT"), joined({bytes_of("From: a friend\n\n"), cat_text("a.txt"), bytes_of("\n-- \n"),
+                                      bytes_of("begin 600 b.txt\r\n!0@``\r\n`\r\nend\r\n")}));
+    EXPECT_EQ(run({"-d", "TWO.TXT"}).status, 0);
+    EXPECT_EQ(text_of(read_file(at("a.txt"))), "Cat");
+    EXPECT_EQ(text_of(read_file(at("b.txt"))), "B");
+}
+
+// OUTPUT takes one body: the second is refused, naming both.
+TEST_F(Decode, SecondBodyWithOutputNamedIsRefused)
+{
+    write_file(at("TWO.TXT"), joined({cat_text("a.txt"), cat_text("b.txt")}));
+    const RunResult result = run({"-d", "TWO.TXT", "out.bin"});
+    EXPECT_EQ(result.status, 87);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then("Runtime error 087 at 0001:0002.\r\n"))));
+    EXPECT_EQ(text_of(result.errors), "quorvel: TWO.TXT: line 5: a second body, \"b.txt\", after \"a.txt\": OUTPUT "
+                                      "takes one; leave it out to decode each under its own name\n");
+    EXPECT_EQ(text_of(read_file(at("out.bin"))), "Cat");
+    EXPECT_EQ(entries(), (std::set<std::string>{"TWO.TXT", "out.bin"}));
+}
+
+struct RefusedName {
+    const char* name;
+    std::string begin_name;
+    // As standard error quotes it.
+    std::string told;
+};
+
+class DecodeRefusesName : public ScratchDirectory, public ::testing::WithParamInterface<RefusedName> {};
+
+// Nothing is made anywhere, and the line says how to go on.
+TEST_P(DecodeRefusesName, AndSaysToNameTheOutput)
+{
+    fs::create_directories(at("in"));
+    write_file(at("in") / "PIC.TXT", cat_text(GetParam().begin_name));
+    const RunResult result = run({"-d", "in/PIC.TXT"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then("Runtime error 005 at 0001:0002.\r\n"))));
+    EXPECT_EQ(text_of(result.errors), "quorvel: in/PIC.TXT: its begin line names \"" + GetParam().told +
+                                          "\"; name the output: quorvel -d in/PIC.TXT OUTPUT\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"in", "in/PIC.TXT"}));
+    // Named, the same text decodes.
+    EXPECT_EQ(run({"-d", "in/PIC.TXT", "cat.txt"}).status, 0);
+    EXPECT_EQ(text_of(read_file(at("cat.txt"))), "Cat");
+}
+
+std::vector<RefusedName> refused_names()
+{
+    std::vector<RefusedName> names = {
+        {"Parent", "../x", "../x"},
+        {"Absolute", "/tmp/x", "/tmp/x"},
+        {"Folder", "in/x", "in/x"},
+        {"DotDot", "..", ".."},
+        {"Empty", "", ""},
+        {"Escape", "\x1b]0;x\x07", "\\x1b]0;x\\x07"},
+        {"Quote", "a\"/b", "a\\\"/b"},
+    };
+#if defined(_WIN32)
+    names.insert(names.end(), {{"Backslash", "..\\x", "..\\\\x"},
+                               {"Device", "nul.txt", "nul.txt"},
+                               {"Drive", "C:x", "C:x"},
+                               {"TrailingDot", "x.", "x."}});
+#endif
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DecodeRefusesName, ::testing::ValuesIn(refused_names()), CaseName());
+
+// The damage, where it is, and no file left that looks whole.
+TEST_F(Decode, DamagedTextIsInvalidDataAndItsFileRemoved)
+{
+    // UUTool's alphabet, zero written as a grave accent.
+    const std::string data = "a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`a`";
+    Bytes text = bytes_of("begin 644 pic.jpg\r");
+    for (int line = 2; line < 1204; ++line) {
+        text = joined({text, bytes_of("M" + data + "\r")});
+    }
+    text = joined({text, bytes_of("M" + data.substr(0, 39) + "\r`\rend\r")});
+    write_file(at("PIC.TXT"), text);
+    const RunResult result = run({"-d", "PIC.TXT"});
+    EXPECT_EQ(result.status, 13);
+    EXPECT_EQ(hex(result.console),
+              hex(bytes_of(banner_then(std::string(1202 / 16, '.') + "Runtime error 013 at 0002:0001.\r\n"))));
+    EXPECT_EQ(text_of(result.errors),
+              "quorvel: PIC.TXT: line 1,204: a data line holds 40 of the 61 characters its length asks\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"PIC.TXT"}));
+}
+
+struct DamagedText {
+    const char* name;
+    const char* text;
+    const char* told;
+};
+
+class DecodeFindsDamage : public ScratchDirectory, public ::testing::WithParamInterface<DamagedText> {};
+
+TEST_P(DecodeFindsDamage, AndTellsIt)
+{
+    write_file(at("PIC.TXT"), bytes_of(GetParam().text));
+    const RunResult result = run({"-d", "PIC.TXT", "out.bin"});
+    EXPECT_EQ(result.status, 13);
+    EXPECT_EQ(text_of(result.errors), std::string("quorvel: PIC.TXT: ") + GetParam().told + "\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"PIC.TXT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeFindsDamage,
+    ::testing::Values(DamagedText{"NoBegin", "hello\n", "no \"begin\" line: not a uuencoded text"},
+                      DamagedText{"LetterInData", "begin 644 a\n#0v%T\n`\nend\n",
+                                  "line 2: character 3 of a data line is outside the uuencode alphabet"},
+                      DamagedText{"NoTerminator", "begin 644 a\n#0V%T\nend\n",
+                                  "line 3: \"end\" comes before the line that ends the body's data"},
+                      DamagedText{"NoEnd", "begin 644 a\n#0V%T\n`\n",
+                                  "the text ends inside a body, before its last "
+                                  "data line and \"end\""},
+                      DamagedText{"SomethingElseForEnd", "begin 644 a\n#0V%T\n`\nthe end\n",
+                                  "line 4: the body's data ends, but \"end\" does not follow"}),
+    CaseName());
+
+// As gzip -d refuses, whether the name came from the text or from OUTPUT; an
+// empty file is no file to lose.
+TEST_F(Decode, NeverReplacesAFileThatHoldsBytes)
+{
+    write_file(at("PIC.TXT"), cat_text("cat.txt"));
+    write_file(at("cat.txt"), bytes_of("mine"));
+    write_file(at("out.bin"), bytes_of("mine too"));
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"-d", "PIC.TXT"}, {"-d", "PIC.TXT", "out.bin"}}) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.status, 5);
+        const std::string file = arguments.size() == 3 ? "out.bin" : "cat.txt";
+        EXPECT_EQ(text_of(result.errors),
+                  "quorvel: " + file + ", the output of PIC.TXT: exists and is not empty; -f replaces it\n");
+    }
+    EXPECT_EQ(text_of(read_file(at("cat.txt"))), "mine");
+    EXPECT_EQ(text_of(read_file(at("out.bin"))), "mine too");
+    write_file(at("empty.bin"), {});
+    EXPECT_EQ(run({"-d", "PIC.TXT", "empty.bin"}).status, 0);
+    EXPECT_EQ(text_of(read_file(at("empty.bin"))), "Cat");
+    // -f says so: the file is emptied and written.
+    write_file(at("cat.txt"), bytes_of("mine, longer than a cat"));
+    EXPECT_EQ(run({"-fd", "PIC.TXT"}).status, 0);
+    EXPECT_EQ(text_of(read_file(at("cat.txt"))), "Cat");
+}
+
+// A text whose begin line names the text itself.
+TEST_F(Decode, NeverWritesTheInput)
+{
+    write_file(at("cat.txt"), cat_text("cat.txt"));
+    const RunResult result = run({"-d", "cat.txt"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(WouldOverwriteInput))));
+    EXPECT_EQ(hex(read_file(at("cat.txt"))), hex(cat_text("cat.txt")));
+    EXPECT_EQ(run({"-d", "cat.txt", "./cat.txt"}).status, 5);
+    EXPECT_EQ(hex(read_file(at("cat.txt"))), hex(cat_text("cat.txt")));
+}
+
+TEST_F(Decode, StandardInputToStandardOutput)
+{
+    write_file(at("PIC.TXT"), read_file(Examples / "sample.txt"));
+    const ShellResult piped = shell(directory_, "quorvel -d - < PIC.TXT > out.bin");
+    EXPECT_EQ(piped.status, 0) << text_of(piped.errors);
+    EXPECT_EQ(hex(read_file(at("out.bin"))), hex(read_file(Examples / "sample.bin")));
+    const ShellResult to_output = shell(directory_, "quorvel -d PIC.TXT - > out2.bin");
+    EXPECT_EQ(to_output.status, 0) << text_of(to_output.errors);
+    EXPECT_EQ(hex(read_file(at("out2.bin"))), hex(read_file(Examples / "sample.bin")));
+    const ShellResult named = shell(directory_, "quorvel -qd - pic.jpg < PIC.TXT");
+    EXPECT_EQ(named.status, 0) << text_of(named.errors);
+    EXPECT_EQ(hex(read_file(at("pic.jpg"))), hex(read_file(Examples / "sample.bin")));
+    EXPECT_EQ(entries(), (std::set<std::string>{"PIC.TXT", "out.bin", "out2.bin", "pic.jpg"}));
+}
+
+#if !defined(_WIN32)
+// The begin line's bits, less set-user-ID, set-group-ID and sticky, less the
+// umask.
+TEST_F(Decode, ModeIsTheBeginLinesLessTheSpecialBitsAndTheMask)
+{
+    write_file(at("PIC.TXT"), bytes_of("begin 7777 run.sh\n#0V%T\n`\nend\nbegin 640 notes\n`\nend\n"));
+    const ShellResult result = shell(directory_, "umask 022; quorvel -qd PIC.TXT");
+    ASSERT_EQ(result.status, 0) << text_of(result.errors);
+    struct stat status {};
+    ASSERT_EQ(::stat(at("run.sh").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755U);
+    ASSERT_EQ(::stat(at("notes").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+}
+
+// A link to nothing in the name's place would make a file wherever it points.
+TEST_F(Decode, NeverThroughALinkToNothing)
+{
+    write_file(at("PIC.TXT"), cat_text("cat.txt"));
+    fs::create_symlink(at("elsewhere"), at("cat.txt"));
+    const RunResult result = run({"-d", "PIC.TXT"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(text_of(result.errors), "quorvel: cat.txt, the output of PIC.TXT: a symbolic link to nothing\n");
+    EXPECT_FALSE(fs::exists(at("elsewhere")));
+}
+
+// Ctrl-C while the text still comes: the file begun is removed, not left
+// looking whole.
+TEST_F(Decode, InterruptRemovesTheFileBegun)
+{
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    const StartedRun started = start({"-d", "fifo"});
+    const int writer = ::open(at("fifo").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    // The begin line is taken once the line after it is known, and that line
+    // once the bytes after it are.
+    const std::string begun = "begin 644 cat.txt\n#0V%T\n#0";
+    ASSERT_EQ(::write(writer, begun.data(), begun.size()), static_cast<ssize_t>(begun.size()));
+    for (int wait = 0; wait < 500 && !fs::exists(at("cat.txt")); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(at("cat.txt")));
+    ::kill(started.pid, SIGINT);
+    const RunResult result = finish_program(started);
+    ::close(writer);
+    EXPECT_FALSE(result.exited) << "exited with status " << result.status;
+    EXPECT_EQ(result.status, SIGINT);
+    EXPECT_FALSE(fs::exists(at("cat.txt"))) << "the file begun was left";
+}
+#endif
+
+}  // namespace
+}  // namespace quorvel::testing
