@@ -31,6 +31,12 @@ std::string text_of(const Bytes& bytes)
     return {bytes.begin(), bytes.end()};
 }
 
+// A path in a folder as entries() tells it: with this system's separator.
+std::string inside(const std::string& folder, const std::string& name)
+{
+    return (fs::u8path(folder) / fs::u8path(name)).u8string();
+}
+
 // "Cat" in a body of its own, under the name, as a standard text.
 Bytes cat_text(const std::string& name)
 {
@@ -66,7 +72,7 @@ TEST_F(Decode, PutsTheFileBesideTheInput)
     write_file(at("mail") / "PIC.TXT", cat_text("cat.txt"));
     EXPECT_EQ(run({"-qd", "mail/PIC.TXT"}).status, 0);
     EXPECT_EQ(text_of(read_file(at("mail") / "cat.txt")), "Cat");
-    EXPECT_EQ(entries(), (std::set<std::string>{"mail", "mail/PIC.TXT", "mail/cat.txt"}));
+    EXPECT_EQ(entries(), (std::set<std::string>{"mail", inside("mail", "PIC.TXT"), inside("mail", "cat.txt")}));
 }
 
 TEST_F(Decode, EachBodyToItsOwnFile)
@@ -110,7 +116,7 @@ TEST_P(DecodeRefusesName, AndSaysToNameTheOutput)
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then("Runtime error 005 at 0001:0002.\r\n"))));
     EXPECT_EQ(text_of(result.errors), "quorvel: in/PIC.TXT: its begin line names \"" + GetParam().told +
                                           "\"; name the output: quorvel -d in/PIC.TXT OUTPUT\n");
-    EXPECT_EQ(entries(), (std::set<std::string>{"in", "in/PIC.TXT"}));
+    EXPECT_EQ(entries(), (std::set<std::string>{"in", inside("in", "PIC.TXT")}));
     // Named, the same text decodes.
     EXPECT_EQ(run({"-d", "in/PIC.TXT", "cat.txt"}).status, 0);
     EXPECT_EQ(text_of(read_file(at("cat.txt"))), "Cat");
@@ -227,6 +233,8 @@ TEST_F(Decode, NeverWritesTheInput)
     EXPECT_EQ(hex(read_file(at("cat.txt"))), hex(cat_text("cat.txt")));
 }
 
+#if !defined(_WIN32)
+// The POSIX shell's redirections; cmd's are in the Windows guide's examples.
 TEST_F(Decode, StandardInputToStandardOutput)
 {
     write_file(at("PIC.TXT"), read_file(Examples / "sample.txt"));
@@ -242,7 +250,6 @@ TEST_F(Decode, StandardInputToStandardOutput)
     EXPECT_EQ(entries(), (std::set<std::string>{"PIC.TXT", "out.bin", "out2.bin", "pic.jpg"}));
 }
 
-#if !defined(_WIN32)
 // The begin line's bits, less set-user-ID, set-group-ID and sticky, less the
 // umask.
 TEST_F(Decode, ModeIsTheBeginLinesLessTheSpecialBitsAndTheMask)
