@@ -135,6 +135,20 @@ struct PlainChunk {
         }
         return bits;
     }
+    PlainChunk packed_sextets() const
+    {
+        PlainChunk packed{};
+        for (std::size_t group = 0; group < N / SextetsPerGroup; ++group) {
+            const unsigned char* from = bytes + group * SextetsPerGroup;
+            unsigned char* to = packed.bytes + group * BytesPerGroup;
+            to[0] = static_cast<unsigned char>(from[0] << 2U | from[1] >> 4U);
+            to[1] = static_cast<unsigned char>(from[1] << 4U | from[2] >> 2U);
+            to[2] = static_cast<unsigned char>(from[2] << 6U | from[3]);
+        }
+        return packed;
+    }
+    static constexpr std::size_t SextetsPerGroup = 4;
+    static constexpr std::size_t BytesPerGroup = 3;
 };
 
 }  // namespace vector_detail
@@ -149,6 +163,10 @@ struct PlainChunk {
 //   greater(other)            0xFF where the byte is greater, as signed bytes, 0 where not
 //   |, &, +, -                bytewise; + and - wrap around
 //   top_bits()                the top bit of each byte, the first byte's lowest
+//   packed_sextets()          each group of four bytes, of six bits each (the
+//                             top two clear), as three bytes, the first bits
+//                             first: the groups' bytes in order from the
+//                             start, the last quarter meaning nothing
 
 #if defined(QUORVEL_X86_CHUNKS)
 
@@ -172,8 +190,32 @@ public:
     Chunk16 operator&(Chunk16 other) const { return Chunk16(_mm_and_si128(value_, other.value_)); }
     Chunk16 operator-(Chunk16 other) const { return Chunk16(_mm_sub_epi8(value_, other.value_)); }
     [[nodiscard]] std::uint32_t top_bits() const { return static_cast<std::uint32_t>(_mm_movemask_epi8(value_)); }
+    // SSE2 moves no byte across its lane: each group's 24 bits are made in its
+    // 32-bit lane, and the lanes' bytes put in place one by one.
+    [[nodiscard]] Chunk16 packed_sextets() const
+    {
+        const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value_, _mm_set1_epi16(LowByte)), SextetBits),
+                                           _mm_srli_epi16(value_, ByteBits));
+        const __m128i groups =
+            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(pairs, _mm_set1_epi32(LowPair)), 2 * SextetBits),
+                         _mm_srli_epi32(pairs, 2 * ByteBits));
+        alignas(Size) std::uint32_t lanes[Lanes];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), groups);
+        alignas(Size) unsigned char packed[Size] = {};
+        for (std::size_t lane = 0; lane < Lanes; ++lane) {
+            packed[3 * lane] = static_cast<unsigned char>(lanes[lane] >> (2 * ByteBits));
+            packed[3 * lane + 1] = static_cast<unsigned char>(lanes[lane] >> ByteBits);
+            packed[3 * lane + 2] = static_cast<unsigned char>(lanes[lane]);
+        }
+        return load(packed);
+    }
 
 private:
+    static constexpr short LowByte = 0x00FF;
+    static constexpr int LowPair = 0xFFFF;
+    static constexpr int SextetBits = 6;
+    static constexpr int ByteBits = 8;
+    static constexpr std::size_t Lanes = 4;
     explicit Chunk16(__m128i value) : value_(value) {}
     __m128i value_;
 };
@@ -229,8 +271,24 @@ public:
     {
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(value_));
     }
+    // Pairs and then groups multiplied together, each group's three bytes
+    // taken out of its 32-bit lane in order, and the two halves' twelve bytes
+    // joined.
+    [[nodiscard]] QUORVEL_CHUNK32_CODE Chunk32 packed_sextets() const
+    {
+        const __m256i pairs = _mm256_maddubs_epi16(value_, _mm256_set1_epi32(PairFactors));
+        const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(GroupFactors));
+        const __m256i in_lanes =
+            _mm256_shuffle_epi8(groups, _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1,
+                                                         0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+        return Chunk32(_mm256_permutevar8x32_epi32(in_lanes, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7)));
+    }
 
 private:
+    // The first of each pair of bytes times 64 plus the second; the first of
+    // each pair of those times 4,096 plus the second.
+    static constexpr int PairFactors = 0x01400140;
+    static constexpr int GroupFactors = 0x00011000;
     QUORVEL_CHUNK32_CODE explicit Chunk32(__m256i value) : value_(value) {}
     __m256i value_;
 };
@@ -269,6 +327,27 @@ inline uint8x16_t signed_greater(uint8x16_t value, uint8x16_t other)
     return vcgtq_s8(vreinterpretq_s8_u8(value), vreinterpretq_s8_u8(other));
 }
 
+// Each group's 24 bits in its 32-bit lane, the first bits highest.
+inline uint8x16_t sextet_groups(uint8x16_t value)
+{
+    constexpr int SextetBits = 6;
+    constexpr int ByteBits = 8;
+    const uint16x8_t halves = vreinterpretq_u16_u8(value);
+    const uint16x8_t pairs =
+        vorrq_u16(vshlq_n_u16(vandq_u16(halves, vdupq_n_u16(0x00FF)), SextetBits), vshrq_n_u16(halves, ByteBits));
+    const uint32x4_t quads = vreinterpretq_u32_u16(pairs);
+    return vreinterpretq_u8_u32(vorrq_u32(vshlq_n_u32(vandq_u32(quads, vdupq_n_u32(0xFFFF)), 2 * SextetBits),
+                                          vshrq_n_u32(quads, 2 * ByteBits)));
+}
+
+// Where each packed byte is among the lanes of one or two registers of groups.
+alignas(16) inline constexpr unsigned char PackedFromOne[16] = {2, 1,  0,  6,  5,   4,   10,  9,
+                                                                8, 14, 13, 12, 255, 255, 255, 255};
+alignas(16) inline constexpr unsigned char PackedFromTwoLow[16] = {2, 1,  0,  6,  5,  4,  10, 9,
+                                                                   8, 14, 13, 12, 18, 17, 16, 22};
+alignas(16) inline constexpr unsigned char PackedFromTwoHigh[16] = {21,  20,  26,  25,  24,  30,  29,  28,
+                                                                    255, 255, 255, 255, 255, 255, 255, 255};
+
 }  // namespace vector_detail
 
 class Chunk16 {
@@ -296,6 +375,10 @@ public:
         const uint8x16_t pairs = vpaddq_u8(bits, bits);
         const uint8x16_t fours = vpaddq_u8(pairs, pairs);
         return vgetq_lane_u16(vreinterpretq_u16_u8(vpaddq_u8(fours, fours)), 0);
+    }
+    [[nodiscard]] Chunk16 packed_sextets() const
+    {
+        return Chunk16(vqtbl1q_u8(vector_detail::sextet_groups(value_), vld1q_u8(vector_detail::PackedFromOne)));
     }
 
 private:
@@ -342,6 +425,12 @@ public:
             vpaddq_u8(vector_detail::place_bits_of_top_bits(low_), vector_detail::place_bits_of_top_bits(high_));
         const uint8x16_t fours = vpaddq_u8(pairs, pairs);
         return vgetq_lane_u32(vreinterpretq_u32_u8(vpaddq_u8(fours, fours)), 0);
+    }
+    [[nodiscard]] Chunk32 packed_sextets() const
+    {
+        const uint8x16x2_t groups = {{vector_detail::sextet_groups(low_), vector_detail::sextet_groups(high_)}};
+        return Chunk32(vqtbl2q_u8(groups, vld1q_u8(vector_detail::PackedFromTwoLow)),
+                       vqtbl2q_u8(groups, vld1q_u8(vector_detail::PackedFromTwoHigh)));
     }
 
 private:

@@ -64,9 +64,7 @@ void store_bytes(std::uint32_t bits, std::size_t count, unsigned char* into)
     }
 }
 
-}  // namespace
-
-DataCharacters decode_groups(const unsigned char* characters, std::size_t count, unsigned char* into)
+DataCharacters decode_groups_portable(const unsigned char* characters, std::size_t count, unsigned char* into)
 {
     unsigned flags = 0;
     std::size_t done = 0;
@@ -85,6 +83,61 @@ DataCharacters decode_groups(const unsigned char* characters, std::size_t count,
     }
     return {(flags & OutsideFlag) != 0, (flags & GraveFlag) != 0};
 }
+
+constexpr unsigned char SignBit = 0x80;
+
+// One chunk of characters decoded, its bytes stored at into: their first
+// three quarters are the groups' bytes.  Moved so that the blank becomes the
+// lowest signed byte, the alphabet is the bytes at most UuAlphabetSpan above
+// it: one signed comparison tests both ends.
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM void decode_chunk(const unsigned char* characters, unsigned char* into, std::uint32_t& outside,
+                                          std::uint32_t& graves)
+{
+    const Chunk chunk = Chunk::load(characters);
+    const Chunk moved = chunk + Chunk::all(SignBit - UuAlphabetFirst);
+    outside |= moved.greater(Chunk::all(SignBit + UuAlphabetSpan)).top_bits();
+    graves |= chunk.equal(Chunk::all(UuZeroAsGrave)).top_bits();
+    ((chunk - Chunk::all(UuAlphabetFirst)) & Chunk::all(SixBits)).packed_sextets().store(into);
+}
+
+// Whole chunks from the start, and one more that ends with the last group,
+// overlapping the one before: no character outside the groups is read.  A
+// line shorter than a chunk goes the plain way.
+template <class Chunk>
+QUORVEL_CHUNK_ALGORITHM DataCharacters decode_in_chunks(const unsigned char* characters, std::size_t count,
+                                                        unsigned char* into)
+{
+    constexpr std::size_t GroupsPerChunk = Chunk::Size / CharactersPerGroup;
+    const std::size_t groups = (count + BytesPerGroup - 1) / BytesPerGroup;
+    if (groups < GroupsPerChunk) {
+        return decode_groups_portable(characters, count, into);
+    }
+    std::uint32_t outside = 0;
+    std::uint32_t graves = 0;
+    for (std::size_t group = 0; group + GroupsPerChunk < groups; group += GroupsPerChunk) {
+        decode_chunk<Chunk>(characters + group * CharactersPerGroup, into + group * BytesPerGroup, outside, graves);
+    }
+    const std::size_t last = groups - GroupsPerChunk;
+    decode_chunk<Chunk>(characters + last * CharactersPerGroup, into + last * BytesPerGroup, outside, graves);
+    return {outside != 0, graves != 0};
+}
+
+DataCharacters decode_groups_chunk16(const unsigned char* characters, std::size_t count, unsigned char* into)
+{
+    return decode_in_chunks<chunk::Chunk16>(characters, count, into);
+}
+
+QUORVEL_CHUNK32_CODE DataCharacters decode_groups_chunk32(const unsigned char* characters, std::size_t count,
+                                                          unsigned char* into)
+{
+    return decode_in_chunks<chunk::Chunk32>(characters, count, into);
+}
+
+}  // namespace
+
+const chunk::FormTable<DecodeForm> decode_groups_forms = {decode_groups_portable, decode_groups_chunk16,
+                                                          decode_groups_chunk32};
 
 std::size_t first_outside_alphabet(const unsigned char* characters, std::size_t size)
 {

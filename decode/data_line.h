@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chunk/vector.h"
+
 #include <array>
 #include <cstddef>
 
@@ -46,10 +48,17 @@ struct DataCharacters {
     bool holds_grave = false;
 };
 
+// The room a decoding needs where its bytes go: the bytes of the longest
+// line, and what a chunk's store writes past them, which means nothing.
+inline constexpr std::size_t DecodeRoom = MaxDecodedLineBytes + chunk::ChunkSize;
+
 // Decodes the data characters after a length character into count bytes.
-// characters holds the whole groups count asks for; each outside the
-// alphabet is told, and its bytes mean nothing.
-DataCharacters decode_groups(const unsigned char* characters, std::size_t count, unsigned char* into);
+// characters holds the whole groups count asks for; a character outside the
+// alphabet is told, and the bytes then mean nothing.  into has DecodeRoom;
+// what lies past the count bytes then means nothing.  Byte by byte, and in
+// chunks of 16 and of 32 characters.
+using DecodeForm = DataCharacters (*)(const unsigned char* characters, std::size_t count, unsigned char* into);
+extern const chunk::FormTable<DecodeForm> decode_groups_forms;
 
 // Where the first character outside the alphabet is among size of them, or size.
 [[nodiscard]] std::size_t first_outside_alphabet(const unsigned char* characters, std::size_t size);

@@ -1,5 +1,7 @@
 #include "decode/decode_text.h"
 
+#include <cstring>
+
 namespace quorvel {
 
 namespace {
@@ -28,6 +30,17 @@ bool going(const DecodeResult& result)
 
 }  // namespace
 
+// A whole block out, and the bytes decoded past it moved to the start.
+bool TextDecoding::write_block()
+{
+    if (!files_.write_bytes(block_.data(), BlockSize)) {
+        return false;
+    }
+    held_ -= BlockSize;
+    std::memmove(block_.data(), block_.data() + BlockSize, held_);
+    return true;
+}
+
 bool TextDecoding::write_held()
 {
     const std::size_t count = held_;
@@ -37,11 +50,6 @@ bool TextDecoding::write_held()
 
 DecodeResult TextDecoding::take_pending()
 {
-    // A data line's bytes go straight into the block, which always has room
-    // for the longest.
-    if (block_.size() - held_ < MaxDecodedLineBytes && !write_held()) {
-        return stopped(DecodeStop::FilesFailed);
-    }
     pending_line_.bytes = pending_.bytes();
     const DecodeStep step = decoder_.take_line(pending_line_, block_.data() + held_);
     switch (step.kind) {
@@ -49,7 +57,7 @@ DecodeResult TextDecoding::take_pending()
         return Going;
     case StepKind::Data:
         held_ += step.decoded;
-        return Going;
+        return held_ < BlockSize || write_block() ? Going : stopped(DecodeStop::FilesFailed);
     case StepKind::Begin:
         return files_.begin_file(step.begin, pending_line_.number) ? Going : stopped(DecodeStop::FilesFailed);
     case StepKind::End:

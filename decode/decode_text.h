@@ -101,6 +101,7 @@ private:
     // The line before the one just read, recoded now that the line after it
     // is known: its step.
     [[nodiscard]] DecodeResult take_pending();
+    [[nodiscard]] bool write_block();
     [[nodiscard]] bool write_held();
 
     InputReader& reader_;
@@ -109,8 +110,9 @@ private:
     TextDecoder decoder_;
     LineText pending_;
     TextLine pending_line_;
-    // Decoded bytes wait here for a whole block, as a conversion's lines do.
-    std::array<unsigned char, BlockSize> block_{};
+    // Decoded bytes wait here for a whole block, as a conversion's lines do,
+    // with room after it for a line's.
+    std::array<unsigned char, BlockSize + DecodeRoom> block_{};
     std::size_t held_ = 0;
 };
 

@@ -101,7 +101,7 @@ DecodeStep TextDecoder::take_data_line(LineBytes line, std::uint64_t number, uns
         std::memcpy(restored.data(), line.data + 1, line.size - 1);
         characters = restored.data();
     }
-    const DataCharacters decoded = decode_groups(characters, count, into);
+    const DataCharacters decoded = decode_groups_(characters, count, into);
     if (decoded.outside_alphabet) {
         return outside_alphabet(line, asked, number);
     }

@@ -2,6 +2,7 @@
 
 #include "common/line_text.h"
 #include "decode/begin_line.h"
+#include "decode/data_line.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -79,8 +80,8 @@ struct TextLine {
 // their line ends, and blank lines are not given.
 class TextDecoder {
 public:
-    // The step for the line.  A data line's bytes go to into, which has room
-    // for MaxDecodedLineBytes; a begin line's name lies in the line.
+    // The step for the line.  A data line's bytes go to into, which has
+    // DecodeRoom; a begin line's name lies in the line.
     DecodeStep take_line(const TextLine& line, unsigned char* into);
 
     // After the last line: the damage of a text that ended early, or had no body.
@@ -94,6 +95,7 @@ private:
     DecodeStep take_line_after_terminator(LineBytes line, std::uint64_t number);
 
     enum class State { BeforeBody, InBody, AfterTerminator };
+    DecodeForm decode_groups_ = decode_groups_forms.fastest();
     State state_ = State::BeforeBody;
     // Zero is written as a grave accent somewhere in the data lines so far,
     // so a short line cannot be one a mailer took the blanks from.

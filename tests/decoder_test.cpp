@@ -20,6 +20,8 @@ struct DecodedFile {
     std::uint64_t line = 0;
     Bytes bytes;
     bool whole = false;
+    // The size of each write.
+    std::vector<std::size_t> writes = {};
 
     bool operator==(const DecodedFile& other) const
     {
@@ -58,6 +60,7 @@ public:
             return false;
         }
         files.back().bytes.insert(files.back().bytes.end(), bytes, bytes + count);
+        files.back().writes.push_back(count);
         return true;
     }
     bool end_file() override
@@ -105,7 +108,7 @@ Decoded decode(const Bytes& text, std::vector<std::size_t> block_sizes = {}, int
 
 DecodedFile whole_file(std::string name, std::uint32_t mode, std::uint64_t line, Bytes bytes)
 {
-    return {std::move(name), mode, line, std::move(bytes), true};
+    return {std::move(name), mode, line, std::move(bytes), true, {}};
 }
 
 // ---------------------------------------------------------------------------
@@ -203,6 +206,8 @@ TEST(DecodesText, WritesWholeBlocks)
     const Decoded decoded = decode(text, {7, 4096, 13});
     ASSERT_EQ(decoded.files.size(), 1U);
     EXPECT_EQ(decoded.files[0].bytes, Bytes(Lines * 45, 0));
+    // 54,000 bytes: two whole blocks of 24,576, and the rest at the end.
+    EXPECT_EQ(decoded.files[0].writes, (std::vector<std::size_t>{24576, 24576, 4848}));
 }
 
 TEST(DecodesText, ShowsTheDotsOfTheLinesItRecodes)
@@ -361,31 +366,85 @@ struct GroupCase {
 
 class DecodesGroups : public ::testing::TestWithParam<GroupCase> {};
 
+// In every form this processor runs.
 TEST_P(DecodesGroups, FourCharactersToThreeBytes)
 {
     const Bytes characters = bytes_of(GetParam().characters);
-    Bytes into(GetParam().bytes.size() + 3, 0xEE);
-    const DataCharacters found = decode_groups(characters.data(), GetParam().bytes.size(), into.data());
-    EXPECT_EQ(found.outside_alphabet, GetParam().outside);
-    EXPECT_EQ(found.holds_grave, GetParam().grave);
-    if (!GetParam().outside) {
-        // Exactly the bytes asked for: none written past them.
-        EXPECT_EQ(into, joined({GetParam().bytes, Bytes(3, 0xEE)})) << hex(into);
+    for (const chunk::VectorForm form :
+         {chunk::VectorForm::Plain, chunk::VectorForm::Chunk16, chunk::VectorForm::Chunk32}) {
+        if (!chunk::runs_vector_form(form)) {
+            continue;
+        }
+        Bytes into(DecodeRoom, 0xEE);
+        const DataCharacters found =
+            decode_groups_forms.in(form)(characters.data(), GetParam().bytes.size(), into.data());
+        EXPECT_EQ(found.outside_alphabet, GetParam().outside) << static_cast<int>(form);
+        EXPECT_EQ(found.holds_grave, GetParam().grave) << static_cast<int>(form);
+        if (!GetParam().outside) {
+            into.resize(GetParam().bytes.size());
+            EXPECT_EQ(hex(into), hex(GetParam().bytes)) << static_cast<int>(form);
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodesGroups,
-                         ::testing::Values(GroupCase{"Cat", "0V%T", {'C', 'a', 't'}, false, false},
-                                           GroupCase{"OneOfThree", "0P``", {'C'}, false, true},
-                                           GroupCase{"TwoOfThree", "0V$ ", {'C', 'a'}, false, false},
-                                           GroupCase{"AllOnes", "____", {0xFF, 0xFF, 0xFF}, false, false},
-                                           GroupCase{"BlankAndGraveAlike", " ` `", {0, 0, 0}, false, true},
-                                           GroupCase{
-                                               "TwoGroups", "0V%T0V%T", {'C', 'a', 't', 'C', 'a', 't'}, false, false},
-                                           GroupCase{"BelowBlank", "0V%\x1f", {'C', 'a', 't'}, true, false},
-                                           GroupCase{"AboveGrave", "0Va%", {'C', 'a', 't'}, true, false},
-                                           GroupCase{"HighByte", "\xa0V%T", {'C', 'a', 't'}, true, false}),
-                         CaseName());
+// Each form against the plain one, on lines of every length, with a
+// character outside the alphabet or a grave accent anywhere in some.
+TEST(DecodesGroups, EveryFormAsThePlainOne)
+{
+    std::uint32_t state = 12345;
+    const auto next = [&state]() {
+        state = state * 1103515245U + 12345U;
+        return state >> 16U;
+    };
+    for (int trial = 0; trial < 20000; ++trial) {
+        const std::size_t count = next() % (MaxDecodedLineBytes + 1);
+        Bytes characters(MaxDataLineLength);
+        for (unsigned char& character : characters) {
+            character = static_cast<unsigned char>(' ' + next() % 64);
+        }
+        if (next() % 4 == 0) {
+            characters[next() % characters.size()] = static_cast<unsigned char>(next() % 256);
+        }
+        if (next() % 4 == 0) {
+            characters[next() % characters.size()] = '`';
+        }
+        Bytes plain(DecodeRoom);
+        const DataCharacters expected = decode_groups_forms.plain(characters.data(), count, plain.data());
+        plain.resize(count);
+        for (const chunk::VectorForm form : {chunk::VectorForm::Chunk16, chunk::VectorForm::Chunk32}) {
+            if (!chunk::runs_vector_form(form)) {
+                continue;
+            }
+            Bytes into(DecodeRoom);
+            const DataCharacters found = decode_groups_forms.in(form)(characters.data(), count, into.data());
+            ASSERT_EQ(found.outside_alphabet, expected.outside_alphabet) << count << " " << hex(characters);
+            ASSERT_EQ(found.holds_grave, expected.holds_grave) << count << " " << hex(characters);
+            if (!expected.outside_alphabet) {
+                into.resize(count);
+                ASSERT_EQ(hex(into), hex(plain)) << count << " " << hex(characters);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodesGroups,
+    ::testing::Values(GroupCase{"Cat", "0V%T", {'C', 'a', 't'}, false, false},
+                      GroupCase{"OneOfThree", "0P``", {'C'}, false, true},
+                      GroupCase{"TwoOfThree", "0V$ ", {'C', 'a'}, false, false},
+                      GroupCase{"AllOnes", "____", {0xFF, 0xFF, 0xFF}, false, false},
+                      GroupCase{"BlankAndGraveAlike", " ` `", {0, 0, 0}, false, true},
+                      GroupCase{"TwoGroups", "0V%T0V%T", {'C', 'a', 't', 'C', 'a', 't'}, false, false},
+                      GroupCase{"BelowBlank", "0V%\x1f", {'C', 'a', 't'}, true, false},
+                      GroupCase{"AboveGrave", "0Va%", {'C', 'a', 't'}, true, false},
+                      GroupCase{"HighByte", "\xa0V%T", {'C', 'a', 't'}, true, false},
+                      // Sixteen groups: a chunk of 32 characters and one of 16
+                      // that overlaps it, its last group short.
+                      GroupCase{"SixteenGroups", "0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0P``",
+                                bytes_of("CatCatCatCatCatCatCatCatCatCatCatCatCatCatCatC"), false, true},
+                      GroupCase{"OutsideInTheLastChunk", "0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0V%T0Va%",
+                                bytes_of("CatCatCatCatCatCatCatCatCatCat"), true, false}),
+    CaseName());
 
 TEST(DataLine, LengthCharacterAsksForWholeGroups)
 {
