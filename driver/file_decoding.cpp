@@ -9,6 +9,8 @@
 #include "driver/input_file.h"
 #include "driver/output_file.h"
 #include "driver/output_name.h"
+#include "driver/output_thread.h"
+#include "driver/processors.h"
 #include "platform/dos_error.h"
 
 #include <array>
@@ -103,15 +105,32 @@ bool is_empty_file(const platform::FileFacts& facts)
 // Why a decoded file would not be made, for the line that tells it.
 enum class BodyRefusal { None, NameNotPlain, SecondBody };
 
+// Whether a body's file is written on a second thread, as a conversion's
+// output is: only between two files, from an input worth the thread's start,
+// when the run may use another processor.
+bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output)
+{
+    return input.kind == platform::FileKind::Regular && output.kind == platform::FileKind::Regular &&
+           input.size > second_thread_above && several_processors_for_run();
+}
+
 // Where each body of the text goes: a file made for it and held until its
-// "end", or removed when the decoding stops before.
-class BodyFiles final : public DecodedFiles {
+// "end", or removed when the decoding stops before.  The console's turn
+// before each read of the input and each call on a file is this owner's:
+// the writer's pace while a second thread writes the file, else every call.
+class BodyFiles final : public DecodedFiles, public ConsoleTurn {
 public:
-    BodyFiles(platform::System& system, UserStreams& streams, const DecodeJob& job, const platform::FileFacts& input,
-              ConsoleTurn& turn)
-        : system_(system), streams_(streams), job_(job), input_(input), turn_(turn)
+    BodyFiles(platform::System& system, UserStreams& streams, const DecodeJob& job, const platform::FileFacts& input)
+        : system_(system), streams_(streams), job_(job), input_(input)
     {
     }
+    BodyFiles(const BodyFiles&) = delete;
+    BodyFiles& operator=(const BodyFiles&) = delete;
+    BodyFiles(BodyFiles&&) = delete;
+    BodyFiles& operator=(BodyFiles&&) = delete;
+    ~BodyFiles() = default;
+
+    void before_call() override;
 
     bool begin_file(const BeginLine& begin, std::uint64_t line) override;
     bool write_bytes(const unsigned char* bytes, std::size_t count) override;
@@ -144,14 +163,17 @@ private:
     // The name of the body's file, from OUTPUT or from its begin line.
     bool name_file(const BeginLine& begin, std::uint64_t line);
     [[nodiscard]] RunFailure open_file(const BeginLine& begin);
+    // Empties the file, on a second thread or on this one.
+    [[nodiscard]] RunFailure start_writing();
+    [[nodiscard]] ByteSink& sink();
     void tell_refusal();
 
     platform::System& system_;
     UserStreams& streams_;
     const DecodeJob& job_;
     const platform::FileFacts& input_;
-    ConsoleTurn& turn_;
     std::optional<OutputFile> output_;
+    std::optional<OutputThread> thread_;
     FileName path_;
     std::uint64_t bodies_ = 0;
     // The begin line's names, of the first body and of the current one.
@@ -207,8 +229,33 @@ RunFailure BodyFiles::open_file(const BeginLine& begin)
     if (locked.failed()) {
         return locked;
     }
-    const RunFailure refused = output.refuse_replacing_any(job_.force);
-    return refused.failed() ? refused : output.empty();
+    return output.refuse_replacing_any(job_.force);
+}
+
+RunFailure BodyFiles::start_writing()
+{
+    if (on_second_thread(input_, output_->facts())) {
+        thread_.emplace(*output_, streams_.console());
+        if (thread_->start()) {
+            return NoFailure;
+        }
+        thread_.reset();
+    }
+    return output_->empty();
+}
+
+ByteSink& BodyFiles::sink()
+{
+    return thread_.has_value() ? static_cast<ByteSink&>(*thread_) : *output_;
+}
+
+void BodyFiles::before_call()
+{
+    if (thread_.has_value()) {
+        thread_->before_call();
+    } else {
+        streams_.console().write_out();
+    }
 }
 
 bool BodyFiles::begin_file(const BeginLine& begin, std::uint64_t line)
@@ -216,35 +263,51 @@ bool BodyFiles::begin_file(const BeginLine& begin, std::uint64_t line)
     if (!name_file(begin, line)) {
         return false;
     }
-    turn_.before_call();
+    before_call();
     const RunFailure opened = open_file(begin);
-    return !opened.failed() || fail(opened);
+    if (opened.failed()) {
+        return fail(opened);
+    }
+    const RunFailure started = start_writing();
+    return !started.failed() || fail(started);
 }
 
 bool BodyFiles::write_bytes(const unsigned char* bytes, std::size_t count)
 {
-    turn_.before_call();
-    const RunFailure written = output_->write_block(bytes, count);
+    if (!thread_.has_value()) {
+        before_call();
+    }
+    const RunFailure written = sink().write_block(bytes, count);
     return !written.failed() || fail(written);
 }
 
 bool BodyFiles::end_file()
 {
-    turn_.before_call();
-    const RunFailure closed = output_->close();
+    if (!thread_.has_value()) {
+        before_call();
+    }
+    const RunFailure closed = sink().close();
+    thread_.reset();
     output_.reset();
     ++bodies_;
     return !closed.failed() || fail(closed);
 }
 
+// What a second thread still holds is stored, or its failure told, before
+// the file goes.
 RunFailure BodyFiles::give_up(const RunFailure& stopped)
 {
+    RunFailure failure = stopped;
+    if (thread_.has_value()) {
+        failure = thread_->stop(stopped);
+        thread_.reset();
+    }
     if (!output_.has_value()) {
-        return stopped;
+        return failure;
     }
     const RunFailure removed = output_->remove_made();
     output_.reset();
-    return first_failure(stopped, removed);
+    return first_failure(failure, removed);
 }
 
 void BodyFiles::tell_refusal()
@@ -392,10 +455,9 @@ RunFailure decode_file(platform::System& system, UserStreams& streams, const Dec
         streams.tell_failure(opened, job.input_name);
         return opened;
     }
-    BeforeEveryCall turn(streams.console());
-    BodyFiles files(system, streams, job, input.facts(), turn);
-    const Decoded decoded = decode_open_input(streams, input, files, turn);
-    turn.before_call();
+    BodyFiles files(system, streams, job, input.facts());
+    const Decoded decoded = decode_open_input(streams, input, files, files);
+    files.before_call();
     switch (decoded.result.stop) {
     case DecodeStop::Decoded: {
         const RunFailure closed = input.close();
