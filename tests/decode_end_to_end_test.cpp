@@ -264,6 +264,25 @@ TEST_F(Decode, ModeIsTheBeginLinesLessTheSpecialBitsAndTheMask)
     EXPECT_EQ(status.st_mode & 07777, 0640U);
 }
 
+// A file that cannot be written whole is removed, whether one thread or two
+// write it: a short file would look like the whole one.
+TEST_F(Decode, FileThatCannotBeWrittenWholeIsRemoved)
+{
+    // 450 bytes, and 450,000 that a second thread writes.
+    for (const std::size_t lines : {std::size_t{10}, std::size_t{10000}}) {
+        Bytes text = bytes_of("begin 644 big.bin\n");
+        for (std::size_t line = 0; line < lines; ++line) {
+            text = joined({text, bytes_of("M"), Bytes(60, '`'), bytes_of("\n")});
+        }
+        write_file(at("BIG.TXT"), joined({text, bytes_of("`\nend\n")}));
+        RunOptions limited;
+        limited.file_size_limit = 100;
+        const RunResult result = run({"-qd", "BIG.TXT"}, limited);
+        EXPECT_EQ(result.status, 101) << lines;
+        EXPECT_EQ(entries(), (std::set<std::string>{"BIG.TXT"})) << lines;
+    }
+}
+
 // A link to nothing in the name's place would make a file wherever it points.
 TEST_F(Decode, NeverThroughALinkToNothing)
 {
