@@ -4,7 +4,8 @@
 # on /dev/null and on a pipe, and writing a new one) and unix2dos; 1,000 small
 # files converted one process each against dd, and all in one process
 # (quorvel --each), making new outputs and replacing its own, against unix2dos
-# and cp; heap allocations and peak memory.
+# and cp; the 150 MB text decoded (quorvel -d) against dd and GNU uudecode;
+# heap allocations and peak memory.
 # Whatever a figure needs and the machine or the build lacks is named, and that
 # figure left out.
 #
@@ -100,6 +101,21 @@ python3 bench/compare.py ${unix2dos:+--unix2dos "$unix2dos"} $each $small_only "
 if [[ -z $small_only ]]; then
     lines=$(tr -cd '\r' <"$large/uutool-cr.txt" | wc -c)
     echo "  the 150 MB text: $lines lines, $((lines / 16)) progress dots"
+fi
+
+echo "== decoding (quorvel -d)"
+if [[ -n $small_only ]]; then
+    echo "  left out: --small-only"
+else
+    uudecode=$(command -v uudecode || true)
+    [[ -n $uudecode ]] || lacks "GNU uudecode (Debian package sharutils)" "no comparison with uudecode"
+    python3 bench/compare_decode.py ${uudecode:+--uudecode "$uudecode"} "$quorvel" "$large" "$runs"
+    if [[ -n $gnu_time ]]; then
+        rm -f "$data/memory-out.bin"
+        peak=$("$gnu_time" -f %M "$quorvel" -qd "$large/uutool-cr.txt" "$data/memory-out.bin" 2>&1 >/dev/null | tail -n 1)
+        echo "  quorvel -d, the 150 MB text: peak resident $peak KiB"
+        rm -f "$data/memory-out.bin"
+    fi
 fi
 
 echo "== heap allocations and peak resident memory, whole conversions"
