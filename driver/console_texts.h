@@ -173,6 +173,8 @@ inline constexpr std::string_view NameTooManyWords =
 inline constexpr std::string_view StandardStreamInBatchWords =
     "standard input or output cannot be one of the files of --each";
 inline constexpr std::string_view EachWithoutFileWords = "needs at least one FILE";
+inline constexpr std::string_view DecodeInBatchWords =
+    "decodes one INPUT a run; --each and --files-from convert, and are not taken with it";
 inline constexpr std::string_view NoFileWords = "nothing to convert: name an INPUT, or - for standard input";
 
 // After the name of a list that names no file.

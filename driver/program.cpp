@@ -85,6 +85,8 @@ std::string_view refusal_words(Refusal refusal)
         return StandardStreamInBatchWords;
     case Refusal::EachWithoutFile:
         return EachWithoutFileWords;
+    case Refusal::DecodeInBatch:
+        return DecodeInBatchWords;
     case Refusal::NoFile:
     case Refusal::None:
         break;

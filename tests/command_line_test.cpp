@@ -58,6 +58,8 @@ const char* refusal_name(Refusal refusal)
         return "each without a file";
     case Refusal::NoFile:
         return "no file";
+    case Refusal::DecodeInBatch:
+        return "decode in a batch";
     }
     return "?";
 }
@@ -71,7 +73,7 @@ Asked asked_by(std::vector<const char*> words)
     for (const auto& [set, word] :
          {std::pair{line.usage, "usage"}, std::pair{line.help, "help"}, std::pair{line.version, "version"},
           std::pair{line.quiet, "quiet"}, std::pair{line.keep_date, "keep-date"}, std::pair{line.each, "each"},
-          std::pair{line.null_names, "null"}}) {
+          std::pair{line.null_names, "null"}, std::pair{line.decode, "decode"}}) {
         if (set) {
             asked.settings += asked.settings.empty() ? word : std::string(" ") + word;
         }
@@ -136,6 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"ShortVersion", {"-V"}, {"version", {}, ""}},
         CommandLineCase{"LowerCaseVIsNoOption", {"-v"}, {"", {}, "unknown option: -v"}},
         CommandLineCase{"Each", {"--each", "a", "-q", "b"}, {"quiet each", Names{"a", "b"}, ""}},
+        CommandLineCase{"Decode", {"in.txt", "-d"}, {"decode", Names{"in.txt"}, ""}},
+        CommandLineCase{"DecodeLong", {"--decode", "in.txt", "out"}, {"decode", Names{"in.txt", "out"}, ""}},
+        CommandLineCase{"DecodeGrouped", {"-qd", "in.txt"}, {"quiet decode", Names{"in.txt"}, ""}},
+        CommandLineCase{"DecodeWithEachIsRefused", {"-d", "--each", "a", "b"},
+                        {"each decode", Names{"a", "b"}, "decode in a batch: -d"}},
+        CommandLineCase{"DecodeWithAListIsRefused", {"--files-from", "list", "--decode"},
+                        {"each decode list=list", {}, "decode in a batch: --decode"}},
         CommandLineCase{"FilesFromTheNextWord", {"--files-from", "list", "a"}, {"each list=list", Names{"a"}, ""}},
         CommandLineCase{"FilesFromAfterEquals", {"--files-from=list"}, {"each list=list", {}, ""}},
         CommandLineCase{"FilesFromStandardInput", {"--null", "--files-from", "-"}, {"each null list=-", {}, ""}},
