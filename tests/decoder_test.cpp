@@ -446,6 +446,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 bytes_of("CatCatCatCatCatCatCatCatCatCat"), true, false}),
     CaseName());
 
+// The plain spelling, which processors without one of their own take.
+TEST(PackedSextets, PlainChunkPacksEachGroupInOrder)
+{
+    const Bytes sixes = {16, 54, 5, 52, 16, 54, 5, 52, 63, 63, 63, 63, 0, 0, 0, 1};
+    Bytes packed(16);
+    chunk::vector_detail::PlainChunk<16>::load(sixes.data()).packed_sextets().store(packed.data());
+    packed.resize(12);
+    EXPECT_EQ(hex(packed), hex(Bytes{'C', 'a', 't', 'C', 'a', 't', 0xFF, 0xFF, 0xFF, 0, 0, 1}));
+}
+
 TEST(DataLine, LengthCharacterAsksForWholeGroups)
 {
     EXPECT_EQ(byte_count_of('M'), 45U);
