@@ -297,17 +297,17 @@ bool BodyFiles::end_file()
 // the file goes.
 RunFailure BodyFiles::give_up(const RunFailure& stopped)
 {
-    RunFailure failure = stopped;
+    RunFailure told = stopped;
     if (thread_.has_value()) {
-        failure = thread_->stop(stopped);
+        told = thread_->stop(stopped);
         thread_.reset();
     }
     if (!output_.has_value()) {
-        return failure;
+        return told;
     }
     const RunFailure removed = output_->remove_made();
     output_.reset();
-    return first_failure(failure, removed);
+    return first_failure(told, removed);
 }
 
 void BodyFiles::tell_refusal()
