@@ -283,6 +283,43 @@ TEST_F(Decode, FileThatCannotBeWrittenWholeIsRemoved)
     }
 }
 
+// In a folder everyone may write to, another user's link at the text's name
+// would steer the decoded file onto any file they chose.
+TEST_F(Decode, NeverThroughAnotherUsersLinkInASharedFolder)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a link to another user takes root";
+    }
+    fs::create_directory(at("shared"));
+    ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
+    write_file(at("precious"), bytes_of("root's own"));
+    write_file(at("shared") / "PIC.TXT", cat_text("cat.txt"));
+    fs::create_symlink("../precious", at("shared") / "cat.txt");
+    ASSERT_EQ(::lchown((at("shared") / "cat.txt").c_str(), NobodyId, NobodyId), 0);
+    const RunResult result = run({"-d", "shared/PIC.TXT"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(text_of(result.errors), "quorvel: shared/cat.txt, the output of shared/PIC.TXT: another user's link "
+                                      "or file in a shared folder\n");
+    EXPECT_EQ(text_of(read_file(at("precious"))), "root's own");
+}
+
+// A file that another run or program holds locked is not written meanwhile.
+TEST_F(Decode, NeverIntoALockedFile)
+{
+    write_file(at("PIC.TXT"), cat_text("cat.txt"));
+    write_file(at("cat.txt"), {});
+    const int held = ::open(at("cat.txt").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);
+    const RunResult result = run({"-d", "PIC.TXT"});
+    ::close(held);
+    EXPECT_EQ(result.status, 32);
+    EXPECT_EQ(read_file(at("cat.txt")), Bytes{});
+}
+
 // A link to nothing in the name's place would make a file wherever it points.
 TEST_F(Decode, NeverThroughALinkToNothing)
 {
