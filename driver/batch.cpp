@@ -3,6 +3,7 @@
 #include "driver/console_pace.h"
 #include "driver/console_texts.h"
 #include "driver/file_conversion.h"
+#include "driver/file_decoding.h"
 #include "driver/name_list.h"
 #include "driver/output_name.h"
 #include "platform/dos_error.h"
@@ -55,6 +56,11 @@ struct Entry {
     // an earlier output that a pattern took in, which is not converted.
     bool left_out;
     std::size_t output_of;
+    // Decoding: the input has no body to decode, so the entry has no output.
+    bool no_output = false;
+    // Decoding: a further body of the entry before, whose input it shares and
+    // is decoded with; its own input is no file of the batch.
+    bool further_body = false;
 };
 
 enum class Respelling { Done, NotText, ShortOfMemory };
@@ -250,6 +256,23 @@ public:
     {
         entry.output = names_.size();
         return names_.append(output.c_str(), output.size() + 1);
+    }
+
+    // Decoding: the name of a body of the entry at index, the first as its
+    // output, each further one as an entry of its own after the list's.
+    bool add_decoded_output(std::size_t index, const char* output, std::size_t size, bool first)
+    {
+        if (!first) {
+            Entry further = entries_.data()[index];
+            further.further_body = true;
+            if (!entries_.append(&further, 1)) {
+                return false;
+            }
+            index = entries_.size() - 1;
+        }
+        entries_.data()[index].output = names_.size();
+        constexpr char End = '\0';
+        return names_.append(output, size) && names_.append(&End, 1);
     }
 
     // Two keys for each entry: its input and its output.
@@ -565,6 +588,43 @@ ListFailure derive_outputs(BatchList& list)
     return ListMade;
 }
 
+// The names the bodies of one input of a batch would be decoded into.
+class BodyNames final : public DecodedNames {
+public:
+    BodyNames(BatchList& list, std::size_t entry) : list_(list), entry_(entry) {}
+    bool take(const char* name, std::size_t size) override
+    {
+        const bool first = bodies_ == 0;
+        ++bodies_;
+        return list_.add_decoded_output(entry_, name, size, first);
+    }
+    [[nodiscard]] std::size_t bodies() const { return bodies_; }
+
+private:
+    BatchList& list_;
+    std::size_t entry_;
+    std::size_t bodies_ = 0;
+};
+
+// Reads each input through for the names its bodies would be decoded into,
+// as the outputs of a conversion are derived: every one is checked before the
+// first file.
+ListFailure find_decoded_outputs(platform::System& system, BatchList& list)
+{
+    const std::size_t inputs = list.entries();
+    for (std::size_t index = 0; index < inputs; ++index) {
+        if (list.at(index).unmatched) {
+            continue;
+        }
+        BodyNames names(list, index);
+        if (!find_decoded_names(system, list.input_of(list.at(index)), names)) {
+            return ShortOfMemory;
+        }
+        list.at(index).no_output = names.bodies() == 0;
+    }
+    return ListMade;
+}
+
 // Everything the batch allocates, it takes here, before the first file.
 ListFailure make_list(platform::System& system, UserStreams& streams, BatchList& list, const BatchRequest& request,
                       bool& list_named_none)
@@ -576,7 +636,7 @@ ListFailure make_list(platform::System& system, UserStreams& streams, BatchList&
     if (listed.status != 0) {
         return listed;
     }
-    const ListFailure derived = derive_outputs(list);
+    const ListFailure derived = request.decode ? find_decoded_outputs(system, list) : derive_outputs(list);
     if (derived.status != 0) {
         return derived;
     }
@@ -589,12 +649,15 @@ void look_at_files(platform::System& system, BatchList& list, HeldFolder& held)
     LastFolder folder;
     for (std::size_t index = 0; index < list.entries(); ++index) {
         Entry& entry = list.at(index);
-        if (!entry.unmatched) {
-            const char* output = list.output_of(entry);
+        if (entry.unmatched) {
+            continue;
+        }
+        if (!entry.further_body) {
             entry.input_key = key_of_file(system, list.input_of(entry));
-            if (!key_in_held_folder(system, held, output, entry)) {
-                entry.output_key = key_of_output(system, output, folder);
-            }
+        }
+        const char* output = list.output_of(entry);
+        if (!entry.no_output && !key_in_held_folder(system, held, output, entry)) {
+            entry.output_key = key_of_output(system, output, folder);
         }
     }
 }
@@ -849,6 +912,17 @@ FileJob job_of(const BatchList& list, const Entry& entry, const BatchRequest& re
     return job;
 }
 
+// One file of a decoding batch: each body to its own name.
+DecodeJob decode_job_of(const BatchList& list, const Entry& entry, const BatchRequest& request)
+{
+    DecodeJob job;
+    job.input_name = list.input_of(entry);
+    job.keep_date = request.keep_date;
+    job.force = request.force;
+    job.in_batch = true;
+    return job;
+}
+
 // One file, at the place its output's look in the held folder found.
 FileResult convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held, Entry& entry,
                                    FileJob job)
@@ -874,6 +948,9 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
     ConsolePace pace;
     for (std::size_t index = 0; index < list.entries(); ++index) {
         Entry& entry = list.at(index);
+        if (entry.further_body) {
+            continue;
+        }
         const char* input = list.input_of(entry);
         console.show(input);
         console.show(BatchNameEnd);
@@ -881,6 +958,8 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
         if (entry.left_out) {
             console.show(LeftOutText);
             console.show(list.input_of(list.at(entry.output_of)));
+        } else if (request.decode && !entry.unmatched) {
+            result.failure = decode_file(system, streams, decode_job_of(list, entry, request));
         } else if (entry.unmatched) {
             result.failure = entry.search.failed()
                                  ? at_site(entry.search, FailureSite::OpenInput)

@@ -32,6 +32,10 @@ struct BatchRequest {
     bool keep_date = false;
     // Each existing output is replaced whatever it holds.
     bool force = false;
+    // Each file's bodies decoded (-d) under the names their begin lines give,
+    // rather than converted: those names are the outputs, checked as a
+    // conversion's are, before the first file.
+    bool decode = false;
 };
 int convert_each(platform::System& system, UserStreams& streams, const BatchRequest& request);
 

@@ -227,12 +227,10 @@ struct OptionWords {
     const char* first = nullptr;
     const char* each = nullptr;
     const char* null = nullptr;
-    const char* decode = nullptr;
 
     void note(const CommandLine& line, const Word& word)
     {
         first = first == nullptr && word.kind != WordKind::Name ? word.text : first;
-        decode = decode == nullptr && line.decode ? word.text : decode;
         each = each == nullptr && line.each ? word.text : each;
         null = null == nullptr && line.null_names ? word.text : null;
     }
@@ -247,9 +245,6 @@ void check_names(CommandLine& line, const platform::Arguments& arguments, const 
     }
     if (line.null_names && line.list == nullptr) {
         refuse(line, Refusal::NullWithoutList, words.null);
-    }
-    if (line.each && line.decode) {
-        refuse(line, Refusal::DecodeInBatch, words.decode);
     }
     if (line.each) {
         CommandLineNames names(arguments);

@@ -30,8 +30,6 @@ enum class Refusal {
     EachWithoutFile,
     // Options, but no name to convert.
     NoFile,
-    // -d with --each or a list: a batch is converted, never decoded.
-    DecodeInBatch,
 };
 
 // The command line as a Unix tool reads it: options anywhere before "--",

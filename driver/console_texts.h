@@ -59,7 +59,8 @@ inline constexpr std::string_view HelpText =
     "refused: name OUTPUT).  Its mode is the begin line's less set-user-ID,\n"
     "set-group-ID and sticky, less the umask.  A decoded file never replaces a\n"
     "file that holds bytes unless -f; a damaged text ends the run with 13, its\n"
-    "new file removed.\n"
+    "new file removed.  With --each or --files-from each FILE is decoded so, the\n"
+    "names of all their bodies checked for clashes before the first file.\n"
     "\n"
     "Examples:\n"
     "  quorvel PIC.HQX              write PIC.uue\n"
@@ -128,7 +129,8 @@ inline constexpr std::string_view WindowsHelpText =
     "character, no device name such as NUL or COM1, no dot or blank at its end;\r\n"
     "any other is refused: name OUTPUT).  A decoded file never replaces a file\r\n"
     "that holds bytes unless -f; a damaged text ends the run with 13, its new\r\n"
-    "file removed.\r\n"
+    "file removed.  With --each or --files-from each FILE is decoded so, the\r\n"
+    "names of all their bodies checked for clashes before the first file.\r\n"
     "\r\n"
     "Examples, in cmd:\r\n"
     "  quorvel PIC.HQX              write PIC.uue\r\n"
@@ -173,8 +175,6 @@ inline constexpr std::string_view NameTooManyWords =
 inline constexpr std::string_view StandardStreamInBatchWords =
     "standard input or output cannot be one of the files of --each";
 inline constexpr std::string_view EachWithoutFileWords = "needs at least one FILE";
-inline constexpr std::string_view DecodeInBatchWords =
-    "decodes one INPUT a run; --each and --files-from convert, and are not taken with it";
 inline constexpr std::string_view NoFileWords = "nothing to convert: name an INPUT, or - for standard input";
 
 // After the name of a list that names no file.

@@ -423,9 +423,13 @@ struct Decoded {
     platform::Outcome read;
 };
 
-Decoded decode_open_input(UserStreams& streams, InputFile& input, BodyFiles& files, ConsoleTurn& turn)
+Decoded decode_open_input(UserStreams& streams, InputFile& input, BodyFiles& files, ConsoleTurn& turn, bool in_batch)
 {
-    const ShownOnInterrupt shown(streams.console());
+    // A batch shows the console on Ctrl-C for all its files.
+    std::optional<ShownOnInterrupt> shown;
+    if (!in_batch) {
+        shown.emplace(streams.console());
+    }
     TurnFirstSource source(input, turn);
     InputReader reader(source);
     Recoder recoder(streams.console());
@@ -436,7 +440,59 @@ Decoded decode_open_input(UserStreams& streams, InputFile& input, BodyFiles& fil
     return decoded;
 }
 
+// The console of a run that shows nothing.
+class NoConsoleOutput final : public ConsoleOutput {
+public:
+    void write(const unsigned char* /*bytes*/, std::size_t /*count*/) override {}
+};
+
+// Each body's name, in the input's folder, to the names; nothing written.
+class NamesOnly final : public DecodedFiles {
+public:
+    NamesOnly(const char* input_name, DecodedNames& names) : input_name_(input_name), names_(names) {}
+
+    bool begin_file(const BeginLine& begin, std::uint64_t /*line*/) override
+    {
+        if (!is_plain_file_name(begin.name, ThisSystemsNameRules)) {
+            return true;
+        }
+        const std::size_t folder = file_name_start(input_name_, std::strlen(input_name_));
+        FileName path;
+        if (!path.assign(input_name_, folder) ||
+            !path.append(reinterpret_cast<const char*>(begin.name.data), begin.name.size)) {
+            return true;
+        }
+        room_ = names_.take(path.c_str(), path.size());
+        return room_;
+    }
+    bool write_bytes(const unsigned char* /*bytes*/, std::size_t /*count*/) override { return true; }
+    bool end_file() override { return true; }
+
+    [[nodiscard]] bool room() const { return room_; }
+
+private:
+    const char* input_name_;
+    DecodedNames& names_;
+    bool room_ = true;
+};
+
 }  // namespace
+
+bool find_decoded_names(platform::System& system, const char* input_name, DecodedNames& names)
+{
+    InputFile input(system);
+    if (input.open(input_name).failed()) {
+        return true;
+    }
+    NoConsoleOutput nothing;
+    Console silent(nothing);
+    NamesOnly found(input_name, names);
+    InputReader reader(input);
+    Recoder recoder(silent);
+    TextDecoding decoding(reader, recoder, found);
+    (void)decoding.run();
+    return found.room();
+}
 
 RunFailure decode_file(platform::System& system, UserStreams& streams, const DecodeJob& job)
 {
@@ -449,14 +505,16 @@ RunFailure decode_file(platform::System& system, UserStreams& streams, const Dec
     const RunFailure opened = open_input(streams, job, input);
     if (opened.failed()) {
         // Nothing has gone out yet: the names are looked at, without opening,
-        // before the first console byte.
-        streams.silence_if_named(job.from_standard_input ? nullptr : job.input_name);
-        streams.silence_if_named(job.to_standard_output ? nullptr : job.output_name);
+        // before the first console byte.  A batch has looked at them all.
+        if (!job.in_batch) {
+            streams.silence_if_named(job.from_standard_input ? nullptr : job.input_name);
+            streams.silence_if_named(job.to_standard_output ? nullptr : job.output_name);
+        }
         streams.tell_failure(opened, job.input_name);
         return opened;
     }
     BodyFiles files(system, streams, job, input.facts());
-    const Decoded decoded = decode_open_input(streams, input, files, files);
+    const Decoded decoded = decode_open_input(streams, input, files, files, job.in_batch);
     files.before_call();
     switch (decoded.result.stop) {
     case DecodeStop::Decoded: {

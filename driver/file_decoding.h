@@ -20,7 +20,34 @@ struct DecodeJob {
     // names are then what the user is told.
     bool from_standard_input = false;
     bool to_standard_output = false;
+    // One of a batch, whose names were all looked at before its first file,
+    // and which holds the console for Ctrl-C.
+    bool in_batch = false;
 };
+
+// Where the names of a text's bodies go, for a batch to check them before its
+// first file.
+class DecodedNames {
+public:
+    // The file a body would be decoded into: its begin line's name in the
+    // input's folder.  False: no room for more.
+    virtual bool take(const char* name, std::size_t size) = 0;
+
+protected:
+    DecodedNames() = default;
+    ~DecodedNames() = default;
+    DecodedNames(const DecodedNames&) = default;
+    DecodedNames& operator=(const DecodedNames&) = default;
+    DecodedNames(DecodedNames&&) = default;
+    DecodedNames& operator=(DecodedNames&&) = default;
+};
+
+// Reads the text through, writing nothing and showing nothing, and hands over
+// the names its bodies would be decoded into, in order; a name that is no
+// plain file name is left out, as its body will be refused.  A text that
+// cannot be read, or is damaged, hands over those found before: its decoding
+// fails on its own later.  False: the names found no room.
+bool find_decoded_names(platform::System& system, const char* input_name, DecodedNames& names);
 
 // Decodes every body of the text into its own file with every rule of a
 // run's outputs: never the input, never through another user's entry or a

@@ -85,8 +85,6 @@ std::string_view refusal_words(Refusal refusal)
         return StandardStreamInBatchWords;
     case Refusal::EachWithoutFile:
         return EachWithoutFileWords;
-    case Refusal::DecodeInBatch:
-        return DecodeInBatchWords;
     case Refusal::NoFile:
     case Refusal::None:
         break;
@@ -222,8 +220,9 @@ int run_program(platform::System& system, UserStreams& streams, const platform::
         console.silence();
     }
     if (line.each) {
-        return convert_each(system, streams,
-                            {CommandLineNames(arguments), line.list, line.null_names, line.keep_date, line.force});
+        return convert_each(
+            system, streams,
+            {CommandLineNames(arguments), line.list, line.null_names, line.keep_date, line.force, line.decode});
     }
     if (line.decode) {
         return decode_one_file(system, streams, line);

@@ -58,8 +58,6 @@ const char* refusal_name(Refusal refusal)
         return "each without a file";
     case Refusal::NoFile:
         return "no file";
-    case Refusal::DecodeInBatch:
-        return "decode in a batch";
     }
     return "?";
 }
@@ -141,12 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"Decode", {"in.txt", "-d"}, {"decode", Names{"in.txt"}, ""}},
         CommandLineCase{"DecodeLong", {"--decode", "in.txt", "out"}, {"decode", Names{"in.txt", "out"}, ""}},
         CommandLineCase{"DecodeGrouped", {"-qd", "in.txt"}, {"quiet decode", Names{"in.txt"}, ""}},
-        CommandLineCase{"DecodeWithEachIsRefused",
-                        {"-d", "--each", "a", "b"},
-                        {"each decode", Names{"a", "b"}, "decode in a batch: -d"}},
-        CommandLineCase{"DecodeWithAListIsRefused",
-                        {"--files-from", "list", "--decode"},
-                        {"each decode list=list", {}, "decode in a batch: --decode"}},
+        CommandLineCase{"DecodeEach", {"-d", "--each", "a", "b"}, {"each decode", Names{"a", "b"}, ""}},
+        CommandLineCase{"DecodeAList", {"--files-from", "list", "--decode"}, {"each decode list=list", {}, ""}},
         CommandLineCase{"FilesFromTheNextWord", {"--files-from", "list", "a"}, {"each list=list", Names{"a"}, ""}},
         CommandLineCase{"FilesFromAfterEquals", {"--files-from=list"}, {"each list=list", {}, ""}},
         CommandLineCase{"FilesFromStandardInput", {"--null", "--files-from", "-"}, {"each null list=-", {}, ""}},

@@ -97,6 +97,52 @@ TEST_F(Decode, SecondBodyWithOutputNamedIsRefused)
     EXPECT_EQ(entries(), (std::set<std::string>{"TWO.TXT", "out.bin"}));
 }
 
+// A batch: each file's bodies under their own names, in order.
+TEST_F(Decode, EachFileOfABatch)
+{
+    write_file(at("ONE.TXT"), joined({cat_text("a.txt"), bytes_of("begin 600 b.txt\n!0@``\n`\nend\n")}));
+    write_file(at("TWO.TXT"), cat_text("c.txt"));
+    write_file(at("list"), bytes_of("TWO.TXT\n"));
+    const RunResult result = run({"-d", "--each", "ONE.TXT", "--files-from", "list"});
+    EXPECT_EQ(result.status, 0) << text_of(result.errors);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + "ONE.TXT: \r\nTWO.TXT: \r\n")));
+    EXPECT_EQ(text_of(read_file(at("a.txt"))), "Cat");
+    EXPECT_EQ(text_of(read_file(at("b.txt"))), "B");
+    EXPECT_EQ(text_of(read_file(at("c.txt"))), "Cat");
+    EXPECT_EQ(entries(), (std::set<std::string>{"ONE.TXT", "TWO.TXT", "list", "a.txt", "b.txt", "c.txt"}));
+}
+
+// Two bodies that would make one file, or a body's file that is another
+// input: the batch is refused before its first file, naming both.
+TEST_F(Decode, BatchClashIsRefusedBeforeTheFirstFile)
+{
+    write_file(at("ONE.TXT"), cat_text("a.txt"));
+    write_file(at("TWO.TXT"), cat_text("c.txt"));
+    write_file(at("THREE.TXT"), cat_text("a.txt"));
+    write_file(at("FOUR.TXT"), cat_text("TWO.TXT"));
+    const RunResult result = run({"-d", "--each", "ONE.TXT", "TWO.TXT", "THREE.TXT", "FOUR.TXT"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner)));
+    EXPECT_EQ(text_of(result.errors), "quorvel: THREE.TXT: would make a.txt, the output of ONE.TXT\n"
+                                      "quorvel: FOUR.TXT: its output would replace TWO.TXT, another input\n");
+    EXPECT_EQ(entries(), (std::set<std::string>{"ONE.TXT", "TWO.TXT", "THREE.TXT", "FOUR.TXT"}));
+}
+
+// A damaged text is told, and the batch goes on; its status is the failure's.
+TEST_F(Decode, BatchGoesOnAfterADamagedText)
+{
+    write_file(at("ONE.TXT"), cat_text("a.txt"));
+    write_file(at("BAD.TXT"), bytes_of("no text here\n"));
+    write_file(at("TWO.TXT"), cat_text("c.txt"));
+    const RunResult result = run({"-d", "--each", "ONE.TXT", "BAD.TXT", "TWO.TXT"});
+    EXPECT_EQ(result.status, 13);
+    EXPECT_EQ(hex(result.console),
+              hex(bytes_of(Banner + "ONE.TXT: \r\nBAD.TXT: Runtime error 013 at 0002:0001.\r\nTWO.TXT: \r\n")));
+    EXPECT_EQ(text_of(result.errors), "quorvel: BAD.TXT: no \"begin\" line: not a uuencoded text\n");
+    EXPECT_EQ(text_of(read_file(at("a.txt"))), "Cat");
+    EXPECT_EQ(text_of(read_file(at("c.txt"))), "Cat");
+}
+
 struct RefusedName {
     const char* name;
     std::string begin_name;
