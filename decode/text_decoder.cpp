@@ -86,24 +86,37 @@ DecodeStep TextDecoder::take_data_line(LineBytes line, std::uint64_t number, uns
         return {};
     }
     const std::size_t asked = characters_asked(count);
-    const unsigned char* characters = line.data + 1;
-    // A text that writes zero as a blank may have lost the blanks at the ends
-    // of its lines to a mailer: they are put back.
-    std::array<unsigned char, MaxDataLineLength> restored{};
     if (line.size < asked) {
-        if (zero_as_grave_ || holds_grave(line.data, line.size)) {
-            DecodeStep step = damaged(DamageKind::ShortLine, number);
-            step.damage.held = line.size;
-            step.damage.asked = asked;
-            return step;
-        }
-        restored.fill(UuAlphabetFirst);
-        std::memcpy(restored.data(), line.data + 1, line.size - 1);
-        characters = restored.data();
+        return take_short_data_line(line, number, into);
     }
+    return decoded_data(line, line.data + 1, number, into);
+}
+
+// A text that writes zero as a blank may have lost the blanks at the ends of
+// its lines to a mailer: they are put back.
+DecodeStep TextDecoder::take_short_data_line(LineBytes line, std::uint64_t number, unsigned char* into)
+{
+    const std::size_t asked = characters_asked(byte_count_of(line[0]));
+    if (zero_as_grave_ || holds_grave(line.data, line.size)) {
+        DecodeStep step = damaged(DamageKind::ShortLine, number);
+        step.damage.held = line.size;
+        step.damage.asked = asked;
+        return step;
+    }
+    std::array<unsigned char, MaxDataLineLength> restored{};
+    restored.fill(UuAlphabetFirst);
+    std::memcpy(restored.data(), line.data + 1, line.size - 1);
+    return decoded_data(line, restored.data(), number, into);
+}
+
+// The line's data characters, whole, decoded.
+DecodeStep TextDecoder::decoded_data(LineBytes line, const unsigned char* characters, std::uint64_t number,
+                                     unsigned char* into)
+{
+    const std::size_t count = byte_count_of(line[0]);
     const DataCharacters decoded = decode_groups_(characters, count, into);
     if (decoded.outside_alphabet) {
-        return outside_alphabet(line, asked, number);
+        return outside_alphabet(line, characters_asked(count), number);
     }
     zero_as_grave_ = zero_as_grave_ || decoded.holds_grave;
     DecodeStep step;

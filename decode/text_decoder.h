@@ -91,6 +91,8 @@ public:
 
 private:
     DecodeStep take_data_line(LineBytes line, std::uint64_t number, unsigned char* into);
+    DecodeStep take_short_data_line(LineBytes line, std::uint64_t number, unsigned char* into);
+    DecodeStep decoded_data(LineBytes line, const unsigned char* characters, std::uint64_t number, unsigned char* into);
     void end_data();
     DecodeStep take_line_after_terminator(LineBytes line, std::uint64_t number);
 
