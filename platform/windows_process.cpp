@@ -35,6 +35,10 @@ constexpr Outcome PathNotFound{dos_error::PathNotFound, 0, false};
 
 UINT status_when_interrupted = 0;
 
+// The timer that ends an interrupted run whose last word the console never
+// takes; made at the interrupt, it lives as long as the process.
+HANDLE last_word_timer = nullptr;
+
 // The new output that an interrupt removes, taken by the handler's thread
 // alone: the thread that converts may be closing it meanwhile.
 constexpr std::intptr_t NoFile = 0;
@@ -228,11 +232,26 @@ void remove_doomed_output()
                                      sizeof disposition);
 }
 
+VOID CALLBACK end_when_last_word_waits(PVOID /*unused*/, BOOLEAN /*fired*/)
+{
+    end_as_interrupted();
+}
+
 }  // namespace
+
+bool end_as_interrupted_after(unsigned milliseconds)
+{
+    return CreateTimerQueueTimer(&last_word_timer, nullptr, end_when_last_word_waits, nullptr, milliseconds, 0,
+                                 WT_EXECUTEONLYONCE) != FALSE;
+}
 
 void end_as_interrupted()
 {
-    ending.store(true);
+    // One ending: whichever of the last word's end and the timer comes
+    // second waits for the first one's, which ends every thread.
+    if (ending.exchange(true)) {
+        Sleep(INFINITE);
+    }
     remove_doomed_output();
     ExitProcess(status_when_interrupted);
 }

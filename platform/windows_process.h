@@ -22,6 +22,10 @@ void describe_system_code(int system_code, char* text, std::size_t capacity);
 
 // Ends the process with the interrupted status, the new output removed first.
 [[noreturn]] void end_as_interrupted();
+// Ends the process as end_as_interrupted does, on a thread of the system's,
+// once the milliseconds have passed, whatever the thread that says the last
+// word is waiting for; false when the system could not set that up.
+[[nodiscard]] bool end_as_interrupted_after(unsigned milliseconds);
 
 // The file, opened with the right to delete it, that end_as_interrupted
 // removes; and none again.

@@ -44,15 +44,17 @@ std::atomic<int> console_write{Idle};
 std::atomic<DWORD> ending_thread{0};
 std::atomic<bool> handler_ending{false};
 
-// How long an interrupt waits for a console write under way to end, so that
-// its last word comes after it.  A console that nobody reads may never take
-// the write: the run then ends without the last word, which nobody would see.
+// How long an interrupt waits for the console: for a write under way to end,
+// so that its last word comes after it, and for the last word itself.  A
+// console that nobody reads may never take the write: the run then ends
+// without the last word, or with part of it, which nobody would see.
 constexpr DWORD LastWordWaitMilliseconds = 1000;
 
 // Added after the handler that ends the process, so called before it: it says
 // its last word and lets that handler go on.  While the console is being
 // written, the end of that write ends the process instead, and this thread
-// waits for it, for a while.
+// waits for it, for a while; and a timer ends the process after that while,
+// whichever thread's last word is still waiting then.
 BOOL WINAPI say_last_word(DWORD event)
 {
     const Task hook = interrupt_hook;
@@ -65,6 +67,12 @@ BOOL WINAPI say_last_word(DWORD event)
         Sleep(INFINITE);
     }
     ending_thread.store(GetCurrentThreadId());
+    // The last word may never get out, whoever writes it: a paused console,
+    // or a terminal that nobody reads, holds its write for ever.  Without the
+    // timer the run ends now, and the word is lost.
+    if (!end_as_interrupted_after(LastWordWaitMilliseconds)) {
+        end_as_interrupted();
+    }
     int seen = Idle;
     if (!console_write.compare_exchange_strong(seen, Ending) && seen == Writing &&
         console_write.compare_exchange_strong(seen, InterruptWaiting)) {

@@ -4,7 +4,8 @@ is: Wine then gives the program a real console, which shows bytes in its own
 code page (437 here), so that UTF-8 written as bytes would show "café" as
 "caf├⌐".  The names must show in their own script, whatever the console's code
 page, and a file on standard error must still get the UTF-8 bytes as they are.
-Ctrl-C typed there ends a conversion at once, whatever the console is doing.
+Ctrl-C typed there ends a conversion at once, whatever the console is doing,
+and an interrupt ends it within moments when the console takes nothing more.
 
 Usage: wine_console_test.py EXAMPLES VERSION RUNNER... PROGRAM (full paths),
 where RUNNER... runs a Windows program (the build's Wine wrapper)."""
@@ -39,9 +40,11 @@ REPLACEMENT = "\ufffd".encode()
 CODE_PAGE_GARBLE = ["├⌐".encode(), "µùÑµ£¼".encode()]
 
 CTRL_C = b"\x03"
+CTRL_S = b"\x13"
 INTERRUPTED_RUNS = 10
 # However slow the machine: the run ends at once.
 INTERRUPT_ENDS_WITHIN = 5
+HANDLES_CLOSED_WITHIN = 1
 
 
 def run_on_terminal(arguments, folder):
@@ -166,15 +169,34 @@ def help_on_the_console(folder):
     return problems
 
 
-def interrupted_on_terminal(folder, dots_before):
-    """Runs a conversion of big.txt into big.uue on a new terminal that is
-    read all along, types Ctrl-C there once the terminal has shown so many
-    dots, and gives whether the run ended within 5 s of it, and its status."""
+def type_ctrl_c(terminal, _pid):
+    os.write(terminal, CTRL_C)
+
+
+def stop_and_interrupt(terminal, pid):
+    """Stops the terminal as Ctrl-S does, so that the console takes nothing
+    more, and interrupts the run at once, while it is most likely between
+    two console writes.  Wine turns the terminal's flow control off, so it is
+    turned on again first; Wine turns SIGINT into a Ctrl-C event."""
+    attributes = termios.tcgetattr(terminal)
+    attributes[0] |= termios.IXON
+    termios.tcsetattr(terminal, termios.TCSANOW, attributes)
+    os.write(terminal, CTRL_S)
+    os.kill(pid, signal.SIGINT)
+
+
+def interrupted_on_terminal(folder, dots_before, arguments=("big.txt", "big.uue"), interrupt=type_ctrl_c,
+                            one_processor=False):
+    """Runs a conversion on a new terminal that is read all along, interrupts
+    it (Ctrl-C typed there) once the terminal has shown so many dots, and
+    gives whether the run ended within 5 s of it, and its status."""
     pid, terminal = pty.fork()
     if pid == 0:
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
         os.chdir(folder)
-        os.execvp(COMMAND[0], COMMAND + ["big.txt", "big.uue"])
+        if one_processor:
+            os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+        os.execvp(COMMAND[0], COMMAND + list(arguments))
     dots = 0
     typed_at = None
     status = None
@@ -186,7 +208,7 @@ def interrupted_on_terminal(folder, dots_before):
             except OSError:
                 pass
         if typed_at is None and dots >= dots_before:
-            os.write(terminal, CTRL_C)
+            interrupt(terminal, pid)
             typed_at = time.monotonic()
         ended, wait_status = os.waitpid(pid, os.WNOHANG)
         if ended:
@@ -221,9 +243,48 @@ def interrupt_ends_the_run(folder):
     return problems
 
 
+def left_after_the_end(path):
+    """Whether the file is still there a moment after the run has ended: Wine
+    closes an ended process's handles, and so removes a file marked for it,
+    just after the process itself is gone."""
+    deadline = time.monotonic() + HANDLES_CLOSED_WITHIN
+    while os.path.exists(path):
+        if time.monotonic() > deadline:
+            return True
+        time.sleep(0.01)
+    return False
+
+
+def interrupt_ends_the_run_whose_last_word_waits(folder):
+    """An interrupt that finds the console between two writes, with dots held
+    back, writes them out as its last word; when the console never takes
+    them (stopped here, or a paused window), the run still ends, with 255,
+    the output it was making gone.  On one processor a batch's file holds its
+    dots back, 4,096 at a time, so the console is mostly between writes; each
+    of the 1,000,000 lines of the sample's first data line is recoded."""
+    with open(os.path.join(EXAMPLES, "sample.txt"), "rb") as sample_text:
+        begin, data_line = sample_text.read().split(b"\r")[:2]
+    with open(os.path.join(folder, "long.txt"), "wb") as long_text:
+        long_text.write(begin + b"\r" + (data_line + b"\r") * 1_000_000)
+    problems = []
+    for run in range(INTERRUPTED_RUNS):
+        interrupted, status = interrupted_on_terminal(folder, 100 + 1500 * run, ["--each", "long.txt"],
+                                                      stop_and_interrupt, one_processor=True)
+        if not interrupted:
+            problems.append(f"run {run + 1}: ended before the interrupt, with status {status}")
+        elif status is None:
+            problems.append(f"run {run + 1}: still going {INTERRUPT_ENDS_WITHIN} s after the interrupt")
+        elif status != 255:
+            problems.append(f"run {run + 1}: status {status} instead of 255")
+        if left_after_the_end(os.path.join(folder, "long.uue")):
+            problems.append(f"run {run + 1}: the output made by the run was left")
+            os.remove(os.path.join(folder, "long.uue"))
+    return problems
+
+
 def main():
     cases = [names_in_their_script, single_run_unchanged, cut_sequences_carried_over,
-             help_on_the_console, interrupt_ends_the_run]
+             help_on_the_console, interrupt_ends_the_run, interrupt_ends_the_run_whose_last_word_waits]
     failed = False
     with tempfile.TemporaryDirectory() as work:
         for case in cases:
