@@ -5,6 +5,7 @@
 #include "support/bytes.h"
 #include "support/console_bytes.h"
 #include "support/emulated_program.h"
+#include "support/sanitized_build.h"
 #include "support/scratch_directory.h"
 #include "support/shell_run.h"
 
@@ -134,7 +135,8 @@ TEST_P(ReaderGone, EndsAsAFilterDoes)
 {
     const ShellResult result = shell(directory_, GetParam().script);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(text_of(result.errors), GetParam().errors);
+    // A file of this size is written on a second thread.
+    EXPECT_EQ(own_errors(text_of(result.errors)), GetParam().errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(
