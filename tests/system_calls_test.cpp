@@ -475,6 +475,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LastLinkRace,
 struct PlantedCase {
     const char* name;
     bool fifo;
+    // The FIFO has a reader, who would get what is written; without one, an
+    // open that waited for a reader would hold the run for ever.
+    bool read = true;
 };
 
 class PlantedMidBatch : public SystemCalls, public ::testing::WithParamInterface<PlantedCase> {};
@@ -503,8 +506,8 @@ TEST_P(PlantedMidBatch, IsRefusedAndTheBatchGoesOn)
     int reader = -1;
     if (c.fifo) {
         ASSERT_EQ(::mkfifo(planted.c_str(), 0666), 0);
-        reader = open_reader(planted);
-        ASSERT_GE(reader, 0);
+        reader = c.read ? open_reader(planted) : -1;
+        ASSERT_TRUE(!c.read || reader >= 0);
     } else {
         write_file(planted, theirs);
         ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
@@ -519,12 +522,12 @@ TEST_P(PlantedMidBatch, IsRefusedAndTheBatchGoesOn)
                                                 failure_report("005", "0001:0002") + "shared/c.txt: \r\n")));
     EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
               "quorvel: shared/b.uue, the output of shared/b.txt: another user's link or file in a shared folder\n");
-    if (c.fifo) {
+    if (c.fifo && c.read) {
         // Every writer has gone: a read tells what was written, or the end.
         std::array<unsigned char, 64> got{};
         EXPECT_EQ(::read(reader, got.data(), got.size()), 0) << "the run wrote into their FIFO";
         ::close(reader);
-    } else {
+    } else if (!c.fifo) {
         EXPECT_EQ(hex(read_file(at("shared/b.uue"))), hex(theirs)) << "the run wrote into their file";
     }
     EXPECT_EQ(hex(read_file(at("shared/a.uue"))), hex(converted_));
@@ -532,7 +535,8 @@ TEST_P(PlantedMidBatch, IsRefusedAndTheBatchGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlantedMidBatch,
-                         ::testing::Values(PlantedCase{"TheirFile", false}, PlantedCase{"TheirFifo", true}),
+                         ::testing::Values(PlantedCase{"TheirFile", false}, PlantedCase{"TheirFifo", true},
+                                           PlantedCase{"TheirFifoWithoutReader", true, false}),
                          CaseName());
 
 // --- standard output into a file another run reads ------------------------
