@@ -138,7 +138,6 @@ inline constexpr std::string_view WindowsHelpText =
     "  quorvel -d PIC.TXT           write the file PIC.TXT carries, under its name\r\n"
     "  quorvel -d PIC.TXT pic.jpg   write it as pic.jpg\r\n"
     "  quorvel --each *.TXT         convert A.TXT to A.uue, B.TXT to B.uue, ...\r\n"
-    "  quorvel --each *.*           convert every file of this folder\r\n"
     "  quorvel PIC.TXT NUL          convert, and throw the output away\r\n"
     "  quorvel --files-from names.lst\r\n"
     "                               convert each file that names.lst names\r\n"

@@ -105,7 +105,6 @@ const std::map<std::string, ExampleCase>& help_cases()
         {"quorvel PIC.HQX", {{"PIC.HQX"}, 0, {"PIC.uue"}, banner_then(".\r\n")}},
         {"quorvel -qk PIC.HQX out.uue", {{"PIC.HQX"}, 0, {"out.uue"}, ""}},
         {"quorvel --each *.TXT", {{"A.TXT", "B.TXT", "C.DOC"}, 0, {"A.uue", "B.uue"}, ""}},
-        {"quorvel --each *.*", {{"A.TXT", "README"}, 0, {"A.uue", "README.uue"}, ""}},
         {"quorvel PIC.TXT NUL", {{"PIC.TXT"}, 0, {}, banner_then(".\r\n")}},
         {"quorvel --files-from names.lst",
          {{"A.TXT", "B.TXT"},
@@ -124,7 +123,7 @@ const std::map<std::string, ExampleCase>& help_cases()
 constexpr char BatchFile[] = "example.bat";
 
 // The program where cmd finds it: first on PATH, in a folder beside the
-// examples' own, so that "*.*" does not take it.
+// examples' own, so that no pattern takes it.
 class WindowsGuideExamples : public ScratchDirectory {
 protected:
     void SetUp() override
