@@ -2,7 +2,8 @@
 // call made to misbehave the way the system would (tests/fault_injection):
 // interrupted calls, short writes, a console that goes away, a file system
 // without locks, names that change between the look and the open, no thread
-// given, and Ctrl-C at a chosen call; and whether a run starts a second thread.
+// given, Ctrl-C at a chosen call, and a console that stops taking bytes; and
+// whether a run starts a second thread.
 // Each failure's own path is tested in-process, in failing_call_test.cpp.
 #include "support/bytes.h"
 #include "support/console_bytes.h"
@@ -354,6 +355,33 @@ TEST_F(SecondThread, IsStartedWithSeveralProcessors)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(read_file(at("out"))), hex(bytes_of(large_standard_output())));
     EXPECT_EQ(threads_started(), 1U);
+}
+
+// Ctrl-C while a batch's file holds its dots back, the console idle: the
+// interrupt's last word shows the file's name and its dots, but the console,
+// a terminal that nobody reads, takes a few of those bytes and then nothing
+// more.  The run still ends within moments (5 s here), by the signal, with no
+// message and the new output removed.  The banner is out before the first
+// write of the output, where Ctrl-C comes.
+TEST_F(WithFaultsAndThreads, InterruptWhoseLastWordTheConsoleStopsTakingEndsTheRun)
+{
+    if (!RunSeesItsAffinity) {
+        GTEST_SKIP() << "this build counts the processors online, and a second thread shows the dots at their pace";
+    }
+    write_file(at("in.txt"), bytes_of(large_uutool_input()));
+    const std::string shown = Banner + "in.txt: ....";
+    RunOptions options = planning("write:1:sigint");
+    options.one_processor = true;
+    options.console_file = at("console").string();
+    options.environment.push_back("QUORVEL_CONSOLE_ROOM=" + std::to_string(shown.size()));
+    const std::optional<RunResult> result =
+        finish_without_reading(start({"--each", "in.txt"}, options), std::chrono::seconds(5));
+    ASSERT_TRUE(result.has_value()) << "the run did not end within 5 s of Ctrl-C";
+    EXPECT_FALSE(result->exited) << "exited with status " << result->status;
+    EXPECT_EQ(result->status, SIGINT) << "the signal that ended it";
+    EXPECT_EQ(std::string(result->errors.begin(), result->errors.end()), "");
+    EXPECT_EQ(hex(read_file(at("console"))), hex(bytes_of(shown)));
+    EXPECT_FALSE(fs::exists(at("in.uue"))) << "the output made by the run was left";
 }
 
 // Ctrl-C in a batch, sent at a chosen call (or SIGTERM, SIGHUP): the run ends

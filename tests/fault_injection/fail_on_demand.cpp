@@ -25,7 +25,13 @@
 //          "foreignlink=TARGET=NAME": the same, but NAME is first removed, and
 //          the link made belongs to the unprivileged user
 //
+// QUORVEL_CONSOLE_ROOM=BYTES, with a fault or alone: the console takes that
+//   many bytes in all and then nothing more, as a terminal that nobody reads
+//   does: the write that reaches the room stores what fits, and every later
+//   one waits until a signal comes and then fails with EINTR.
+//
 // Every other call passes through untouched.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -262,6 +268,31 @@ int fail(int error)
     return -1;
 }
 
+constexpr long NoRoomLimit = -1;
+
+long read_console_room()
+{
+    const char* setting = std::getenv("QUORVEL_CONSOLE_ROOM");
+    return setting == nullptr ? NoRoomLimit : std::strtol(setting, nullptr, 10);
+}
+
+long console_room()
+{
+    static const long room = read_console_room();
+    return room;
+}
+
+// How much of a console write of so many bytes the console still takes; 0
+// once it takes nothing more.
+std::size_t console_takes(std::size_t count)
+{
+    if (console_room() == NoRoomLimit) {
+        return count;
+    }
+    const long left = console_room() - console_bytes_written.load();
+    return left <= 0 ? 0 : std::min(count, static_cast<std::size_t>(left));
+}
+
 using OpenAtFunction = int (*)(int, const char*, int, ...);
 using ReadFunction = ssize_t (*)(int, void*, size_t);
 using WriteFunction = ssize_t (*)(int, const void*, size_t);
@@ -310,6 +341,15 @@ ssize_t write_through(int descriptor, const void* bytes, size_t count)
         break;
     default:
         break;
+    }
+    if (console) {
+        passed = console_takes(passed);
+        if (passed == 0 && count > 0) {
+            // A signal whose handler returns breaks the wait, as it breaks
+            // a write that has stored nothing.
+            (void)::pause();
+            return fail(EINTR);
+        }
     }
     const ssize_t stored = real(descriptor, bytes, passed);
     if (console && stored > 0) {
