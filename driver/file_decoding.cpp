@@ -56,46 +56,12 @@ private:
     std::size_t start_ = 0;
 };
 
-// A name read from a text, between quotes on standard error: a control byte,
-// the quote and the backslash escaped, so that no byte of the text can move
-// the user's terminal or end the quotes early.
-class QuotedName {
-public:
-    explicit QuotedName(LineBytes name)
-    {
-        for (std::size_t at = 0; at < name.size; ++at) {
-            put(name[at]);
-        }
-    }
-
-    [[nodiscard]] std::string_view text() const { return {text_.data(), size_}; }
-
-private:
-    static constexpr unsigned char FirstPrintable = 0x20;
-    static constexpr unsigned char Delete = 0x7F;
-    static constexpr unsigned HexBase = 16;
-    static constexpr std::string_view HexDigits = "0123456789abcdef";
-    // "\x" and two digits for each byte at most.
-    static constexpr std::size_t EscapedLength = 4;
-
-    void put(unsigned char byte)
-    {
-        if (byte == '"' || byte == '\\') {
-            text_[size_++] = '\\';
-            text_[size_++] = static_cast<char>(byte);
-        } else if (byte < FirstPrintable || byte == Delete) {
-            text_[size_++] = '\\';
-            text_[size_++] = 'x';
-            text_[size_++] = HexDigits[byte / HexBase];
-            text_[size_++] = HexDigits[byte % HexBase];
-        } else {
-            text_[size_++] = static_cast<char>(byte);
-        }
-    }
-
-    std::array<char, MaxLineLength * EscapedLength> text_{};
-    std::size_t size_ = 0;
-};
+// A name read from a text, as standard error names it: a name like any
+// other, whose bytes that would act on the terminal the streams escape.
+std::string_view name_text(const LineText& name)
+{
+    return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
 
 bool is_empty_file(const platform::FileFacts& facts)
 {
@@ -313,29 +279,27 @@ RunFailure BodyFiles::give_up(const RunFailure& stopped)
 void BodyFiles::tell_refusal()
 {
     const CountText line(refusal_line_);
-    const QuotedName name(name_.bytes());
+    const std::string_view name = name_text(name_);
     streams_.show_report(failure_);
     if (refusal_ == BodyRefusal::NameNotPlain) {
         streams_.tell_error_line({{job_.input_name, true},
                                   {AfterName, false},
                                   {NameNotPlainWords[0], false},
-                                  {name.text(), false},
+                                  {name, true},
                                   {NameNotPlainWords[1], false},
                                   {job_.input_name, true},
                                   {NameNotPlainWords[2], false}});
         return;
     }
-    LineText first = first_name_;
-    const QuotedName first_quoted(first.bytes());
     streams_.tell_error_line({{job_.input_name, true},
                               {AfterName, false},
                               {LineWords, false},
                               {line.text(), false},
                               {AfterLineNumber, false},
                               {SecondBodyWords[0], false},
-                              {name.text(), false},
+                              {name, true},
                               {SecondBodyWords[1], false},
-                              {first_quoted.text(), false},
+                              {name_text(first_name_), true},
                               {SecondBodyWords[2], false}});
 }
 

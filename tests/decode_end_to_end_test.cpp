@@ -171,13 +171,10 @@ TEST_P(DecodeRefusesName, AndSaysToNameTheOutput)
 std::vector<RefusedName> refused_names()
 {
     std::vector<RefusedName> names = {
-        {"Parent", "../x", "../x"},
-        {"Absolute", "/tmp/x", "/tmp/x"},
-        {"Folder", "in/x", "in/x"},
-        {"DotDot", "..", ".."},
-        {"Empty", "", ""},
-        {"Escape", "\x1b]0;x\x07", "\\x1b]0;x\\x07"},
-        {"Quote", "a\"/b", "a\\\"/b"},
+        {"Parent", "../x", "../x"},  {"Absolute", "/tmp/x", "/tmp/x"},
+        {"Folder", "in/x", "in/x"},  {"DotDot", "..", ".."},
+        {"Empty", "", ""},           {"Escape", "\x1b]0;x\x07", "\\033]0;x\\007"},
+        {"Quote", "a\"/b", "a\"/b"}, {"NoUtf8", "a/\xff", "a/\\xff"},
     };
 #if defined(_WIN32)
     names.insert(names.end(), {{"Backslash", "..\\x", "..\\\\x"},
