@@ -177,7 +177,7 @@ std::vector<RefusedName> refused_names()
         {"Quote", "a\"/b", "a\"/b"}, {"NoUtf8", "a/\xff", "a/\\xff"},
     };
 #if defined(_WIN32)
-    names.insert(names.end(), {{"Backslash", "..\\x", "..\\\\x"},
+    names.insert(names.end(), {{"Backslash", "..\\x", "..\\x"},
                                {"Device", "nul.txt", "nul.txt"},
                                {"Drive", "C:x", "C:x"},
                                {"TrailingDot", "x.", "x."}});
