@@ -202,8 +202,10 @@ int dos_error_from_system(int code, Direction /*direction*/)
     case ERROR_HANDLE_DISK_FULL:
         return dos_error::DiskFull;
     case ERROR_BROKEN_PIPE:
-    // What a write gets from a pipe whose reader has closed it.
+    // What a write gets from a pipe whose reader has closed it: Windows says
+    // the pipe is being closed, Wine that it is not connected.
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
         return dos_error::BrokenPipe;
     default:
         break;

@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LastErrorCase{"InvalidFunction", 1, 162}, LastErrorCase{"NotEnoughMemory", 8, 162},
                       LastErrorCase{"InvalidDrive", 15, 162}, LastErrorCase{"FileExists", 80, 162},
                       LastErrorCase{"InvalidParameter", 87, 162}, LastErrorCase{"BrokenPipe", 109, 109},
-                      LastErrorCase{"NoData", 232, 109}, LastErrorCase{"BeyondTheCriticalErrors", 18, 162},
-                      LastErrorCase{"Zero", 0, 162}),
+                      LastErrorCase{"NoData", 232, 109}, LastErrorCase{"PipeNotConnected", 233, 109},
+                      LastErrorCase{"BeyondTheCriticalErrors", 18, 162}, LastErrorCase{"Zero", 0, 162}),
     CaseName());
 
 struct TextCase {

@@ -24,6 +24,10 @@ printf 'Quorvel %s  --  UUTool to uucode converter\r\n\n.\r\n' "$version" >"$exp
 : >"$expected/nothing"
 
 quorvel() { "${program[@]}" "$@"; }
+# Pipelines, whose bars the rows below cannot hold: the status is the
+# program's (pipefail; head's is 0).
+output_into_a_closed_pipe() { quorvel big.txt - 2>errors | head -c 50 >/dev/null; }
+console_into_a_closed_pipe() { quorvel in.txt out.uue 2>errors | head -c 1 >/dev/null; }
 
 # name | status | the shell's command | file=expected ... (the expected bytes
 # by name: text, uucode, console, nothing)
@@ -40,6 +44,10 @@ rows=(
     "DashIsAFilter|0|quorvel - < in.txt > out.uue 2> errors|out.uue=uucode errors=nothing in.txt=text"
     "DashReadsStandardInput|0|quorvel - out.uue < in.txt > console|out.uue=uucode console=console in.txt=text"
     "DashAsTheOutputIsTheInput|5|quorvel in.txt - >> in.txt|in.txt=text"
+    # The output's reader gone first: a quiet end with a status of its own;
+    # only the console's gone: the conversion ends whole, with its own.
+    "OutputIntoAClosedPipe|109|head -c 3000000 /dev/zero > big.txt && output_into_a_closed_pipe|errors=nothing in.txt=text"
+    "ConsoleIntoAClosedPipe|0|console_into_a_closed_pipe|out.uue=uucode errors=nothing in.txt=text"
 )
 
 failed=0
