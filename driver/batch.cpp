@@ -952,12 +952,12 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
             continue;
         }
         const char* input = list.input_of(entry);
-        console.show(input);
+        streams.show_name(input);
         console.show(BatchNameEnd);
         FileResult result;
         if (entry.left_out) {
             console.show(LeftOutText);
-            console.show(list.input_of(list.at(entry.output_of)));
+            streams.show_name(list.input_of(list.at(entry.output_of)));
         } else if (request.decode && !entry.unmatched) {
             result.failure = decode_file(system, streams, decode_job_of(list, entry, request));
         } else if (entry.unmatched) {

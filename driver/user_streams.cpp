@@ -402,6 +402,20 @@ void UserStreams::tell_error(const char* name, std::string_view words)
     tell_error_line({{name, true}, {AfterName, false}, {words, false}});
 }
 
+void UserStreams::show_name(std::string_view name)
+{
+    for (std::size_t at = 0; at < name.size();) {
+        const ShownCharacter character = shown_character(name, at);
+        if (character.escaped) {
+            const std::array<char, EscapeSize> escape = escape_of(static_cast<unsigned char>(name[at]));
+            console_.show({escape.data(), escape.size()});
+        } else {
+            console_.show({name.data() + at, character.length});
+        }
+        at += character.length;
+    }
+}
+
 void UserStreams::tell_error_line(std::initializer_list<Piece> pieces)
 {
     write_error_line(line_of(pieces, line_));

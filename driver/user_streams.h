@@ -79,6 +79,10 @@ public:
     // "quorvel: " and the pieces, on a line of their own.
     void tell_error_line(std::initializer_list<Piece> pieces);
 
+    // A name on the console, as standard error shows it: its bytes that would
+    // act on a terminal as escapes.
+    void show_name(std::string_view name);
+
     // The most bytes of words the system or the program gives for a failure.
     static constexpr std::size_t MostWords = 256;
     // A line is built whole and written at once, so that lines of runs side by

@@ -1057,15 +1057,16 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 #if !defined(_WIN32)
-// Only POSIX names may hold a line end, which a list ending in NUL keeps.
+// Only POSIX names may hold a line end, which a list ending in NUL keeps; the
+// console shows it as an escape.
 INSTANTIATE_TEST_SUITE_P(
     PosixLists, CommandLineRun,
     ::testing::Values(EachCase{"LineEndInANameEndingInNul", Names{"b\nc.txt"}, Names{"--null", "--files-from", "list"},
-                               0, Banner + "b\nc.txt: \r\n", "", Names{"b\nc.uue"}, Names{},
+                               0, Banner + "b\\012c.txt: \r\n", "", Names{"b\nc.uue"}, Names{},
                                std::string("b\nc.txt", 7)},
                       // The CR before a NUL is the name's, not a line end.
                       EachCase{"CrEndingANameEndingInNul", Names{"a\r"}, Names{"--null", "--files-from", "list"}, 0,
-                               Banner + "a\r: \r\n", "", Names{"a\r.uue"}, Names{}, std::string("a\r\0", 3)}),
+                               Banner + "a\\015: \r\n", "", Names{"a\r.uue"}, Names{}, std::string("a\r\0", 3)}),
     CaseName());
 #endif
 
