@@ -275,6 +275,10 @@ TEST_F(UnixUser, NameThatWouldDriveTheTerminalIsEscaped)
     const RunResult result = run({name, "out.uue"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(text_of(result.errors), "quorvel: no\\033[31mx\\x80" + NoUuencodeText);
+    // The console's line of a batch shows it so too.
+    const RunResult batch = run({"--each", name});
+    EXPECT_EQ(batch.status, 0);
+    EXPECT_EQ(hex(batch.console), hex(bytes_of(Banner + "no\\033[31mx\\x80: \r\n")));
     const RunResult missing = run({"gone\r\x7f.txt"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(text_of(missing.errors), "quorvel: gone\\015\\177.txt: No such file or directory\n");
