@@ -237,7 +237,7 @@ def interrupt_ends_the_run(folder):
             problems.append(f"run {run + 1}: still going {INTERRUPT_ENDS_WITHIN} s after Ctrl-C")
         elif status != 255:
             problems.append(f"run {run + 1}: status {status} instead of 255")
-        if os.path.exists(os.path.join(folder, "big.uue")):
+        if left_after_the_end(os.path.join(folder, "big.uue")):
             problems.append(f"run {run + 1}: the output made by the run was left")
             os.remove(os.path.join(folder, "big.uue"))
     return problems
