@@ -50,7 +50,7 @@ bool TextDecoding::write_held()
 
 DecodeResult TextDecoding::take_pending()
 {
-    pending_line_.bytes = pending_.bytes();
+    pending_line_.bytes = pending();
     const DecodeStep step = decoder_.take_line(pending_line_, block_.data() + held_);
     switch (step.kind) {
     case StepKind::Nothing:
@@ -66,6 +66,18 @@ DecodeResult TextDecoding::take_pending()
         return damaged(step.damage);
     }
     return Going;
+}
+
+// A full data line, nearly every line of a text, is copied in a size the
+// compiler knows, without a call.
+void TextDecoding::hold(LineBytes line)
+{
+    if (line.size == FullDataLineLength) {
+        std::memcpy(pending_.data(), line.data, FullDataLineLength);
+    } else {
+        std::memcpy(pending_.data(), line.data, line.size);
+    }
+    pending_size_ = line.size;
 }
 
 DecodeResult TextDecoding::run()
@@ -86,19 +98,19 @@ DecodeResult TextDecoding::run()
             after_blank_line = after_blank_line || numbers.blank();
             continue;
         }
-        recoder_.select_and_recode(current, pending_.bytes());
-        if (!pending_.empty()) {
+        recoder_.select_and_recode(current, pending());
+        if (pending_size_ != 0) {
             const DecodeResult taken = take_pending();
             if (!going(taken)) {
                 return taken;
             }
         }
-        pending_.assign(current.data, current.size);
+        hold(current);
         pending_line_.number = number;
         pending_line_.after_blank_line = after_blank_line;
         after_blank_line = false;
     } while (!reader_.at_end());
-    if (!pending_.empty()) {
+    if (pending_size_ != 0) {
         const DecodeResult taken = take_pending();
         if (!going(taken)) {
             return taken;

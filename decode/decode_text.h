@@ -101,6 +101,7 @@ private:
     // The line before the one just read, recoded now that the line after it
     // is known: its step.
     [[nodiscard]] DecodeResult take_pending();
+    void hold(LineBytes line);
     [[nodiscard]] bool write_block();
     [[nodiscard]] bool write_held();
 
@@ -108,7 +109,10 @@ private:
     Recoder& recoder_;
     DecodedFiles& files_;
     TextDecoder decoder_;
-    LineText pending_;
+    // The line before the one just read, held until the next is known.
+    [[nodiscard]] LineBytes pending() { return {pending_.data(), pending_size_}; }
+    std::array<unsigned char, LineText::StorageSize> pending_{};
+    std::size_t pending_size_ = 0;
     TextLine pending_line_;
     // Decoded bytes wait here for a whole block, as a conversion's lines do,
     // with room after it for a line's.
