@@ -61,6 +61,13 @@ struct Entry {
     // Decoding: a further body of the entry before, whose input it shares and
     // is decoded with; its own input is no file of the batch.
     bool further_body = false;
+    // The earlier key of the same file that the input's key (0) or the
+    // output's (1) clashes with, when it does: the clashes are told in the
+    // order the files were named, not in the keys' order, which hangs on
+    // the files' identities.
+    bool clashes[2] = {false, false};
+    std::size_t clash_entry[2] = {0, 0};
+    bool clash_output[2] = {false, false};
 };
 
 enum class Respelling { Done, NotText, ShortOfMemory };
@@ -821,6 +828,27 @@ bool output_replaces_list(UserStreams& streams, const BatchList& list, const cha
     return replaces;
 }
 
+// A key belongs to one file only, so it clashes with one earlier key at most.
+void note_clash(Entry& entry, bool output, const KeyRef& earlier)
+{
+    const std::size_t side = output ? 1 : 0;
+    entry.clashes[side] = true;
+    entry.clash_entry[side] = earlier.entry;
+    entry.clash_output[side] = earlier.output;
+}
+
+void tell_clashes_in_order(UserStreams& streams, const BatchList& list)
+{
+    for (std::size_t index = 0; index < list.entries(); ++index) {
+        const Entry& entry = list.at(index);
+        for (const std::size_t side : {std::size_t{0}, std::size_t{1}}) {
+            if (entry.clashes[side]) {
+                tell_collision(streams, list, {entry.clash_entry[side], entry.clash_output[side]}, {index, side == 1});
+            }
+        }
+    }
+}
+
 // Sorts every key and looks at neighbours: thousands of files cost a sort, not
 // a comparison of every pair.  Each later key of a file is told against its
 // first, the first named.
@@ -848,11 +876,12 @@ bool batch_collides(UserStreams& streams, BatchList& list)
         for (std::size_t other = start + 1; other < end; ++other) {
             if (keys[start].entry != keys[other].entry && !named_twice_told(all, keys[start], keys[other])) {
                 collided = true;
-                tell_collision(streams, list, keys[start], keys[other]);
+                note_clash(list.at(keys[other].entry), keys[other].output, keys[start]);
             }
         }
         start = end;
     }
+    tell_clashes_in_order(streams, list);
     return collided;
 }
 

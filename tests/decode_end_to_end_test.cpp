@@ -97,6 +97,23 @@ TEST_F(Decode, SecondBodyWithOutputNamedIsRefused)
     EXPECT_EQ(entries(), (std::set<std::string>{"TWO.TXT", "out.bin"}));
 }
 
+// The clashes are told in the order the files were named, whatever the
+// order of the files' identities: TWO.TXT is made before its folder, so its
+// identity comes before the folder's, by which a missing a.txt is known.
+TEST_F(Decode, BatchClashesAreToldInTheOrderOfTheNames)
+{
+    write_file(at("TWO.TXT"), cat_text("c.txt"));
+    fs::create_directory(at("d"));
+    fs::rename(at("TWO.TXT"), at("d/TWO.TXT"));
+    write_file(at("d/ONE.TXT"), cat_text("a.txt"));
+    write_file(at("d/THREE.TXT"), cat_text("a.txt"));
+    write_file(at("d/FOUR.TXT"), cat_text("TWO.TXT"));
+    const RunResult result = run({"-d", "--each", "d/ONE.TXT", "d/TWO.TXT", "d/THREE.TXT", "d/FOUR.TXT"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(text_of(result.errors), "quorvel: d/THREE.TXT: would make d/a.txt, the output of d/ONE.TXT\n"
+                                      "quorvel: d/FOUR.TXT: its output would replace d/TWO.TXT, another input\n");
+}
+
 // A batch: each file's bodies under their own names, in order.
 TEST_F(Decode, EachFileOfABatch)
 {
