@@ -21,4 +21,28 @@ if [ ! -f "$ready" ]; then
     # others wait for it.
     flock "$prefix.lock" sh -c '[ -f "$1" ] || { wine wineboot --init >/dev/null 2>&1 && touch "$1"; }' sh "$ready"
 fi
-exec wine "$@"
+case $1 in
+*_tests.exe) ;;
+*) exec wine "$@" ;;
+esac
+
+# A test program's run: Wine's own loader sometimes fails an assertion of
+# glibc's as the process exits ("Inconsistency detected by ld.so:
+# dl-fini.c"), after every test has passed and been reported.  Such a run is
+# taken as it reported itself; any other failure stands.  Its output is
+# shown once it has ended.
+output=$(mktemp)
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+status=0
+wine "$@" >"$output" 2>"$errors" || status=$?
+cat "$output"
+cat "$errors" >&2
+if [ "$status" -ne 0 ] &&
+    grep -q 'Inconsistency detected by ld.so: dl-fini.c' "$errors" &&
+    grep -q '^\[  PASSED  \]' "$output" &&
+    ! grep -q '^\[  FAILED  \]' "$output"; then
+    echo "wine-run.sh: the tests passed; Wine's loader failed as the process ended (status $status)" >&2
+    exit 0
+fi
+exit "$status"
