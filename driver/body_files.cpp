@@ -1,0 +1,183 @@
+#include "driver/body_files.h"
+
+#include "decode/decoded_name.h"
+#include "driver/decoding_lines.h"
+#include "driver/file_conversion.h"
+#include "driver/processors.h"
+#include "platform/dos_error.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace quorvel {
+
+namespace {
+
+namespace dos_error = platform::dos_error;
+
+// A name read from a text, as standard error names it: a name like any
+// other, whose bytes that would act on the terminal the streams escape.
+std::string_view name_text(const LineText& name)
+{
+    return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
+// Whether a body's file is written on a second thread, as a conversion's
+// output is: only between two files, from an input worth the thread's start,
+// when the run may use another processor.
+bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output)
+{
+    return input.kind == platform::FileKind::Regular && output.kind == platform::FileKind::Regular &&
+           input.size > second_thread_above && several_processors_for_run();
+}
+
+}  // namespace
+
+bool BodyFiles::name_file(const BeginLine& begin, std::uint64_t line)
+{
+    name_.assign(begin.name.data, begin.name.size);
+    if (bodies_ == 0) {
+        first_name_ = name_;
+    }
+    if (job_.output_name != nullptr) {
+        if (bodies_ > 0) {
+            return refuse(BodyRefusal::SecondBody, dos_error::InvalidParameter, line);
+        }
+        return path_.assign(job_.output_name, std::strlen(job_.output_name)) ||
+               fail(refusal(dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong));
+    }
+    if (!is_plain_file_name(begin.name, ThisSystemsNameRules)) {
+        return refuse(BodyRefusal::NameNotPlain, dos_error::AccessDenied, line);
+    }
+    // In the input's folder, whatever folder the run is in.
+    const std::size_t folder =
+        job_.from_standard_input ? 0 : file_name_start(job_.input_name, std::strlen(job_.input_name));
+    const bool fits = path_.assign(job_.input_name, folder) &&
+                      path_.append(reinterpret_cast<const char*>(begin.name.data), begin.name.size);
+    return fits || fail(refusal(dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong));
+}
+
+// Opened as a conversion's output is, and then never one that holds bytes
+// unless -f: judged on the file opened and locked, not on a look before.
+RunFailure BodyFiles::open_file(const BeginLine& begin)
+{
+    output_.emplace(system_);
+    OutputFile& output = *output_;
+    platform::FileFacts model = input_;
+    model.permissions = decoded_permissions(begin.mode);
+    const RunFailure opened =
+        job_.to_standard_output ? output.open_standard(input_) : output.open(path_.c_str(), model);
+    if (opened.failed()) {
+        return opened;
+    }
+    streams_.silence_if_one_of(output.facts());
+    if (job_.keep_date) {
+        output.keep_date_of(input_);
+    }
+    const RunFailure locked = output.lock();
+    if (locked.failed()) {
+        return locked;
+    }
+    return output.refuse_replacing_any(job_.force);
+}
+
+RunFailure BodyFiles::start_writing()
+{
+    if (on_second_thread(input_, output_->facts())) {
+        thread_.emplace(*output_, streams_.console());
+        if (thread_->start()) {
+            return NoFailure;
+        }
+        thread_.reset();
+    }
+    return output_->empty();
+}
+
+ByteSink& BodyFiles::sink()
+{
+    return thread_.has_value() ? static_cast<ByteSink&>(*thread_) : *output_;
+}
+
+void BodyFiles::before_call()
+{
+    if (thread_.has_value()) {
+        thread_->before_call();
+    } else {
+        streams_.console().write_out();
+    }
+}
+
+bool BodyFiles::begin_file(const BeginLine& begin, std::uint64_t line)
+{
+    if (!name_file(begin, line)) {
+        return false;
+    }
+    before_call();
+    const RunFailure opened = open_file(begin);
+    if (opened.failed()) {
+        return fail(opened);
+    }
+    const RunFailure started = start_writing();
+    return !started.failed() || fail(started);
+}
+
+bool BodyFiles::write_bytes(const unsigned char* bytes, std::size_t count)
+{
+    if (!thread_.has_value()) {
+        before_call();
+    }
+    const RunFailure written = sink().write_block(bytes, count);
+    return !written.failed() || fail(written);
+}
+
+bool BodyFiles::end_file()
+{
+    if (!thread_.has_value()) {
+        before_call();
+    }
+    const RunFailure closed = sink().close();
+    thread_.reset();
+    output_.reset();
+    ++bodies_;
+    return !closed.failed() || fail(closed);
+}
+
+// What a second thread still holds is stored, or its failure told, before
+// the file goes.
+RunFailure BodyFiles::give_up(const RunFailure& stopped)
+{
+    RunFailure told = stopped;
+    if (thread_.has_value()) {
+        told = thread_->stop(stopped);
+        thread_.reset();
+    }
+    if (!output_.has_value()) {
+        return told;
+    }
+    const RunFailure removed = output_->remove_made();
+    output_.reset();
+    return first_failure(told, removed);
+}
+
+void BodyFiles::tell_refusal()
+{
+    streams_.show_report(failure_);
+    if (refusal_ == BodyRefusal::NameNotPlain) {
+        tell_name_not_plain(streams_, job_.input_name, name_text(name_));
+        return;
+    }
+    tell_second_body(streams_, job_.input_name, refusal_line_, name_text(name_), name_text(first_name_));
+}
+
+void BodyFiles::tell_failure()
+{
+    if (refusal_ != BodyRefusal::None) {
+        tell_refusal();
+        return;
+    }
+    const bool of_output = failure_.site != FailureSite::ReadInput && failure_.site != FailureSite::OpenInput &&
+                           failure_.site != FailureSite::CloseInput && path_.size() > 0;
+    streams_.tell_failure(failure_, of_output ? file_name() : job_.input_name, of_output ? job_.input_name : nullptr);
+}
+
+}  // namespace quorvel

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "common/line_text.h"
+#include "decode/decode_text.h"
+#include "driver/console_texts.h"
+#include "driver/conversion.h"
+#include "driver/file_decoding.h"
+#include "driver/output_file.h"
+#include "driver/output_name.h"
+#include "driver/output_thread.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace quorvel {
+
+// Why a decoded file would not be made, for the line that tells it.
+enum class BodyRefusal { None, NameNotPlain, SecondBody };
+
+// Where each body of the text goes: a file made for it and held until its
+// "end", or removed when the decoding stops before.  The console's turn
+// before each read of the input and each call on a file is this owner's:
+// the writer's pace while a second thread writes the file, else every call.
+class BodyFiles final : public DecodedFiles, public ConsoleTurn {
+public:
+    BodyFiles(platform::System& system, UserStreams& streams, const DecodeJob& job, const platform::FileFacts& input)
+        : system_(system), streams_(streams), job_(job), input_(input)
+    {
+    }
+    BodyFiles(const BodyFiles&) = delete;
+    BodyFiles& operator=(const BodyFiles&) = delete;
+    BodyFiles(BodyFiles&&) = delete;
+    BodyFiles& operator=(BodyFiles&&) = delete;
+    ~BodyFiles() = default;
+
+    void before_call() override;
+
+    bool begin_file(const BeginLine& begin, std::uint64_t line) override;
+    bool write_bytes(const unsigned char* bytes, std::size_t count) override;
+    bool end_file() override;
+
+    // The decoding stopped: the file of the body it was in, if any, removed.
+    // The first failure of the two is the one told.
+    [[nodiscard]] RunFailure give_up(const RunFailure& stopped);
+
+    [[nodiscard]] const RunFailure& failure() const { return failure_; }
+
+    // Tells the failure of a call on the files.
+    void tell_failure();
+
+    // The name of the file the current body goes to, as the user is told it.
+    [[nodiscard]] const char* file_name() const { return job_.to_standard_output ? StandardOutputName : path_.c_str(); }
+
+private:
+    bool fail(const RunFailure& failure)
+    {
+        failure_ = failure;
+        return false;
+    }
+    bool refuse(BodyRefusal why, int error, std::uint64_t line)
+    {
+        refusal_ = why;
+        refusal_line_ = line;
+        return fail(refusal(error, FailureSite::CreateOutput, Reason::None));
+    }
+    // The name of the body's file, from OUTPUT or from its begin line.
+    bool name_file(const BeginLine& begin, std::uint64_t line);
+    [[nodiscard]] RunFailure open_file(const BeginLine& begin);
+    // Empties the file, on a second thread or on this one.
+    [[nodiscard]] RunFailure start_writing();
+    [[nodiscard]] ByteSink& sink();
+    void tell_refusal();
+
+    platform::System& system_;
+    UserStreams& streams_;
+    const DecodeJob& job_;
+    const platform::FileFacts& input_;
+    std::optional<OutputFile> output_;
+    std::optional<OutputThread> thread_;
+    FileName path_;
+    std::uint64_t bodies_ = 0;
+    // The begin line's names, of the first body and of the current one.
+    LineText first_name_;
+    LineText name_;
+    RunFailure failure_;
+    BodyRefusal refusal_ = BodyRefusal::None;
+    std::uint64_t refusal_line_ = 0;
+};
+
+}  // namespace quorvel
