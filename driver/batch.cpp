@@ -86,19 +86,14 @@ DecodeJob decode_job_of(const BatchList& list, const Entry& entry, const BatchRe
     return job;
 }
 
-// One file, at the place its output's look in the held folder found.
-FileResult convert_at_looked_place(platform::System& system, UserStreams& streams, HeldFolder& held, Entry& entry,
-                                   FileJob job)
+// The place the output's look in the held folder found, found again; false:
+// the folder does not hold the output, or the place is not found.
+bool found_at_looked_place(platform::System& system, HeldFolder& held, Entry& entry, const char* output,
+                           platform::OutputPlace& place)
 {
-    const char* output = job.output_name;
     std::size_t start = 0;
-    platform::OutputPlace place;
-    if (!held.holds(output, start) ||
-        system.find_output_from(held.folder(), output + start, entry.look, place).failed()) {
-        return convert_file(system, streams, job);
-    }
-    job.found = &place;
-    return convert_file(system, streams, job);
+    return held.holds(output, start) &&
+           !system.find_output_from(held.folder(), output + start, entry.look, place).failed();
 }
 
 int convert_entries(platform::System& system, UserStreams& streams, BatchList& list, HeldFolder& held,
@@ -122,16 +117,21 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
             console.show(LeftOutText);
             streams.show_name(list.input_of(list.at(entry.output_of)));
         } else if (request.decode && !entry.unmatched) {
-            result.failure = decode_file(system, streams, decode_job_of(list, entry, request));
+            result.failure = decode_file(system, streams, decode_job_of(list, entry, request), request.settings);
         } else if (entry.unmatched) {
             result.failure = entry.search.failed()
                                  ? at_site(entry.search, FailureSite::OpenInput)
                                  : refusal(dos_error::FileNotFound, FailureSite::OpenInput, Reason::NoMatch);
             streams.tell_failure(result.failure, input);
-        } else if (entry.look.kept) {
-            result = convert_at_looked_place(system, streams, held, entry, job_of(list, entry, request));
         } else {
-            result = convert_file(system, streams, job_of(list, entry, request));
+            // One file, at the place its output's look in the held folder
+            // found, when that look was kept.
+            FileJob job = job_of(list, entry, request);
+            platform::OutputPlace place;
+            if (entry.look.kept && found_at_looked_place(system, held, entry, job.output_name, place)) {
+                job.found = &place;
+            }
+            result = convert_file(system, streams, job, request.settings);
         }
         if (!result.failure.failed()) {
             console.show(AfterProgress);
@@ -152,7 +152,7 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
 {
     Console& console = streams.console();
     console.show(BannerText);
-    BatchList list;
+    BatchList list(request.settings.reallocate_batch_list);
     bool list_named_none = false;
     const ListFailure failure = make_list(system, streams, list, request, list_named_none);
     if (failure.status != 0) {

@@ -1,17 +1,13 @@
 #pragma once
 
 #include "driver/command_line.h"
+#include "driver/run_settings.h"
 #include "driver/user_streams.h"
 #include "platform/platform.h"
 
 #include <cstddef>
 
 namespace quorvel {
-
-// How the list of files of a batch grows, while it is made: the C library's
-// realloc.  The tests put one that fails in its place.
-using Reallocation = void* (*)(void* block, std::size_t bytes);
-extern Reallocation reallocate_batch_list;
 
 // quorvel --each: converts each named file to its derived name, in the order
 // given, in one run.  The whole batch is checked first, and refused with
@@ -36,6 +32,9 @@ struct BatchRequest {
     // rather than converted: those names are the outputs, checked as a
     // conversion's are, before the first file.
     bool decode = false;
+    // The run's settings: how the list grows, when a file is written on a
+    // second thread.
+    RunSettings& settings;
 };
 int convert_each(platform::System& system, UserStreams& streams, const BatchRequest& request);
 

@@ -20,14 +20,7 @@ unsigned char folded(unsigned char byte)
                                                                    : byte;
 }
 
-void* reallocated(void* block, std::size_t bytes)
-{
-    return std::realloc(block, bytes);
-}
-
 }  // namespace
-
-Reallocation reallocate_batch_list = reallocated;
 
 int compare_names(const char* left, const char* right)
 {

@@ -75,7 +75,7 @@ class Growing {
     static_assert(std::is_trivially_copyable_v<Item>);
 
 public:
-    explicit Growing(std::size_t first) : first_(first) {}
+    Growing(std::size_t first, Reallocation reallocate) : first_(first), reallocate_(reallocate) {}
     Growing(const Growing&) = delete;
     Growing& operator=(const Growing&) = delete;
     Growing(Growing&&) = delete;
@@ -95,7 +95,7 @@ public:
             }
             capacity *= 2;
         }
-        void* grown = reallocate_batch_list(items_, capacity * sizeof(Item));
+        void* grown = reallocate_(items_, capacity * sizeof(Item));
         if (grown == nullptr) {
             return false;
         }
@@ -124,6 +124,7 @@ public:
 
 private:
     std::size_t first_;
+    Reallocation reallocate_;
     Item* items_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
@@ -141,7 +142,10 @@ enum class Respelling { Done, NotText, ShortOfMemory };
 // may point into them.  The list's reader hands its names straight to it.
 class BatchList final : public NameParts {
 public:
-    BatchList() = default;
+    explicit BatchList(Reallocation reallocate)
+        : entries_(FirstEntries, reallocate), names_(FirstNameBytes, reallocate), keys_(2 * FirstEntries, reallocate)
+    {
+    }
     BatchList(const BatchList&) = delete;
     BatchList& operator=(const BatchList&) = delete;
     BatchList(BatchList&&) = delete;
@@ -184,9 +188,9 @@ public:
     [[nodiscard]] const platform::FileFacts& list_facts() const { return list_facts_; }
 
 private:
-    Growing<Entry> entries_{FirstEntries};
-    Growing<char> names_{FirstNameBytes};
-    Growing<KeyRef> keys_{2 * FirstEntries};
+    Growing<Entry> entries_;
+    Growing<char> names_;
+    Growing<KeyRef> keys_;
     // Where the name being added in parts starts among the names.
     bool in_name_ = false;
     std::size_t name_start_ = 0;

@@ -25,10 +25,10 @@ std::string_view name_text(const LineText& name)
 // Whether a body's file is written on a second thread, as a conversion's
 // output is: only between two files, from an input worth the thread's start,
 // when the run may use another processor.
-bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output)
+bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output, RunSettings& settings)
 {
     return input.kind == platform::FileKind::Regular && output.kind == platform::FileKind::Regular &&
-           input.size > second_thread_above && several_processors_for_run();
+           input.size > settings.second_thread_above && several_processors_for_run(settings.processors);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ RunFailure BodyFiles::open_file(const BeginLine& begin)
 
 RunFailure BodyFiles::start_writing()
 {
-    if (on_second_thread(input_, output_->facts())) {
+    if (on_second_thread(input_, output_->facts(), settings_)) {
         thread_.emplace(*output_, streams_.console());
         if (thread_->start()) {
             return NoFailure;

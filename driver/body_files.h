@@ -8,6 +8,7 @@
 #include "driver/output_file.h"
 #include "driver/output_name.h"
 #include "driver/output_thread.h"
+#include "driver/run_settings.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,8 +24,9 @@ enum class BodyRefusal { None, NameNotPlain, SecondBody };
 // the writer's pace while a second thread writes the file, else every call.
 class BodyFiles final : public DecodedFiles, public ConsoleTurn {
 public:
-    BodyFiles(platform::System& system, UserStreams& streams, const DecodeJob& job, const platform::FileFacts& input)
-        : system_(system), streams_(streams), job_(job), input_(input)
+    BodyFiles(platform::System& system, UserStreams& streams, const DecodeJob& job, const platform::FileFacts& input,
+              RunSettings& settings)
+        : system_(system), streams_(streams), job_(job), input_(input), settings_(settings)
     {
     }
     BodyFiles(const BodyFiles&) = delete;
@@ -75,6 +77,7 @@ private:
     UserStreams& streams_;
     const DecodeJob& job_;
     const platform::FileFacts& input_;
+    RunSettings& settings_;
     std::optional<OutputFile> output_;
     std::optional<OutputThread> thread_;
     FileName path_;

@@ -13,8 +13,6 @@
 
 namespace quorvel {
 
-std::uint64_t second_thread_above = 4 * BlockSize;
-
 namespace {
 
 bool concerns_output(const RunFailure& failure)
@@ -32,9 +30,10 @@ bool between_files(const InputFile& input, const OutputFile& output)
 // (a pipe or a device may wait, and the console must be out before that),
 // only for an input that is worth the thread's start, and only when the run
 // may use another processor for it.
-bool on_second_thread(const InputFile& input, const OutputFile& output)
+bool on_second_thread(const InputFile& input, const OutputFile& output, RunSettings& settings)
 {
-    return between_files(input, output) && input.facts().size > second_thread_above && several_processors_for_run();
+    return between_files(input, output) && input.facts().size > settings.second_thread_above &&
+           several_processors_for_run(settings.processors);
 }
 
 void show_all_held(void* console)
@@ -103,9 +102,10 @@ FileResult convert_on_two_threads(Console& console, InputFile& input, OutputThre
     return result;
 }
 
-FileResult convert_open_files(Console& console, InputFile& input, OutputFile& output, bool in_batch)
+FileResult convert_open_files(Console& console, InputFile& input, OutputFile& output, bool in_batch,
+                              RunSettings& settings)
 {
-    if (on_second_thread(input, output)) {
+    if (on_second_thread(input, output, settings)) {
         OutputThread thread(output, console);
         if (thread.start()) {
             return convert_on_two_threads(console, input, thread);
@@ -137,7 +137,7 @@ void tell_if_without_header(UserStreams& streams, const FileResult& result, cons
     }
 }
 
-FileResult convert_file(platform::System& system, UserStreams& streams, const FileJob& job)
+FileResult convert_file(platform::System& system, UserStreams& streams, const FileJob& job, RunSettings& settings)
 {
     if (job.to_standard_output) {
         // Standard output is the output, whatever the shell made of it: not
@@ -154,10 +154,10 @@ FileResult convert_file(platform::System& system, UserStreams& streams, const Fi
     InputFile input(system);
     FileResult result{open_files(streams, job, output_name, input, output)};
     if (!result.failure.failed() && job.in_batch) {
-        result = convert_open_files(streams.console(), input, output, true);
+        result = convert_open_files(streams.console(), input, output, true, settings);
     } else if (!result.failure.failed()) {
         const ShownOnInterrupt shown(streams.console());
-        result = convert_open_files(streams.console(), input, output, false);
+        result = convert_open_files(streams.console(), input, output, false, settings);
     }
     const RunFailure& failure = result.failure;
     if (failure.error == platform::dos_error::BrokenPipe && failure.site == FailureSite::WriteOutput) {

@@ -1,18 +1,13 @@
 #pragma once
 
 #include "driver/run_failure.h"
+#include "driver/run_settings.h"
 #include "driver/user_streams.h"
 #include "platform/platform.h"
 
 #include <cstdint>
 
 namespace quorvel {
-
-// An input of more bytes than this, converted from a file into a file, has
-// its output written on a second thread; a smaller one is done in less time
-// than the thread's start would take.  The tests move it to take one input
-// both ways.
-extern std::uint64_t second_thread_above;
 
 // Whatever the console holds goes out if Ctrl-C ends the run meanwhile.  Only
 // once standard output is known not to be a file being converted.
@@ -65,7 +60,8 @@ void tell_if_without_header(UserStreams& streams, const FileResult& result, cons
 // Converts the input into the output with every rule of a run: the input only
 // read, the output never the input under any name, the console silent when
 // it is one of the files.  A failure is told on the user's streams, and what
-// is open is closed, before it is returned.
-FileResult convert_file(platform::System& system, UserStreams& streams, const FileJob& job);
+// is open is closed, before it is returned.  The settings say when the output
+// is written on a second thread.
+FileResult convert_file(platform::System& system, UserStreams& streams, const FileJob& job, RunSettings& settings);
 
 }  // namespace quorvel

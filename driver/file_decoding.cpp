@@ -113,7 +113,7 @@ bool find_decoded_names(platform::System& system, const char* input_name, Decode
     return found.room();
 }
 
-RunFailure decode_file(platform::System& system, UserStreams& streams, const DecodeJob& job)
+RunFailure decode_file(platform::System& system, UserStreams& streams, const DecodeJob& job, RunSettings& settings)
 {
     if (job.to_standard_output) {
         // Standard output is the output, whatever the shell made of it: not
@@ -132,7 +132,7 @@ RunFailure decode_file(platform::System& system, UserStreams& streams, const Dec
         streams.tell_failure(opened, job.input_name);
         return opened;
     }
-    BodyFiles files(system, streams, job, input.facts());
+    BodyFiles files(system, streams, job, input.facts(), settings);
     const Decoded decoded = decode_open_input(streams, input, files, files, job.in_batch);
     files.before_call();
     switch (decoded.result.stop) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "driver/run_failure.h"
+#include "driver/run_settings.h"
 #include "driver/user_streams.h"
 #include "platform/platform.h"
 
@@ -55,7 +56,8 @@ bool find_decoded_names(platform::System& system, const char* input_name, Decode
 // written, and removed when an interrupt, a damaged text or a failure ends
 // it before it is whole.  A name from the text is taken only when it is a
 // plain file name.  A failure is told on the user's streams, and what is open
-// is closed, before it is returned.
-RunFailure decode_file(platform::System& system, UserStreams& streams, const DecodeJob& job);
+// is closed, before it is returned.  The settings say when a file is written
+// on a second thread.
+RunFailure decode_file(platform::System& system, UserStreams& streams, const DecodeJob& job, RunSettings& settings);
 
 }  // namespace quorvel

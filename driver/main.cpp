@@ -19,7 +19,7 @@ int main(int argc, char** argv)
         streams.tell_failure(failure, argc > 1 ? argv[1] : "quorvel");
         status = failure.error;
     } else {
-        status = run_program(system, streams, arguments);
+        status = run_program(system, streams, arguments, RunSettings{});
     }
     console.write_out();
     platform::exit_process(status);

@@ -4,14 +4,12 @@
 
 namespace quorvel {
 
-Processors run_processors = Processors::NotAsked;
-
-bool several_processors_for_run()
+bool several_processors_for_run(Processors& known)
 {
-    if (run_processors == Processors::NotAsked) {
-        run_processors = platform::may_use_several_processors() ? Processors::Several : Processors::One;
+    if (known == Processors::NotAsked) {
+        known = platform::may_use_several_processors() ? Processors::Several : Processors::One;
     }
-    return run_processors == Processors::Several;
+    return known == Processors::Several;
 }
 
 }  // namespace quorvel

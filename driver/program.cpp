@@ -118,7 +118,7 @@ bool is_pattern(const char* name)
 }
 
 // INPUT [OUTPUT], either of them "-".
-int convert_one_file(platform::System& system, UserStreams& streams, const CommandLine& line)
+int convert_one_file(platform::System& system, UserStreams& streams, const CommandLine& line, RunSettings& settings)
 {
     Console& console = streams.console();
     // Held, not yet written: standard output may turn out to be one of the files.
@@ -140,7 +140,7 @@ int convert_one_file(platform::System& system, UserStreams& streams, const Comma
     job.to_standard_output = job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
     job.input_name = job.from_standard_input ? StandardInputName : job.input_name;
     job.output_name = job.to_standard_output ? StandardOutputName : job.output_name;
-    const FileResult result = convert_file(system, streams, job);
+    const FileResult result = convert_file(system, streams, job, settings);
     if (result.failure.failed()) {
         return result.failure.error;
     }
@@ -168,7 +168,7 @@ int shown_status(UserStreams& streams)
 }
 
 // -d INPUT [OUTPUT], either of them "-".
-int decode_one_file(platform::System& system, UserStreams& streams, const CommandLine& line)
+int decode_one_file(platform::System& system, UserStreams& streams, const CommandLine& line, RunSettings& settings)
 {
     Console& console = streams.console();
     console.show(BannerText);
@@ -183,7 +183,7 @@ int decode_one_file(platform::System& system, UserStreams& streams, const Comman
     job.to_standard_output = job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
     job.input_name = job.from_standard_input ? StandardInputName : job.input_name;
     job.output_name = job.to_standard_output ? StandardOutputName : job.output_name;
-    const RunFailure failure = decode_file(system, streams, job);
+    const RunFailure failure = decode_file(system, streams, job, settings);
     if (failure.failed()) {
         return failure.error;
     }
@@ -193,7 +193,8 @@ int decode_one_file(platform::System& system, UserStreams& streams, const Comman
 
 }  // namespace
 
-int run_program(platform::System& system, UserStreams& streams, const platform::Arguments& arguments)
+int run_program(platform::System& system, UserStreams& streams, const platform::Arguments& arguments,
+                RunSettings settings)
 {
     Console& console = streams.console();
     const CommandLine line = read_command_line(arguments);
@@ -220,14 +221,14 @@ int run_program(platform::System& system, UserStreams& streams, const platform::
         console.silence();
     }
     if (line.each) {
-        return convert_each(
-            system, streams,
-            {CommandLineNames(arguments), line.list, line.null_names, line.keep_date, line.force, line.decode});
+        return convert_each(system, streams,
+                            {CommandLineNames(arguments), line.list, line.null_names, line.keep_date, line.force,
+                             line.decode, settings});
     }
     if (line.decode) {
-        return decode_one_file(system, streams, line);
+        return decode_one_file(system, streams, line, settings);
     }
-    return convert_one_file(system, streams, line);
+    return convert_one_file(system, streams, line, settings);
 }
 
 }  // namespace quorvel

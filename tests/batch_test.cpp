@@ -125,28 +125,20 @@ void* counted_reallocation(void* block, std::size_t bytes)
     return reallocations == failing_reallocation ? nullptr : std::realloc(block, bytes);
 }
 
-// Counts, and fails the which-th (0: none), for one run.
-class ReallocationsCounted {
-public:
-    explicit ReallocationsCounted(int which)
-    {
-        reallocations = 0;
-        failing_reallocation = which;
-        reallocate_batch_list = counted_reallocation;
-    }
-    ReallocationsCounted(const ReallocationsCounted&) = delete;
-    ReallocationsCounted& operator=(const ReallocationsCounted&) = delete;
-    ReallocationsCounted(ReallocationsCounted&&) = delete;
-    ReallocationsCounted& operator=(ReallocationsCounted&&) = delete;
-    ~ReallocationsCounted() { reallocate_batch_list = before_; }
-
-private:
-    Reallocation before_ = reallocate_batch_list;
-};
+// The settings of a run whose list counts its blocks, and fails the which-th
+// (0: none).
+RunSettings reallocations_counted(int which)
+{
+    reallocations = 0;
+    failing_reallocation = which;
+    RunSettings settings = settings_for(Threads::One);
+    settings.reallocate_batch_list = counted_reallocation;
+    return settings;
+}
 
 // "--each *.txt *.none plain.txt" with forty matches, long names among them:
 // the list grows on the way.
-RunOfFake run_forty_and_two(FakeSystem& system)
+RunOfFake run_forty_and_two(FakeSystem& system, const RunSettings& settings)
 {
     const std::string long_name = std::string(200, 'p') + ".txt";
     Names matches = forty_scrambled();
@@ -157,7 +149,7 @@ RunOfFake run_forty_and_two(FakeSystem& system)
     system.add_file(long_name, bytes_of("begin line\r"));
     system.matches["*.txt"] = {matches};
     system.matches["*.none"] = {{}};
-    return run_against(system, {"--each", "*.txt", "*.none", long_name.c_str()});
+    return run_against(system, {"--each", "*.txt", "*.none", long_name.c_str()}, settings);
 }
 
 // Whichever of the list's blocks cannot be made or grown: status 8, told on
@@ -167,15 +159,13 @@ TEST(BatchList, ThatCannotGrowIsNotEnoughMemory)
     int made = 0;
     {
         FakeSystem system;
-        const ReallocationsCounted counted(0);
-        ASSERT_EQ(run_forty_and_two(system).status, 2);
+        ASSERT_EQ(run_forty_and_two(system, reallocations_counted(0)).status, 2);
         made = reallocations;
     }
     ASSERT_GE(made, 4) << "the list did not grow";
     for (int which = 1; which <= made; ++which) {
         FakeSystem system;
-        const ReallocationsCounted counted(which);
-        const RunOfFake result = run_forty_and_two(system);
+        const RunOfFake result = run_forty_and_two(system, reallocations_counted(which));
         EXPECT_EQ(result.status, 8) << "failing block " << which;
         EXPECT_EQ(hex(result.console), hex(bytes_of(Banner))) << "failing block " << which;
         EXPECT_EQ(told(system), "quorvel: --each: not enough memory for the list of files\n")
@@ -198,25 +188,23 @@ TEST(BatchList, ThatCannotGrowWhileAListIsReadIsNotEnoughMemory)
         list += name + "\n";
     }
     list += std::string(200, 'p') + ".txt\n";
-    const auto run_list = [&list](FakeSystem& system) {
+    const auto run_list = [&list](FakeSystem& system, const RunSettings& settings) {
         system.add_file("list", bytes_of(list));
         for (const std::string& name : forty_scrambled()) {
             system.add_file(name, bytes_of("begin line\r"));
         }
-        return run_against(system, {"--files-from", "list"});
+        return run_against(system, {"--files-from", "list"}, settings);
     };
     int made = 0;
     {
         FakeSystem system;
-        const ReallocationsCounted counted(0);
-        ASSERT_EQ(run_list(system).status, 2);
+        ASSERT_EQ(run_list(system, reallocations_counted(0)).status, 2);
         made = reallocations;
     }
     ASSERT_GE(made, 4) << "the list did not grow";
     for (int which = 1; which <= made; ++which) {
         FakeSystem system;
-        const ReallocationsCounted counted(which);
-        const RunOfFake result = run_list(system);
+        const RunOfFake result = run_list(system, reallocations_counted(which));
         EXPECT_EQ(result.status, 8) << "failing block " << which;
         EXPECT_EQ(hex(result.console), hex(bytes_of(Banner))) << "failing block " << which;
         EXPECT_EQ(told(system), "quorvel: --each: not enough memory for the list of files\n")

@@ -25,29 +25,17 @@ std::string dots(std::size_t count)
     return std::string(count, '.');
 }
 
-// Sets what the run knows of its processors, for one test.
-class ProcessorsOfTheRun {
-public:
-    explicit ProcessorsOfTheRun(Processors processors) { run_processors = processors; }
-    ProcessorsOfTheRun(const ProcessorsOfTheRun&) = delete;
-    ProcessorsOfTheRun& operator=(const ProcessorsOfTheRun&) = delete;
-    ProcessorsOfTheRun(ProcessorsOfTheRun&&) = delete;
-    ProcessorsOfTheRun& operator=(ProcessorsOfTheRun&&) = delete;
-    ~ProcessorsOfTheRun() { run_processors = before_; }
-
-private:
-    Processors before_ = run_processors;
-};
-
 // An input of more than four blocks (124,020 bytes), converted from a file into
 // a file: on a second thread only when the run may use another processor.
 TEST(SecondThread, IsStartedOnlyWhenTheRunMayUseAnotherProcessor)
 {
     for (const Processors processors : {Processors::One, Processors::Several}) {
-        const ProcessorsOfTheRun chosen(processors);
+        // What the run knows of its processors; the rest as the run decides.
+        RunSettings settings = settings_for(Threads::AsTheRunDecides);
+        settings.processors = processors;
         FakeSystem system;
         system.add_file("in.txt", bytes_of(large_uutool_input()));
-        const RunOfFake result = run_against(system, {"in.txt", "out"}, Threads::AsTheRunDecides);
+        const RunOfFake result = run_against(system, {"in.txt", "out"}, settings);
         const bool several = processors == Processors::Several;
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(system.calls_off_the_first_thread() > 0, several)

@@ -3,7 +3,7 @@
 // The program as main runs it, in-process against the stand-in for the system
 // (fake_system.h), with the output written on the thread a test chooses.
 
-#include "driver/processors.h"
+#include "driver/run_settings.h"
 #include "support/doubles.h"
 #include "support/fake_system.h"
 
@@ -23,20 +23,9 @@ inline void PrintTo(Threads threads, std::ostream* out)
     *out << (threads == Threads::One ? "one thread" : threads == Threads::Two ? "two threads" : "as the run decides");
 }
 
-// Sets which, for one test, whatever processors the machine gives the tests.
-class ThreadsForTheOutput {
-public:
-    explicit ThreadsForTheOutput(Threads threads);
-    ThreadsForTheOutput(const ThreadsForTheOutput&) = delete;
-    ThreadsForTheOutput& operator=(const ThreadsForTheOutput&) = delete;
-    ThreadsForTheOutput(ThreadsForTheOutput&&) = delete;
-    ThreadsForTheOutput& operator=(ThreadsForTheOutput&&) = delete;
-    ~ThreadsForTheOutput();
-
-private:
-    std::uint64_t threshold_before_;
-    Processors processors_before_;
-};
+// The run's settings that choose which, whatever processors the machine
+// gives the tests; the program's own for AsTheRunDecides.
+RunSettings settings_for(Threads threads);
 
 struct RunOfFake {
     int status;
@@ -47,6 +36,9 @@ struct RunOfFake {
 // had written out at each call is noted only on one thread: on two, the
 // moments of the console's writes are the pace's.
 RunOfFake run_against(FakeSystem& system, std::vector<const char*> arguments, Threads threads = Threads::One);
+// The same with the run's settings the test gives; the console is noted at
+// each call when they write on one thread.
+RunOfFake run_against(FakeSystem& system, std::vector<const char*> arguments, const RunSettings& settings);
 
 // The same with the console on the stand-in's standard output, where each of
 // its writes is noted with the calls made before it; what is still held at the

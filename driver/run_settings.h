@@ -1,0 +1,35 @@
+#pragma once
+
+#include "common/block_size.h"
+#include "driver/processors.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace quorvel {
+
+// How the list of files of a batch grows, while it is made.
+using Reallocation = void* (*)(void* block, std::size_t bytes);
+
+// The C library's realloc, which a batch's list grows by.
+inline void* reallocated(void* block, std::size_t bytes)
+{
+    return std::realloc(block, bytes);
+}
+
+// The choices a run is handed by its caller, from the run down to where each
+// is used: main gives the program's own; the tests move them, to take one
+// input both ways whatever the machine, or to fail the list's growth.
+struct RunSettings {
+    // An input of more bytes than this, written from a file into a file, has
+    // its output written on a second thread; a smaller one is done in less
+    // time than the thread's start would take.
+    std::uint64_t second_thread_above = 4 * BlockSize;
+    // Asked of the system at the first file worth a second thread, then kept
+    // for the rest of the run, so that a batch of large files asks once.
+    Processors processors = Processors::NotAsked;
+    Reallocation reallocate_batch_list = reallocated;
+};
+
+}  // namespace quorvel
