@@ -100,23 +100,6 @@ File file_of(int descriptor)
     return File{descriptor};
 }
 
-// The descriptor last looked at, when it was a regular file holding bytes:
-// emptying it needs no second look, as such a file is emptied whatever
-// happened to it since.  The emptying may come on the second thread.
-std::atomic<int> seen_holding_bytes{Failed};
-
-void note_look(int descriptor, const FileFacts& facts)
-{
-    const bool holding_bytes = facts.kind == FileKind::Regular && facts.size > 0;
-    seen_holding_bytes.store(holding_bytes ? descriptor : Failed);
-}
-
-void forget_look(int descriptor)
-{
-    int seen = descriptor;
-    (void)seen_holding_bytes.compare_exchange_strong(seen, Failed);
-}
-
 int open_at_retrying(int folder, const char* name, int flags, mode_t mode)
 {
     int descriptor = Failed;
@@ -239,7 +222,7 @@ public:
         return Succeeded;
     }
 
-    Outcome find_output(const char* name, OutputPlace& place) override { return find_output_place(name, place); }
+    Outcome find_output(const char* name, OutputPlace& place) override { return names_.find_output_place(name, place); }
 
     void leave(OutputPlace& place) override
     {
@@ -253,7 +236,7 @@ public:
     Outcome find_folder(const char* name, File& folder) override
     {
         int descriptor = Failed;
-        const Outcome outcome = find_folder_place(name, descriptor);
+        const Outcome outcome = names_.find_folder_place(name, descriptor);
         if (!outcome.failed()) {
             folder = file_of(descriptor);
         }
@@ -264,7 +247,7 @@ public:
 
     Outcome find_output_from(File folder, const char* name, OutputLook& look, OutputPlace& place) override
     {
-        return find_output_place_from(descriptor_of(folder), name, look, place);
+        return names_.find_output_place_from(descriptor_of(folder), name, look, place);
     }
 
     Outcome open_existing(const OutputPlace& place, Access access, File& file) override
@@ -350,7 +333,7 @@ public:
         // which for an empty output is a tenth of a second per 200 MB for nothing.
         // A file seen holding bytes is emptied without looking again; one seen
         // empty is looked at again, as another run may have filled it since.
-        if (seen_holding_bytes.load() != descriptor_of(file)) {
+        if (seen_holding_bytes_.load() != descriptor_of(file)) {
             struct stat status {};
             if (::fstat(descriptor_of(file), &status) != 0) {
                 return last_failure(Direction::Writing);
@@ -480,6 +463,24 @@ public:
     }
 
 private:
+    // The descriptor last looked at, when it was a regular file holding bytes:
+    // emptying it needs no second look, as such a file is emptied whatever
+    // happened to it since.  The emptying may come on the second thread.
+    std::atomic<int> seen_holding_bytes_{Failed};
+    NameWalker names_;
+
+    void note_look(int descriptor, const FileFacts& facts)
+    {
+        const bool holding_bytes = facts.kind == FileKind::Regular && facts.size > 0;
+        seen_holding_bytes_.store(holding_bytes ? descriptor : Failed);
+    }
+
+    void forget_look(int descriptor)
+    {
+        int seen = descriptor;
+        (void)seen_holding_bytes_.compare_exchange_strong(seen, Failed);
+    }
+
     // The whole file locked, for writing alone or for reading with others.
     static Outcome take_lock(File file, short type, Direction direction)
     {

@@ -31,6 +31,8 @@ constexpr int MostLinks = 40;
 constexpr char Separator = '/';
 constexpr int Failed = -1;
 
+using NameStore = NameWalker::NameStore;
+
 // A folder held only to look and open in it: Linux's O_PATH needs no right to
 // read it; elsewhere it is opened for reading.
 #if defined(O_PATH)
@@ -38,56 +40,6 @@ constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #else
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 #endif
-
-using NameStore = std::array<char, PATH_MAX>;
-
-// What is left of the name to walk, and the part being looked at.  A link's
-// target takes the link's place in front of what is left.
-struct Walk {
-    NameStore rest{};
-    NameStore spliced{};
-    NameStore target{};
-    NameStore part{};
-    std::size_t at = 0;
-    // The folder reached; the one the walk starts from (the working folder,
-    // which no one can swap, as it is held by the process, or a folder the
-    // caller holds) until a part leads elsewhere.
-    int folder = 0;
-    // That starting folder, which the walk never closes.
-    int start = 0;
-    // Every part is a folder, the last one too: the walk ends in it, and
-    // reached_folder is set, unless a place is settled on the way.
-    bool whole_is_folder = false;
-    bool reached_folder = false;
-    // Looked at only when a rule needs it.
-    bool folder_known = false;
-    struct stat folder_status {};
-    int links = 0;
-    // A link was followed from the last part: a missing name after it is a
-    // dangling link, not a place to create.
-    bool through_last_link = false;
-    // That link, in its folder: one whose target is no name (a process's open
-    // file, in /proc) is resolved by the system alone.
-    int link_folder = 0;
-    NameStore link_name{};
-};
-// All zero in the program's file, so it takes no room there; each walk sets
-// the folders it starts from.
-Walk walk;
-
-// Who the program runs as, looked up at the first walk that needs it: the
-// program never changes it.
-bool user_known = false;
-uid_t user = 0;
-
-uid_t current_user()
-{
-    if (!user_known) {
-        user = ::geteuid();
-        user_known = true;
-    }
-    return user;
-}
 
 Outcome system_failure(int code)
 {
@@ -108,34 +60,6 @@ bool is_shared(const struct stat& folder)
     return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
 }
 
-// What the folder reached is: false when it cannot be looked at.
-bool look_at_folder()
-{
-    if (!walk.folder_known) {
-        walk.folder_known = ::fstatat(walk.folder, ".", &walk.folder_status, 0) == 0;
-    }
-    return walk.folder_known;
-}
-
-// The kernel's rule for protected links, files and FIFOs: in a shared folder,
-// only the user's own entries and the folder owner's are trusted.  A folder
-// that cannot be looked at is taken for a shared one.
-bool trusted(const struct stat& entry)
-{
-    if (entry.st_uid == current_user()) {
-        return true;
-    }
-    return look_at_folder() && (!is_shared(walk.folder_status) || entry.st_uid == walk.folder_status.st_uid);
-}
-
-void close_folder()
-{
-    if (walk.folder >= 0 && walk.folder != walk.start) {
-        (void)::close(walk.folder);
-    }
-    walk.folder = AT_FDCWD;
-}
-
 bool copy_name(NameStore& into, const char* name, std::size_t length)
 {
     if (length >= into.size()) {
@@ -144,125 +68,6 @@ bool copy_name(NameStore& into, const char* name, std::size_t length)
     std::memcpy(into.data(), name, length);
     into[length] = '\0';
     return true;
-}
-
-Outcome hold_folder(int folder)
-{
-    if (folder < 0) {
-        const int error = errno;
-        return error == ELOOP ? Outcome{dos_error::PathNotFound, error, true} : system_failure(error);
-    }
-    close_folder();
-    walk.folder = folder;
-    walk.folder_known = false;
-    return Succeeded;
-}
-
-Outcome start_at(const char* from)
-{
-    return hold_folder(::open(from, FolderFlags));
-}
-
-// The next part of what is left, into walk.part; false when nothing is left.
-bool take_part(bool& last, bool& folder_wanted)
-{
-    const char* rest = walk.rest.data() + walk.at;
-    while (*rest == Separator) {
-        ++rest;
-    }
-    if (*rest == '\0') {
-        return false;
-    }
-    const char* end = std::strchr(rest, Separator);
-    const std::size_t length = end == nullptr ? std::strlen(rest) : static_cast<std::size_t>(end - rest);
-    std::memcpy(walk.part.data(), rest, length);
-    walk.part[length] = '\0';
-    walk.at = static_cast<std::size_t>(rest - walk.rest.data()) + length;
-    const char* after = rest + length;
-    while (*after == Separator) {
-        ++after;
-    }
-    last = *after == '\0';
-    folder_wanted = last && end != nullptr;
-    return true;
-}
-
-void close_link_folder()
-{
-    if (walk.link_folder >= 0) {
-        (void)::close(walk.link_folder);
-    }
-    walk.link_folder = Failed;
-}
-
-// Puts the link's target in front of what is left, and goes back to the root
-// when it starts there.
-Outcome follow_link(bool last)
-{
-    if (++walk.links > MostLinks) {
-        return too_many_links();
-    }
-    const ssize_t length = ::readlinkat(walk.folder, walk.part.data(), walk.target.data(), walk.target.size());
-    if (length < 0) {
-        return system_failure(errno);
-    }
-    const auto target_length = static_cast<std::size_t>(length);
-    const char* left = walk.rest.data() + walk.at;
-    const std::size_t left_length = std::strlen(left);
-    if (target_length + left_length >= walk.spliced.size()) {
-        return system_failure(ENAMETOOLONG);
-    }
-    std::memcpy(walk.spliced.data(), walk.target.data(), target_length);
-    std::memcpy(walk.spliced.data() + target_length, left, left_length + 1);
-    walk.rest = walk.spliced;
-    walk.at = 0;
-    if (last) {
-        close_link_folder();
-        walk.link_folder = walk.folder == AT_FDCWD ? AT_FDCWD : ::fcntl(walk.folder, F_DUPFD_CLOEXEC, 0);
-        walk.link_name = walk.part;
-        walk.through_last_link = true;
-    }
-    return walk.rest[0] == Separator ? start_at("/") : Succeeded;
-}
-
-// What the rules for shared folders need of the folder reached.  One that
-// cannot be looked at is taken for a shared one whose owner is the user.
-FolderFacts facts_of_folder()
-{
-    if (!look_at_folder()) {
-        const auto runner = static_cast<std::uint32_t>(current_user());
-        return {true, runner, runner};
-    }
-    return {is_shared(walk.folder_status), static_cast<std::uint32_t>(walk.folder_status.st_uid),
-            static_cast<std::uint32_t>(current_user())};
-}
-
-// The place takes the folder over, and a copy of the part's name; false when
-// the name is longer than any entry can be.
-bool settle(OutputPlace& place, EntryKind kind, const struct stat* status)
-{
-    const std::size_t length = std::strlen(walk.part.data());
-    if (length >= place.entry.size()) {
-        return false;
-    }
-    std::memcpy(place.entry.data(), walk.part.data(), length + 1);
-    place.folder = File{walk.folder};
-    place.owns_folder = walk.folder >= 0 && walk.folder != walk.start;
-    place.kind = kind;
-    place.follow_last_link = false;
-    if (status != nullptr) {
-        place.facts = facts_of_status(*status);
-    }
-    place.folder_facts = kind == EntryKind::Present ? facts_of_folder() : FolderFacts{};
-    walk.folder = AT_FDCWD;
-    return true;
-}
-
-// The place settled, or "path not found" for a name no entry can have.
-Outcome settled(OutputPlace& place, EntryKind kind, const struct stat* status, bool& done)
-{
-    done = true;
-    return settle(place, kind, status) ? Succeeded : system_failure(ENAMETOOLONG);
 }
 
 #if defined(PROC_SUPER_MAGIC)
@@ -288,60 +93,218 @@ bool on_process_files(int folder)
 }
 #endif
 
+}  // namespace
+
+uid_t NameWalker::current_user()
+{
+    if (!user_known_) {
+        user_ = ::geteuid();
+        user_known_ = true;
+    }
+    return user_;
+}
+
+// What the folder reached is: false when it cannot be looked at.
+bool NameWalker::look_at_folder()
+{
+    if (!walk_.folder_known) {
+        walk_.folder_known = ::fstatat(walk_.folder, ".", &walk_.folder_status, 0) == 0;
+    }
+    return walk_.folder_known;
+}
+
+// The kernel's rule for protected links, files and FIFOs: in a shared folder,
+// only the user's own entries and the folder owner's are trusted.  A folder
+// that cannot be looked at is taken for a shared one.
+bool NameWalker::trusted(const struct stat& entry)
+{
+    if (entry.st_uid == current_user()) {
+        return true;
+    }
+    return look_at_folder() && (!is_shared(walk_.folder_status) || entry.st_uid == walk_.folder_status.st_uid);
+}
+
+void NameWalker::close_folder()
+{
+    if (walk_.folder >= 0 && walk_.folder != walk_.start) {
+        (void)::close(walk_.folder);
+    }
+    walk_.folder = AT_FDCWD;
+}
+
+Outcome NameWalker::hold_folder(int folder)
+{
+    if (folder < 0) {
+        const int error = errno;
+        return error == ELOOP ? Outcome{dos_error::PathNotFound, error, true} : system_failure(error);
+    }
+    close_folder();
+    walk_.folder = folder;
+    walk_.folder_known = false;
+    return Succeeded;
+}
+
+Outcome NameWalker::start_at(const char* from)
+{
+    return hold_folder(::open(from, FolderFlags));
+}
+
+// The next part of what is left, into walk_.part; false when nothing is left.
+bool NameWalker::take_part(bool& last, bool& folder_wanted)
+{
+    const char* rest = walk_.rest.data() + walk_.at;
+    while (*rest == Separator) {
+        ++rest;
+    }
+    if (*rest == '\0') {
+        return false;
+    }
+    const char* end = std::strchr(rest, Separator);
+    const std::size_t length = end == nullptr ? std::strlen(rest) : static_cast<std::size_t>(end - rest);
+    std::memcpy(walk_.part.data(), rest, length);
+    walk_.part[length] = '\0';
+    walk_.at = static_cast<std::size_t>(rest - walk_.rest.data()) + length;
+    const char* after = rest + length;
+    while (*after == Separator) {
+        ++after;
+    }
+    last = *after == '\0';
+    folder_wanted = last && end != nullptr;
+    return true;
+}
+
+void NameWalker::close_link_folder()
+{
+    if (walk_.link_folder >= 0) {
+        (void)::close(walk_.link_folder);
+    }
+    walk_.link_folder = Failed;
+}
+
+// Puts the link's target in front of what is left, and goes back to the root
+// when it starts there.
+Outcome NameWalker::follow_link(bool last)
+{
+    if (++walk_.links > MostLinks) {
+        return too_many_links();
+    }
+    const ssize_t length = ::readlinkat(walk_.folder, walk_.part.data(), walk_.target.data(), walk_.target.size());
+    if (length < 0) {
+        return system_failure(errno);
+    }
+    const auto target_length = static_cast<std::size_t>(length);
+    const char* left = walk_.rest.data() + walk_.at;
+    const std::size_t left_length = std::strlen(left);
+    if (target_length + left_length >= walk_.spliced.size()) {
+        return system_failure(ENAMETOOLONG);
+    }
+    std::memcpy(walk_.spliced.data(), walk_.target.data(), target_length);
+    std::memcpy(walk_.spliced.data() + target_length, left, left_length + 1);
+    walk_.rest = walk_.spliced;
+    walk_.at = 0;
+    if (last) {
+        close_link_folder();
+        walk_.link_folder = walk_.folder == AT_FDCWD ? AT_FDCWD : ::fcntl(walk_.folder, F_DUPFD_CLOEXEC, 0);
+        walk_.link_name = walk_.part;
+        walk_.through_last_link = true;
+    }
+    return walk_.rest[0] == Separator ? start_at("/") : Succeeded;
+}
+
+// What the rules for shared folders need of the folder reached.  One that
+// cannot be looked at is taken for a shared one whose owner is the user.
+FolderFacts NameWalker::facts_of_folder()
+{
+    if (!look_at_folder()) {
+        const auto runner = static_cast<std::uint32_t>(current_user());
+        return {true, runner, runner};
+    }
+    return {is_shared(walk_.folder_status), static_cast<std::uint32_t>(walk_.folder_status.st_uid),
+            static_cast<std::uint32_t>(current_user())};
+}
+
+// The place takes the folder over, and a copy of the part's name; false when
+// the name is longer than any entry can be.
+bool NameWalker::settle(OutputPlace& place, EntryKind kind, const struct stat* status)
+{
+    const std::size_t length = std::strlen(walk_.part.data());
+    if (length >= place.entry.size()) {
+        return false;
+    }
+    std::memcpy(place.entry.data(), walk_.part.data(), length + 1);
+    place.folder = File{walk_.folder};
+    place.owns_folder = walk_.folder >= 0 && walk_.folder != walk_.start;
+    place.kind = kind;
+    place.follow_last_link = false;
+    if (status != nullptr) {
+        place.facts = facts_of_status(*status);
+    }
+    place.folder_facts = kind == EntryKind::Present ? facts_of_folder() : FolderFacts{};
+    walk_.folder = AT_FDCWD;
+    return true;
+}
+
+// The place settled, or "path not found" for a name no entry can have.
+Outcome NameWalker::settled(OutputPlace& place, EntryKind kind, const struct stat* status, bool& done)
+{
+    done = true;
+    return settle(place, kind, status) ? Succeeded : system_failure(ENAMETOOLONG);
+}
+
 // The last link's target is no file by its name.  Only a link that the system
 // itself makes for a process's open file, in /proc, is then followed, by the
 // system alone: such a link names no folder on its way, so there is none to
 // check, and no one can plant its target.  Any other link leads nowhere.  It
 // is not looked at again by its name, as its target may have appeared since:
 // the system, following it, would take whatever another user put there.
-Outcome settle_at_last_link(OutputPlace& place, bool& done)
+Outcome NameWalker::settle_at_last_link(OutputPlace& place, bool& done)
 {
     struct stat status {};
-    if (walk.link_folder == Failed || !on_process_files(walk.link_folder) ||
-        ::fstatat(walk.link_folder, walk.link_name.data(), &status, 0) != 0) {
+    if (walk_.link_folder == Failed || !on_process_files(walk_.link_folder) ||
+        ::fstatat(walk_.link_folder, walk_.link_name.data(), &status, 0) != 0) {
         return settled(place, EntryKind::DanglingLink, nullptr, done);
     }
     close_folder();
-    walk.folder = walk.link_folder;
-    walk.folder_known = false;
-    walk.link_folder = Failed;
-    walk.part = walk.link_name;
+    walk_.folder = walk_.link_folder;
+    walk_.folder_known = false;
+    walk_.link_folder = Failed;
+    walk_.part = walk_.link_name;
     const Outcome outcome = settled(place, EntryKind::Present, &status, done);
     place.follow_last_link = true;
     return outcome;
 }
 
 // One step of the walk: done is set once the place is settled.
-Outcome step(OutputPlace& place, bool& done)
+Outcome NameWalker::step(OutputPlace& place, bool& done)
 {
     bool last = false;
     bool folder_wanted = false;
     if (!take_part(last, folder_wanted)) {
         done = true;
-        if (walk.whole_is_folder) {
-            walk.reached_folder = true;
+        if (walk_.whole_is_folder) {
+            walk_.reached_folder = true;
             return Succeeded;
         }
         // The name is a folder itself ("/", "a/.."): opening it fails as it should.
-        walk.part[0] = '.';
-        walk.part[1] = '\0';
+        walk_.part[0] = '.';
+        walk_.part[1] = '\0';
         struct stat status {};
-        (void)::fstatat(walk.folder, ".", &status, 0);
+        (void)::fstatat(walk_.folder, ".", &status, 0);
         return settled(place, EntryKind::Present, &status, done);
     }
     // Looking for a folder, the last part is one more folder on the way.
-    last = last && !walk.whole_is_folder;
+    last = last && !walk_.whole_is_folder;
     struct stat status {};
-    if (::fstatat(walk.folder, walk.part.data(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(walk_.folder, walk_.part.data(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
         const bool creatable = error == ENOENT && last && !folder_wanted;
-        if (!walk.through_last_link && !creatable) {
+        if (!walk_.through_last_link && !creatable) {
             return system_failure(error);
         }
-        if (walk.through_last_link && error != ENOENT) {
+        if (walk_.through_last_link && error != ENOENT) {
             return system_failure(error);
         }
-        if (walk.through_last_link) {
+        if (walk_.through_last_link) {
             return settle_at_last_link(place, done);
         }
         return settled(place, EntryKind::Missing, nullptr, done);
@@ -356,7 +319,7 @@ Outcome step(OutputPlace& place, bool& done)
         if (!S_ISDIR(status.st_mode)) {
             return system_failure(ENOTDIR);
         }
-        return hold_folder(::openat(walk.folder, walk.part.data(), FolderFlags));
+        return hold_folder(::openat(walk_.folder, walk_.part.data(), FolderFlags));
     }
     if (folder_wanted && !S_ISDIR(status.st_mode)) {
         return system_failure(ENOTDIR);
@@ -365,24 +328,24 @@ Outcome step(OutputPlace& place, bool& done)
     return settled(place, protected_kind && !trusted(status) ? EntryKind::Foreign : EntryKind::Present, &status, done);
 }
 
-Outcome walk_from(int from, const char* name, bool whole_is_folder, OutputPlace& place)
+Outcome NameWalker::walk_from(int from, const char* name, bool whole_is_folder, OutputPlace& place)
 {
     // Nothing of an earlier walk is held: each ends with its folders handed
     // to the place or closed.
-    walk.start = from;
-    walk.folder = from;
-    walk.whole_is_folder = whole_is_folder;
-    walk.link_folder = Failed;
-    walk.links = 0;
-    walk.at = 0;
-    walk.through_last_link = false;
-    walk.folder_known = false;
-    walk.reached_folder = false;
+    walk_.start = from;
+    walk_.folder = from;
+    walk_.whole_is_folder = whole_is_folder;
+    walk_.link_folder = Failed;
+    walk_.links = 0;
+    walk_.at = 0;
+    walk_.through_last_link = false;
+    walk_.folder_known = false;
+    walk_.reached_folder = false;
     bool done = false;
     if (name[0] == '\0') {
         return system_failure(ENOENT);
     }
-    if (!copy_name(walk.rest, name, std::strlen(name))) {
+    if (!copy_name(walk_.rest, name, std::strlen(name))) {
         return system_failure(ENAMETOOLONG);
     }
     Outcome outcome = name[0] == Separator ? start_at("/") : Succeeded;
@@ -396,18 +359,16 @@ Outcome walk_from(int from, const char* name, bool whole_is_folder, OutputPlace&
     return outcome;
 }
 
-}  // namespace
-
-Outcome find_output_place(const char* name, OutputPlace& place)
+Outcome NameWalker::find_output_place(const char* name, OutputPlace& place)
 {
     return walk_from(AT_FDCWD, name, false, place);
 }
 
-Outcome find_folder_place(const char* name, int& folder)
+Outcome NameWalker::find_folder_place(const char* name, int& folder)
 {
     OutputPlace refused;
     Outcome outcome = walk_from(AT_FDCWD, name, true, refused);
-    if (!outcome.failed() && !walk.reached_folder) {
+    if (!outcome.failed() && !walk_.reached_folder) {
         // Another user's link on the way: the folder is not held, and each
         // output's own walk refuses it as the rules say.
         if (refused.owns_folder) {
@@ -418,13 +379,13 @@ Outcome find_folder_place(const char* name, int& folder)
     if (!outcome.failed()) {
         // Every name that is not refused leads into a folder opened on the way
         // ("." too is one, opened from the working folder).
-        folder = walk.folder;
-        walk.folder = AT_FDCWD;
+        folder = walk_.folder;
+        walk_.folder = AT_FDCWD;
     }
     return outcome;
 }
 
-Outcome find_output_place_from(int folder, const char* name, OutputLook& look, OutputPlace& place)
+Outcome NameWalker::find_output_place_from(int folder, const char* name, OutputLook& look, OutputPlace& place)
 {
     const bool one_part = std::strchr(name, Separator) == nullptr;
     if (look.kept && one_part) {
@@ -442,7 +403,7 @@ Outcome find_output_place_from(int folder, const char* name, OutputLook& look, O
         return Succeeded;
     }
     const Outcome outcome = walk_from(folder, name, false, place);
-    look.kept = !outcome.failed() && one_part && walk.links == 0 && !place.owns_folder && !place.follow_last_link;
+    look.kept = !outcome.failed() && one_part && walk_.links == 0 && !place.owns_folder && !place.follow_last_link;
     look.kind = place.kind;
     look.facts = place.facts;
     look.folder_facts = place.folder_facts;
