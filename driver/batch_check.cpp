@@ -254,8 +254,7 @@ void note_clash(Entry& entry, bool output, const KeyRef& earlier)
 {
     const std::size_t side = output ? 1 : 0;
     entry.clashes[side] = true;
-    entry.clash_entry[side] = earlier.entry;
-    entry.clash_output[side] = earlier.output;
+    entry.clashes_with[side] = earlier;
 }
 
 void tell_clashes_in_order(UserStreams& streams, const BatchList& list)
@@ -264,7 +263,7 @@ void tell_clashes_in_order(UserStreams& streams, const BatchList& list)
         const Entry& entry = list.at(index);
         for (const std::size_t side : {std::size_t{0}, std::size_t{1}}) {
             if (entry.clashes[side]) {
-                tell_collision(streams, list, {entry.clash_entry[side], entry.clash_output[side]}, {index, side == 1});
+                tell_collision(streams, list, entry.clashes_with[side], {index, side == 1});
             }
         }
     }

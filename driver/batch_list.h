@@ -25,6 +25,12 @@ struct FileKey {
     bool empty = false;
 };
 
+// A key of the batch: an entry's input, or its output.
+struct KeyRef {
+    std::size_t entry;
+    bool output;
+};
+
 struct Entry {
     // Where the names start among the list's names: offsets, which stay
     // right while the names grow and move.
@@ -53,14 +59,7 @@ struct Entry {
     // order the files were named, not in the keys' order, which hangs on
     // the files' identities.
     bool clashes[2] = {false, false};
-    std::size_t clash_entry[2] = {0, 0};
-    bool clash_output[2] = {false, false};
-};
-
-// A key of the batch: an entry's input, or its output.
-struct KeyRef {
-    std::size_t entry;
-    bool output;
+    KeyRef clashes_with[2] = {};
 };
 
 // The order of two names as the system tells names apart: on Windows,
