@@ -26,6 +26,12 @@ protected:
     ConsoleOutput& operator=(ConsoleOutput&&) = default;
 };
 
+// The console of a look or a pass that shows nothing: its dots go nowhere.
+class NoConsoleOutput final : public ConsoleOutput {
+public:
+    void write(const unsigned char* /*bytes*/, std::size_t /*count*/) override {}
+};
+
 class Console;
 
 // Who keeps some of the held bytes back: a conversion that writes its blocks

@@ -19,15 +19,6 @@ bool is_blank(unsigned char byte)
     return byte == Blank || byte == Tab;
 }
 
-// "end", and nothing after it but blanks.
-bool is_end_line(LineBytes line)
-{
-    if (line.size < sizeof EndWord || std::memcmp(line.data, EndWord, sizeof EndWord) != 0) {
-        return false;
-    }
-    return std::all_of(line.data + sizeof EndWord, line.data + line.size, is_blank);
-}
-
 DecodeStep damaged(DamageKind kind, std::uint64_t number)
 {
     DecodeStep step;
@@ -45,6 +36,14 @@ DecodeStep outside_alphabet(LineBytes line, std::size_t checked, std::uint64_t n
 }
 
 }  // namespace
+
+bool is_end_line(LineBytes line)
+{
+    if (line.size < sizeof EndWord || std::memcmp(line.data, EndWord, sizeof EndWord) != 0) {
+        return false;
+    }
+    return std::all_of(line.data + sizeof EndWord, line.data + line.size, is_blank);
+}
 
 DecodeStep TextDecoder::take_line(const TextLine& line, unsigned char* into)
 {

@@ -9,6 +9,9 @@
 
 namespace quorvel {
 
+// "end", and nothing after it but blanks: the line that closes a body.
+[[nodiscard]] bool is_end_line(LineBytes line);
+
 // What is wrong with a damaged text.  A text is never decoded into a file
 // shorter than it says without this being told.
 enum class DamageKind {

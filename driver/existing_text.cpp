@@ -2,53 +2,35 @@
 
 #include "common/console.h"
 #include "common/line_text.h"
+#include "decode/data_line.h"
+#include "decode/text_decoder.h"
 #include "input/input_reader.h"
 #include "recode/recoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorvel {
 
 namespace {
 
-// The characters of standard uuencode's data lines: the blank, or the grave
-// accent in its place, through "_".
-constexpr unsigned char FirstDataCharacter = ' ';
-constexpr unsigned char LastDataCharacter = '`';
-constexpr unsigned char EndLine[] = {'e', 'n', 'd'};
-
-// The recoder's dots go nowhere: this is only a look.
-class Nowhere final : public ConsoleOutput {
-public:
-    void write(const unsigned char* /*bytes*/, std::size_t /*count*/) override {}
-};
-
 bool same_line(const LineText& line, LineBytes bytes)
 {
     return line.size() == bytes.size && std::memcmp(line.data(), bytes.data, bytes.size) == 0;
-}
-
-bool is_end_line(LineBytes line)
-{
-    return line.size == sizeof EndLine && std::memcmp(line.data, EndLine, sizeof EndLine) == 0;
 }
 
 // A line in standard uuencode's alphabet.  Its length is not held against
 // its first character: texts cut or joined by hand are still uuencode.
 bool is_standard_data_line(LineBytes line)
 {
-    for (std::size_t at = 0; at < line.size; ++at) {
-        if (line[at] < FirstDataCharacter || line[at] > LastDataCharacter) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(line.data, line.data + line.size, in_uuencode_alphabet);
 }
 
 // Follows the lines of a text: which of them a "begin " line has begun, and
 // what the recoder would make of those.
 class TextLook {
 public:
+    // The recoder's dots go nowhere: this is only a look.
     TextLook() : console_(nowhere_), recoder_(console_) {}
 
     // A line that is not empty; true once the text is known to be UUTool's.
@@ -82,7 +64,7 @@ public:
     [[nodiscard]] bool uuencode() const { return uuencode_; }
 
 private:
-    Nowhere nowhere_;
+    NoConsoleOutput nowhere_;
     Console console_;
     Recoder recoder_;
     LineText pending_;

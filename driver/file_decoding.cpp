@@ -59,12 +59,6 @@ Decoded decode_open_input(UserStreams& streams, InputFile& input, BodyFiles& fil
     return decoded;
 }
 
-// The console of a run that shows nothing.
-class NoConsoleOutput final : public ConsoleOutput {
-public:
-    void write(const unsigned char* /*bytes*/, std::size_t /*count*/) override {}
-};
-
 // Each body's name, in the input's folder, to the names; nothing written.
 class NamesOnly final : public DecodedFiles {
 public:
