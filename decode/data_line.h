@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chunk/vector.h"
+#include "recode/recoder.h"
 
 #include <array>
 #include <cstddef>
@@ -12,7 +13,7 @@ namespace quorvel {
 // code less 32; the blank and the grave accent both stand for zero, which
 // older encoders write as a blank and newer ones as a grave accent.
 inline constexpr unsigned char UuAlphabetFirst = ' ';
-inline constexpr unsigned char UuZeroAsGrave = '`';
+inline constexpr unsigned char UuZeroAsGrave = TerminatorByte;
 inline constexpr unsigned char UuAlphabetSpan = UuZeroAsGrave - UuAlphabetFirst;
 inline constexpr unsigned SixBits = 0x3F;
 inline constexpr std::size_t BytesPerGroup = 3;

@@ -3,7 +3,6 @@
 #include "decode/decoded_name.h"
 #include "driver/decoding_lines.h"
 #include "driver/file_conversion.h"
-#include "driver/processors.h"
 #include "platform/dos_error.h"
 
 #include <cstring>
@@ -20,15 +19,6 @@ namespace dos_error = platform::dos_error;
 std::string_view name_text(const LineText& name)
 {
     return {reinterpret_cast<const char*>(name.data()), name.size()};
-}
-
-// Whether a body's file is written on a second thread, as a conversion's
-// output is: only between two files, from an input worth the thread's start,
-// when the run may use another processor.
-bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output, RunSettings& settings)
-{
-    return input.kind == platform::FileKind::Regular && output.kind == platform::FileKind::Regular &&
-           input.size > settings.second_thread_above && several_processors_for_run(settings.processors);
 }
 
 }  // namespace

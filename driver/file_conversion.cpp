@@ -21,21 +21,6 @@ bool concerns_output(const RunFailure& failure)
            failure.site == FailureSite::CloseOutput;
 }
 
-bool between_files(const InputFile& input, const OutputFile& output)
-{
-    return input.facts().kind == platform::FileKind::Regular && output.facts().kind == platform::FileKind::Regular;
-}
-
-// Whether the output is written on a second thread: only between two files
-// (a pipe or a device may wait, and the console must be out before that),
-// only for an input that is worth the thread's start, and only when the run
-// may use another processor for it.
-bool on_second_thread(const InputFile& input, const OutputFile& output, RunSettings& settings)
-{
-    return between_files(input, output) && input.facts().size > settings.second_thread_above &&
-           several_processors_for_run(settings.processors);
-}
-
 void show_all_held(void* console)
 {
     static_cast<Console*>(console)->write_out_all();
@@ -105,7 +90,7 @@ FileResult convert_on_two_threads(Console& console, InputFile& input, OutputThre
 FileResult convert_open_files(Console& console, InputFile& input, OutputFile& output, bool in_batch,
                               RunSettings& settings)
 {
-    if (on_second_thread(input, output, settings)) {
+    if (on_second_thread(input.facts(), output.facts(), settings)) {
         OutputThread thread(output, console);
         if (thread.start()) {
             return convert_on_two_threads(console, input, thread);
@@ -113,11 +98,22 @@ FileResult convert_open_files(Console& console, InputFile& input, OutputFile& ou
     }
     BeforeEveryCall every_call(console);
     AtTheCallersTurn callers_turn;
-    const bool at_end = in_batch && between_files(input, output);
+    const bool at_end = in_batch && between_files(input.facts(), output.facts());
     return convert_on_one_thread(console, input, output, at_end ? static_cast<ConsoleTurn&>(callers_turn) : every_call);
 }
 
 }  // namespace
+
+bool between_files(const platform::FileFacts& input, const platform::FileFacts& output)
+{
+    return input.kind == platform::FileKind::Regular && output.kind == platform::FileKind::Regular;
+}
+
+bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output, RunSettings& settings)
+{
+    return between_files(input, output) && input.size > settings.second_thread_above &&
+           several_processors_for_run(settings.processors);
+}
 
 ShownOnInterrupt::ShownOnInterrupt(Console& console)
 {

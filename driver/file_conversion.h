@@ -9,6 +9,17 @@
 
 namespace quorvel {
 
+// Whether both ends of a file's run are files, which neither wait nor need
+// the console out first.
+[[nodiscard]] bool between_files(const platform::FileFacts& input, const platform::FileFacts& output);
+
+// Whether the output is written on a second thread: only between two files
+// (a pipe or a device may wait, and the console must be out before that),
+// only for an input that is worth the thread's start, and only when the run
+// may use another processor for it.  A conversion's and a decoding's alike.
+[[nodiscard]] bool on_second_thread(const platform::FileFacts& input, const platform::FileFacts& output,
+                                    RunSettings& settings);
+
 // Whatever the console holds goes out if Ctrl-C ends the run meanwhile.  Only
 // once standard output is known not to be a file being converted.
 class ShownOnInterrupt {
