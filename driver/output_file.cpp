@@ -288,9 +288,16 @@ void OutputFile::unlock_standard()
     }
 }
 
+// Forced, made by this run, standard output, no regular file, or empty:
+// nothing in it could be lost, or the user said it may be.
+bool OutputFile::replaced_without_a_look(bool force) const
+{
+    return force || created_ || standard_ || facts_.kind != platform::FileKind::Regular || facts_.size == 0;
+}
+
 RunFailure OutputFile::refuse_replacing(bool force)
 {
-    if (force || created_ || standard_ || facts_.kind != platform::FileKind::Regular || facts_.size == 0) {
+    if (replaced_without_a_look(force)) {
         return NoFailure;
     }
     if (!readable_) {
@@ -315,7 +322,7 @@ RunFailure OutputFile::refuse_replacing(bool force)
 
 RunFailure OutputFile::refuse_replacing_any(bool force) const
 {
-    if (force || created_ || standard_ || facts_.kind != platform::FileKind::Regular || facts_.size == 0) {
+    if (replaced_without_a_look(force)) {
         return NoFailure;
     }
     return refused(dos_error::AccessDenied, Reason::WouldReplaceFile);

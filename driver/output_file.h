@@ -84,6 +84,7 @@ public:
     RunFailure close() override;
 
 private:
+    [[nodiscard]] bool replaced_without_a_look(bool force) const;
     // One look and one open: changed when the name changed between them and
     // may be looked at again.
     [[nodiscard]] RunFailure open_once(const char* name, const platform::FileFacts& input, bool& changed);

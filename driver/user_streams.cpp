@@ -171,8 +171,7 @@ void UserStreams::tell_failure(const RunFailure& failure, const char* name, cons
 
 void UserStreams::tell_overwrite_refused(const RunFailure& failure, const char* name, const char* input)
 {
-    console_.show(WouldOverwriteInputText);
-    console_.write_out();
+    show_report(failure);
     write_error_line(build_error_line({{name, true},
                                        {AfterName, false},
                                        {reason_words(failure), false},
