@@ -260,7 +260,11 @@ void end_as_interrupted()
 
 void end_on_broken_pipe(int status)
 {
-    ending.store(true);
+    // One ending, as for an interrupt: an interrupt already ending the run
+    // keeps its own, and its status.
+    if (ending.exchange(true)) {
+        Sleep(INFINITE);
+    }
     remove_doomed_output();
     ExitProcess(static_cast<UINT>(status));
 }
