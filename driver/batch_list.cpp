@@ -125,7 +125,7 @@ namespace {
 
 // The names the user's patterns stand for, kept as they are found: on Windows
 // the program expands them itself.
-class Collector final : public platform::System::NameVisitor {
+class Collector final : public platform::Texts::NameVisitor {
 public:
     explicit Collector(BatchList& list) : list_(list) {}
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The services of the operating system that the converter needs, behind one
-// interface with one implementation per system (posix.cpp, windows.cpp).
+// The services of the operating system that the converter needs, behind a few
+// small interfaces with one implementation per system (posix.cpp, windows.cpp).
 // Everything above this layer is the same on every platform.
 //
 // Nothing here ends the run or decides what a failure means for it: each call
@@ -221,9 +221,13 @@ Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments
 // interrupt would make.
 [[noreturn]] void end_on_broken_pipe(int status);
 
-// The calls on files.  The program uses the system's own; the tests put a
-// double of their own in its place.
-class System {
+// The system's services, by concern, each a few calls: the standard streams,
+// files, the places where outputs are made, and the texts of names and errors.
+// A caller takes the one it needs.  The program uses the system's own object,
+// which is all of them; the tests put a double of their own in its place.
+
+// The standard streams, as the shell gave them.
+class Streams {
 public:
     // Writes all of the bytes to the stream, retrying short writes, and tells
     // how it went: whether a stream that is missing or has gone away matters
@@ -234,6 +238,25 @@ public:
     // placeholder).
     virtual bool stream_facts(Stream stream, FileFacts& facts) = 0;
 
+    // A file of the caller's own, to close as any other, for standard input
+    // (Reading) or standard output (Writing): a duplicate of the stream as the
+    // shell gave it, neither emptied nor moved, which the stream outlives.  A
+    // stream that was closed at start gives its placeholder (POSIX) or
+    // "invalid handle" (Windows).
+    virtual Outcome open_standard(Direction direction, File& file) = 0;
+
+protected:
+    Streams() = default;
+    ~Streams() = default;
+    Streams(const Streams&) = default;
+    Streams& operator=(const Streams&) = default;
+    Streams(Streams&&) = default;
+    Streams& operator=(Streams&&) = default;
+};
+
+// Open files, and what a name reaches.
+class Files {
+public:
     // Opens an existing file for reading only.
     virtual Outcome open_input(const char* name, File& file) = 0;
 
@@ -243,6 +266,70 @@ public:
     // or writing.
     virtual Outcome look_at_name(const char* name, FileFacts& facts) = 0;
 
+    // Empties a file.  Devices such as the null device cannot be emptied and
+    // need not be.
+    virtual Outcome empty(File file) = 0;
+
+    // One read of up to capacity bytes from the offset of a file just opened
+    // for reading and writing; its next write still goes to the start.  Fewer
+    // is not an error, zero means the end.
+    virtual Outcome read_at(File file, std::uint64_t offset, unsigned char* into, std::size_t capacity,
+                            std::size_t& delivered) = 0;
+
+    // One read of up to capacity bytes; fewer is not an error, zero means the
+    // end.
+    virtual Outcome read_some(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) = 0;
+
+    // Stores all count bytes, however many calls that takes.  A call that
+    // stores nothing means the medium is full.
+    virtual Outcome write_all(File file, const unsigned char* bytes, std::size_t count) = 0;
+
+    virtual Outcome close(File file, Direction direction) = 0;
+
+    // Gives the open file this modification time, leaving its time of last
+    // access alone.
+    virtual Outcome set_modified(File file, const FileTime& time) = 0;
+
+protected:
+    Files() = default;
+    ~Files() = default;
+    Files(const Files&) = default;
+    Files& operator=(const Files&) = default;
+    Files(Files&&) = default;
+    Files& operator=(Files&&) = default;
+};
+
+// Locks that keep two runs from writing one file, or writing what one reads.
+class Locks {
+public:
+    // Keeps any other run from writing the same regular file while this one
+    // does: a file already taken gives "sharing violation".  The caller, who
+    // has looked at the file, takes no device or pipe.
+    virtual Outcome lock(File file) = 0;
+
+    // Gives back what lock took, before the file is closed: for a duplicate
+    // of standard output, whose open file the shell may hold after the run.
+    virtual void unlock(File file) = 0;
+
+    // Keeps any other run from writing the regular file while this one reads
+    // it, as its input: a file that is already taken for writing gives
+    // "sharing violation".  Other readers are let in.  The caller, who has
+    // looked at the file, takes no device or pipe.
+    virtual Outcome lock_for_reading(File file) = 0;
+
+protected:
+    Locks() = default;
+    ~Locks() = default;
+    Locks(const Locks&) = default;
+    Locks& operator=(const Locks&) = default;
+    Locks(Locks&&) = default;
+    Locks& operator=(Locks&&) = default;
+};
+
+// Where outputs are made: an output's name walked part by part to the folder
+// that holds its entry, and the entry opened, made or removed there.
+class OutputPlaces {
+public:
     // Finds where the output's name leads.  The place holds a folder open until
     // it is left.
     virtual Outcome find_output(const char* name, OutputPlace& place) = 0;
@@ -287,52 +374,19 @@ public:
     // file after.
     virtual Outcome remove_new(const OutputPlace& place, File file) = 0;
 
-    // Keeps any other run from writing the same regular file while this one
-    // does: a file already taken gives "sharing violation".  The caller, who
-    // has looked at the file, takes no device or pipe.
-    virtual Outcome lock(File file) = 0;
+protected:
+    OutputPlaces() = default;
+    ~OutputPlaces() = default;
+    OutputPlaces(const OutputPlaces&) = default;
+    OutputPlaces& operator=(const OutputPlaces&) = default;
+    OutputPlaces(OutputPlaces&&) = default;
+    OutputPlaces& operator=(OutputPlaces&&) = default;
+};
 
-    // Gives back what lock took, before the file is closed: for a duplicate
-    // of standard output, whose open file the shell may hold after the run.
-    virtual void unlock(File file) = 0;
-
-    // Keeps any other run from writing the regular file while this one reads
-    // it, as its input: a file that is already taken for writing gives
-    // "sharing violation".  Other readers are let in.  The caller, who has
-    // looked at the file, takes no device or pipe.
-    virtual Outcome lock_for_reading(File file) = 0;
-
-    // Empties a file.  Devices such as the null device cannot be emptied and
-    // need not be.
-    virtual Outcome empty(File file) = 0;
-
-    // One read of up to capacity bytes from the offset of a file just opened
-    // for reading and writing; its next write still goes to the start.  Fewer
-    // is not an error, zero means the end.
-    virtual Outcome read_at(File file, std::uint64_t offset, unsigned char* into, std::size_t capacity,
-                            std::size_t& delivered) = 0;
-
-    // One read of up to capacity bytes; fewer is not an error, zero means the
-    // end.
-    virtual Outcome read_some(File file, unsigned char* into, std::size_t capacity, std::size_t& delivered) = 0;
-
-    // Stores all count bytes, however many calls that takes.  A call that
-    // stores nothing means the medium is full.
-    virtual Outcome write_all(File file, const unsigned char* bytes, std::size_t count) = 0;
-
-    virtual Outcome close(File file, Direction direction) = 0;
-
-    // A file of the caller's own, to close as any other, for standard input
-    // (Reading) or standard output (Writing): a duplicate of the stream as the
-    // shell gave it, neither emptied nor moved, which the stream outlives.  A
-    // stream that was closed at start gives its placeholder (POSIX) or
-    // "invalid handle" (Windows).
-    virtual Outcome open_standard(Direction direction, File& file) = 0;
-
-    // Gives the open file this modification time, leaving its time of last
-    // access alone.
-    virtual Outcome set_modified(File file, const FileTime& time) = 0;
-
+// The texts of the system: the names a typed pattern stands for, names in the
+// system's code page, and the words for an error.
+class Texts {
+public:
     // Calls visit with every name that a pattern the user typed stands for.
     // Only Windows' shells pass patterns on as typed; elsewhere the shell has
     // already expanded them, and a name is only itself.
@@ -366,6 +420,18 @@ public:
     // empty when it has none.
     virtual void describe(int system_code, char* text, std::size_t capacity) = 0;
 
+protected:
+    Texts() = default;
+    ~Texts() = default;
+    Texts(const Texts&) = default;
+    Texts& operator=(const Texts&) = default;
+    Texts(Texts&&) = default;
+    Texts& operator=(Texts&&) = default;
+};
+
+// All of the system's services in one object: what the program's start hands
+// down, each part to the callers that need it.  It adds no call of its own.
+class System : public Streams, public Files, public Locks, public OutputPlaces, public Texts {
 protected:
     System() = default;
     ~System() = default;

@@ -673,7 +673,7 @@ TEST_F(WindowsFiles, TwoNamesOfOneFileHaveOneIdentity)
 
 // --- patterns --------------------------------------------------------------
 
-class Gathered final : public platform::System::NameVisitor {
+class Gathered final : public platform::Texts::NameVisitor {
 public:
     void visit(const char* name) override { names.emplace_back(name); }
     std::vector<std::string> names;
