@@ -3,7 +3,6 @@
 #include "driver/shown_name.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace quorvel {
@@ -17,11 +16,11 @@ constexpr char LineEnd = '\n';
 
 // The line in the room given, filled piece by piece; past the room nothing
 // more goes in.
-class LineBuilder {
+class LineBuilder final : public ShownText {
 public:
     explicit LineBuilder(UserStreams::LineBytes& line) : line_(line) {}
 
-    void put(std::string_view text)
+    void put(std::string_view text) override
     {
         const std::size_t count = std::min(text.size(), line_.size() - used_);
         // An empty piece may point nowhere.
@@ -37,7 +36,7 @@ public:
     {
         const std::size_t whole = shown_size(name);
         if (whole <= share || share <= Shortened.size()) {
-            put_shown(name, std::min(whole, std::max(share, Shortened.size())));
+            put_shown_name(name, std::min(whole, std::max(share, Shortened.size())), *this);
             return;
         }
         const std::size_t kept = share - Shortened.size();
@@ -62,30 +61,9 @@ public:
         }
         // Views of the name, not substr, whose check of its start would bring
         // the C++ library in.
-        put_shown({name.data(), head}, head_room);
+        put_shown_name({name.data(), head}, head_room, *this);
         put(Shortened);
-        put_shown({name.data() + tail, name.size() - tail}, kept - head_room);
-    }
-
-    // The name's characters, escaped where they must be, as far as room
-    // takes them whole.
-    void put_shown(std::string_view name, std::size_t room)
-    {
-        std::size_t shown = 0;
-        for (std::size_t at = 0; at < name.size();) {
-            const ShownCharacter character = shown_character(name, at);
-            if (shown + character.shown > room) {
-                return;
-            }
-            if (character.escaped) {
-                const std::array<char, EscapeSize> escape = escape_of(static_cast<unsigned char>(name[at]));
-                put({escape.data(), escape.size()});
-            } else {
-                put({name.data() + at, character.length});
-            }
-            shown += character.shown;
-            at += character.length;
-        }
+        put_shown_name({name.data() + tail, name.size() - tail}, kept - head_room, *this);
     }
 
     [[nodiscard]] std::string_view line() const { return {line_.data(), used_}; }

@@ -117,38 +117,6 @@ bool is_pattern(const char* name)
     return platform::ThisSystemsWays == platform::UserWays::Windows && std::strpbrk(name, "*?") != nullptr;
 }
 
-// INPUT [OUTPUT], either of them "-".
-int convert_one_file(platform::System& system, UserStreams& streams, const CommandLine& line, RunSettings& settings)
-{
-    Console& console = streams.console();
-    // Held, not yet written: standard output may turn out to be one of the files.
-    console.show(BannerText);
-    console.show(AfterBanner);
-    if (is_pattern(line.first_names[0])) {
-        const RunFailure pattern =
-            refusal(platform::dos_error::PathNotFound, FailureSite::OpenInput, Reason::PatternWithoutEach);
-        streams.tell_failure(pattern, line.first_names[0]);
-        return pattern.error;
-    }
-    FileJob job;
-    job.input_name = line.first_names[0];
-    job.output_name = line.first_names[1];
-    job.keep_date = line.keep_date;
-    job.force = line.force;
-    job.from_standard_input = is_standard_stream(job.input_name);
-    // "-" alone is a filter: standard input into standard output.
-    job.to_standard_output = job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
-    job.input_name = job.from_standard_input ? StandardInputName : job.input_name;
-    job.output_name = job.to_standard_output ? StandardOutputName : job.output_name;
-    const FileResult result = convert_file(system, streams, job, settings);
-    if (result.failure.failed()) {
-        return result.failure.error;
-    }
-    console.show(AfterProgress);
-    tell_if_without_header(streams, result, job.input_name);
-    return exit_status::Converted;
-}
-
 // The usage text, the help or the version, which is all the run was asked
 // for: a write that fails fails the run, as the write of a conversion's
 // output would.
@@ -167,27 +135,67 @@ int shown_status(UserStreams& streams)
     return exit_status::Converted;
 }
 
-// -d INPUT [OUTPUT], either of them "-".
-int decode_one_file(platform::System& system, UserStreams& streams, const CommandLine& line, RunSettings& settings)
+// The banner, held, not yet written: standard output may turn out to be one
+// of the files.  Then the one file's INPUT, which a pattern cannot be.
+RunFailure start_one_file(UserStreams& streams, const CommandLine& line)
 {
     Console& console = streams.console();
     console.show(BannerText);
     console.show(AfterBanner);
-    DecodeJob job;
+    if (!is_pattern(line.first_names[0])) {
+        return NoFailure;
+    }
+    const RunFailure pattern =
+        refusal(platform::dos_error::PathNotFound, FailureSite::OpenInput, Reason::PatternWithoutEach);
+    streams.tell_failure(pattern, line.first_names[0]);
+    return pattern;
+}
+
+// INPUT [OUTPUT] of the command line, either of them "-", as a conversion's
+// or a decoding's job.
+template <typename Job>
+Job one_file_job(const CommandLine& line)
+{
+    Job job;
     job.input_name = line.first_names[0];
     job.output_name = line.first_names[1];
     job.keep_date = line.keep_date;
     job.force = line.force;
     job.from_standard_input = is_standard_stream(job.input_name);
-    // "-" alone is a filter here too: standard input into standard output.
+    // "-" alone is a filter: standard input into standard output.
     job.to_standard_output = job.output_name == nullptr ? job.from_standard_input : is_standard_stream(job.output_name);
     job.input_name = job.from_standard_input ? StandardInputName : job.input_name;
     job.output_name = job.to_standard_output ? StandardOutputName : job.output_name;
-    const RunFailure failure = decode_file(system, streams, job, settings);
+    return job;
+}
+
+int convert_one_file(platform::System& system, UserStreams& streams, const CommandLine& line, RunSettings& settings)
+{
+    const RunFailure refused = start_one_file(streams, line);
+    if (refused.failed()) {
+        return refused.error;
+    }
+    const FileJob job = one_file_job<FileJob>(line);
+    const FileResult result = convert_file(system, streams, job, settings);
+    if (result.failure.failed()) {
+        return result.failure.error;
+    }
+    streams.console().show(AfterProgress);
+    tell_if_without_header(streams, result, job.input_name);
+    return exit_status::Converted;
+}
+
+int decode_one_file(platform::System& system, UserStreams& streams, const CommandLine& line, RunSettings& settings)
+{
+    const RunFailure refused = start_one_file(streams, line);
+    if (refused.failed()) {
+        return refused.error;
+    }
+    const RunFailure failure = decode_file(system, streams, one_file_job<DecodeJob>(line), settings);
     if (failure.failed()) {
         return failure.error;
     }
-    console.show(AfterProgress);
+    streams.console().show(AfterProgress);
     return exit_status::Converted;
 }
 

@@ -1,5 +1,7 @@
 #include "driver/shown_name.h"
 
+#include <array>
+
 namespace quorvel {
 
 namespace {
@@ -58,6 +60,17 @@ std::size_t utf8_character_length(const unsigned char* text, std::size_t size)
     return 0;
 }
 
+// "\033" for a control byte, "\x80" for one that is no part of UTF-8.
+std::array<char, EscapeSize> escape_of(unsigned char byte)
+{
+    if (byte < FirstPrintable || byte == Delete) {
+        return {'\\', static_cast<char>('0' + (byte >> (2 * OctalDigitBits))),
+                static_cast<char>('0' + ((byte >> OctalDigitBits) & OctalDigitMask)),
+                static_cast<char>('0' + (byte & OctalDigitMask))};
+    }
+    return {'\\', 'x', HexDigits[byte >> HexDigitBits], HexDigits[byte & HexDigitMask]};
+}
+
 }  // namespace
 
 ShownCharacter shown_character(std::string_view name, std::size_t at)
@@ -70,23 +83,37 @@ ShownCharacter shown_character(std::string_view name, std::size_t at)
     return {length, length, false};
 }
 
-std::size_t shown_size(std::string_view name)
+// Every name shown goes through here, so that a line's room and the bytes
+// put are counted by the one rule.
+std::size_t put_shown_name(std::string_view name, std::size_t room, ShownText& to)
 {
     std::size_t shown = 0;
-    for (std::size_t at = 0; at < name.size(); at += shown_character(name, at).length) {
-        shown += shown_character(name, at).shown;
+    for (std::size_t at = 0; at < name.size();) {
+        const ShownCharacter character = shown_character(name, at);
+        if (shown + character.shown > room) {
+            break;
+        }
+        if (character.escaped) {
+            const std::array<char, EscapeSize> escape = escape_of(static_cast<unsigned char>(name[at]));
+            to.put({escape.data(), escape.size()});
+        } else {
+            to.put({name.data() + at, character.length});
+        }
+        shown += character.shown;
+        at += character.length;
     }
     return shown;
 }
 
-std::array<char, EscapeSize> escape_of(unsigned char byte)
+std::size_t shown_size(std::string_view name)
 {
-    if (byte < FirstPrintable || byte == Delete) {
-        return {'\\', static_cast<char>('0' + (byte >> (2 * OctalDigitBits))),
-                static_cast<char>('0' + ((byte >> OctalDigitBits) & OctalDigitMask)),
-                static_cast<char>('0' + (byte & OctalDigitMask))};
-    }
-    return {'\\', 'x', HexDigits[byte >> HexDigitBits], HexDigits[byte & HexDigitMask]};
+    // Shown nowhere: only the count is wanted.
+    class Nowhere final : public ShownText {
+    public:
+        void put(std::string_view /*text*/) override {}
+    };
+    Nowhere nowhere;
+    return put_shown_name(name, AnyRoom, nowhere);
 }
 
 }  // namespace quorvel

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
+#include <limits>
 #include <string_view>
 
 namespace quorvel {
@@ -23,10 +23,28 @@ struct ShownCharacter {
 // The character of the name that starts at that byte.
 [[nodiscard]] ShownCharacter shown_character(std::string_view name, std::size_t at);
 
-// The bytes the whole name takes on a line.
-[[nodiscard]] std::size_t shown_size(std::string_view name);
+// Where a shown name's bytes go: the console, a line being built.
+class ShownText {
+public:
+    virtual void put(std::string_view text) = 0;
 
-// "\033" for a control byte, "\x80" for one that is no part of UTF-8.
-[[nodiscard]] std::array<char, EscapeSize> escape_of(unsigned char byte);
+protected:
+    ShownText() = default;
+    ~ShownText() = default;
+    ShownText(const ShownText&) = default;
+    ShownText& operator=(const ShownText&) = default;
+    ShownText(ShownText&&) = default;
+    ShownText& operator=(ShownText&&) = default;
+};
+
+// Room for any name whole.
+inline constexpr std::size_t AnyRoom = std::numeric_limits<std::size_t>::max();
+
+// The name's characters, each as its own bytes or as its escape, as far as
+// room takes them whole; the bytes put.
+std::size_t put_shown_name(std::string_view name, std::size_t room, ShownText& to);
+
+// The bytes the whole name takes when shown.
+[[nodiscard]] std::size_t shown_size(std::string_view name);
 
 }  // namespace quorvel

@@ -193,16 +193,16 @@ void UserStreams::tell_error(const char* name, std::string_view words)
 
 void UserStreams::show_name(std::string_view name)
 {
-    for (std::size_t at = 0; at < name.size();) {
-        const ShownCharacter character = shown_character(name, at);
-        if (character.escaped) {
-            const std::array<char, EscapeSize> escape = escape_of(static_cast<unsigned char>(name[at]));
-            console_.show({escape.data(), escape.size()});
-        } else {
-            console_.show({name.data() + at, character.length});
-        }
-        at += character.length;
-    }
+    class OnConsole final : public ShownText {
+    public:
+        explicit OnConsole(Console& console) : console_(console) {}
+        void put(std::string_view text) override { console_.show(text); }
+
+    private:
+        Console& console_;
+    };
+    OnConsole on_console(console_);
+    put_shown_name(name, AnyRoom, on_console);
 }
 
 void UserStreams::tell_error_line(std::initializer_list<Piece> pieces)

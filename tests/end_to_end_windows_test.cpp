@@ -506,16 +506,21 @@ TEST_F(WindowsEndToEnd, WildcardInAFolderPartIsPathNotFound)
 }
 
 // cmd passes *.TXT on as typed: without --each it is a pattern given where a
-// name is wanted, and the line says which option takes it.
+// name is wanted, to convert or to decode, and the line says which option
+// takes it.
 TEST_F(WindowsEndToEnd, PatternWithoutEachPointsAtEach)
 {
     write_file(at("a.TXT"), text("Kaz\r`\r"));
-    const RunResult result = run({"*.TXT"});
-    EXPECT_EQ(result.status, 3);
-    EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("003", OpenInput))));
-    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
-              "quorvel: *.TXT: holds * or ?, a pattern, which only quorvel --each expands\n");
-    EXPECT_EQ(entries(), std::set<std::string>{"a.TXT"});
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"*.TXT"}, {"-d", "*.TXT"}, {"--decode", "a.T?T", "out.bin"}}) {
+        const RunResult result = run(arguments);
+        const std::string& pattern = arguments[arguments.size() == 1 ? 0 : 1];
+        EXPECT_EQ(result.status, 3) << pattern;
+        EXPECT_EQ(hex(result.console), hex(banner_and(failure_report("003", OpenInput)))) << pattern;
+        EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+                  "quorvel: " + pattern + ": holds * or ?, a pattern, which only quorvel --each expands\n");
+        EXPECT_EQ(entries(), std::set<std::string>{"a.TXT"}) << pattern;
+    }
 }
 
 // --- the input under another name -----------------------------------------------

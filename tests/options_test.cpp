@@ -188,6 +188,16 @@ TEST_P(ShownName, IsSafeOnATerminal)
     EXPECT_EQ(errors_of(system), "quorvel: " + GetParam().shown + ": system error 36\n");
 }
 
+// The batch's console line names each file as standard error does.
+TEST_P(ShownName, IsSafeOnTheBatchsConsole)
+{
+    FakeSystem system;
+    system.failures = {{FakeCall::OpenInput, 1, {3, 36, false}}};
+    const RunOfFake result = run_against(system, {"--each", GetParam().typed.c_str()});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + GetParam().shown + ": Runtime error 003 at 0001:0001.\r\n")));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShownName,
     ::testing::Values(ShownNameCase{"Escape", "no\033[31mx", "no\\033[31mx"},
