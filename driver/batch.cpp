@@ -169,7 +169,7 @@ int convert_each(platform::System& system, UserStreams& streams, const BatchRequ
         return failure.status;
     }
     HeldFolder held(system);
-    look_at_files(system, list, held);
+    stat_files(system, list, held);
     RunFailure emptied;
     const char* const emptied_input = admit_batch_files(streams, list, emptied);
     console.write_out();

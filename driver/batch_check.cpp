@@ -33,7 +33,7 @@ FileKey key_of_facts(const platform::Outcome& looked, const platform::FileFacts&
 FileKey key_of_file(platform::System& system, const char* name)
 {
     platform::FileFacts facts;
-    const platform::Outcome looked = system.look_at_name(name, facts);
+    const platform::Outcome looked = system.stat_name(name, facts);
     return key_of_facts(looked, facts);
 }
 
@@ -95,7 +95,7 @@ bool key_in_held_folder(platform::System& system, HeldFolder& held, const char* 
     }
     platform::OutputPlace place;
     const bool found = !system.find_output_from(held.folder(), output + start, entry.look, place).failed();
-    system.leave(place);
+    system.close_place(place);
     if (found && place.kind == platform::EntryKind::Present && place.facts.has_identity) {
         entry.output_key = {true, place.facts.identity, nullptr};
         return true;
@@ -291,7 +291,7 @@ std::size_t sorted_keys(const BatchList& list, KeyRef* keys)
 HeldFolder::~HeldFolder()
 {
     if (held_) {
-        system_.leave_folder(folder_);
+        system_.close_folder(folder_);
     }
 }
 
@@ -309,12 +309,12 @@ bool HeldFolder::holds(const char* output, std::size_t& start)
         held_ = name_.assign(output_folder.name, output_folder.length) &&
                 !system_.find_folder(name_.c_str(), folder_).failed();
         platform::FileFacts facts;
-        key_ = held_ ? key_of_facts(system_.look_at(folder_, facts), facts) : FileKey{};
+        key_ = held_ ? key_of_facts(system_.stat(folder_, facts), facts) : FileKey{};
     }
     return held_ && names_folder(name_, output_folder);
 }
 
-void look_at_files(platform::System& system, BatchList& list, HeldFolder& held)
+void stat_files(platform::System& system, BatchList& list, HeldFolder& held)
 {
     LastFolder folder;
     for (std::size_t index = 0; index < list.entries(); ++index) {

@@ -40,7 +40,7 @@ private:
 
 // Keys every input and output of the list, once the list is made: its names
 // move no more.
-void look_at_files(platform::System& system, BatchList& list, HeldFolder& held);
+void stat_files(platform::System& system, BatchList& list, HeldFolder& held);
 
 // Whether two entries' files clash: each clash is told.  The entries a pattern
 // took in that are earlier outputs of the batch are left out here.

@@ -80,7 +80,7 @@ RunFailure BodyFiles::start_writing()
         }
         thread_.reset();
     }
-    return output_->empty();
+    return output_->truncate();
 }
 
 ByteSink& BodyFiles::sink()

@@ -65,7 +65,7 @@ FileResult close_and_finish(const RunFailure& converted, InputFile& input, Conve
 // One thread reads, recodes and writes, the console out at the turn's calls.
 FileResult convert_on_one_thread(Console& console, InputFile& input, OutputFile& output, ConsoleTurn& turn)
 {
-    const RunFailure emptied = output.empty();
+    const RunFailure emptied = output.truncate();
     if (emptied.failed()) {
         return {emptied};
     }

@@ -21,7 +21,7 @@ RunFailure InputFile::open(const char* name)
     if (opened.error == dos_error::AccessDenied && names_a_folder(name)) {
         return refusal(dos_error::AccessDenied, FailureSite::OpenInput, Reason::Directory);
     }
-    return look_at_opened(opened);
+    return stat_opened(opened);
 }
 
 // Windows opens no folder as a file and says only "access denied": a look at
@@ -29,23 +29,23 @@ RunFailure InputFile::open(const char* name)
 bool InputFile::names_a_folder(const char* name) const
 {
     platform::FileFacts looked;
-    return !system_.look_at_name(name, looked).failed() && looked.kind == platform::FileKind::Directory;
+    return !system_.stat_name(name, looked).failed() && looked.kind == platform::FileKind::Directory;
 }
 
 RunFailure InputFile::open_standard()
 {
     standard_ = true;
-    return look_at_opened(system_.open_standard(platform::Direction::Reading, file_));
+    return stat_opened(system_.duplicate_standard(platform::Direction::Reading, file_));
 }
 
-RunFailure InputFile::look_at_opened(const platform::Outcome& outcome)
+RunFailure InputFile::stat_opened(const platform::Outcome& outcome)
 {
     const RunFailure opened = at_site(outcome, FailureSite::OpenInput);
     if (opened.failed()) {
         return opened;
     }
     open_ = true;
-    const RunFailure looked = at_site(system_.look_at(file_, facts_), FailureSite::OpenInput);
+    const RunFailure looked = at_site(system_.stat(file_, facts_), FailureSite::OpenInput);
     if (looked.failed()) {
         return looked;
     }

@@ -47,7 +47,7 @@ public:
 
 private:
     // What the open file is, and whether it may be read.
-    [[nodiscard]] RunFailure look_at_opened(const platform::Outcome& outcome);
+    [[nodiscard]] RunFailure stat_opened(const platform::Outcome& outcome);
     [[nodiscard]] RunFailure refuse_unreadable() const;
     [[nodiscard]] RunFailure lock() const;
     [[nodiscard]] bool names_a_folder(const char* name) const;

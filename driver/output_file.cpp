@@ -141,7 +141,7 @@ void OutputFile::keep_made_file()
 {
     if (made_at_ != nullptr) {
         system_.keep_on_interrupt();
-        system_.leave(*made_at_);
+        system_.close_place(*made_at_);
         made_at_ = nullptr;
     }
 }
@@ -161,7 +161,7 @@ RunFailure OutputFile::open_at(platform::OutputPlace& place, const platform::Fil
     changed = false;
     const RunFailure refused_place = refusal_of_place(place, input);
     if (refused_place.failed()) {
-        system_.leave(place);
+        system_.close_place(place);
         return refused_place;
     }
     created_ = place.kind == platform::EntryKind::Missing;
@@ -173,7 +173,7 @@ RunFailure OutputFile::open_at(platform::OutputPlace& place, const platform::Fil
         made_at_ = &place;
         system_.remove_on_interrupt(place, file_);
     } else {
-        system_.leave(place);
+        system_.close_place(place);
     }
     return at_site(opened, FailureSite::CreateOutput);
 }
@@ -203,7 +203,7 @@ RunFailure OutputFile::check_opened(const platform::FileFacts& input, const plat
                                     bool& look_again)
 {
     look_again = false;
-    const RunFailure looked_at = at_site(system_.look_at(file_, facts_), FailureSite::CreateOutput);
+    const RunFailure looked_at = at_site(system_.stat(file_, facts_), FailureSite::CreateOutput);
     if (looked_at.failed()) {
         return looked_at;
     }
@@ -249,7 +249,7 @@ RunFailure OutputFile::open(const char* name, const platform::FileFacts& input, 
 RunFailure OutputFile::open_standard(const platform::FileFacts& input)
 {
     const RunFailure opened =
-        at_site(system_.open_standard(platform::Direction::Writing, file_), FailureSite::CreateOutput);
+        at_site(system_.duplicate_standard(platform::Direction::Writing, file_), FailureSite::CreateOutput);
     if (opened.failed()) {
         return opened;
     }
@@ -272,7 +272,7 @@ RunFailure OutputFile::lock()
     if (facts_.kind != platform::FileKind::Regular) {
         return NoFailure;
     }
-    const platform::Outcome locked = system_.lock(file_);
+    const platform::Outcome locked = system_.lock_for_writing(file_);
     if (locked.error == dos_error::SharingViolation) {
         return refused(dos_error::SharingViolation, Reason::AnotherRunWritingIt);
     }
@@ -328,9 +328,9 @@ RunFailure OutputFile::refuse_replacing_any(bool force) const
     return refused(dos_error::AccessDenied, Reason::WouldReplaceFile);
 }
 
-RunFailure OutputFile::empty()
+RunFailure OutputFile::truncate()
 {
-    return created_ || standard_ ? NoFailure : at_site(system_.empty(file_), FailureSite::CreateOutput);
+    return created_ || standard_ ? NoFailure : at_site(system_.truncate(file_), FailureSite::CreateOutput);
 }
 
 RunFailure OutputFile::remove_made()

@@ -78,7 +78,7 @@ public:
     [[nodiscard]] RunFailure refuse_replacing_any(bool force) const;
 
     // Empties the taken file, unless it was made new just now.
-    [[nodiscard]] RunFailure empty();
+    [[nodiscard]] RunFailure truncate();
 
     RunFailure write_block(const unsigned char* bytes, std::size_t count) override;
     RunFailure close() override;

@@ -53,7 +53,7 @@ void OutputThread::run_writer(void* self)
 
 void OutputThread::run()
 {
-    const RunFailure emptied = output_.empty();
+    const RunFailure emptied = output_.truncate();
     platform::lock_shared();
     if (emptied.failed()) {
         fail(emptied, empty_mark_);

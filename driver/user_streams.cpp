@@ -82,7 +82,7 @@ bool UserStreams::shares_file(platform::Stream stream, StreamLook& look, const p
 {
     if (!look.looked) {
         look.looked = true;
-        look.known = system_.stream_facts(stream, look.facts);
+        look.known = system_.stat_stream(stream, look.facts);
     }
     const platform::FileFacts& facts = look.facts;
     return look.known && (facts.kind == platform::FileKind::Regular || facts.kind == platform::FileKind::Pipe) &&
@@ -112,7 +112,7 @@ RunFailure UserStreams::admit_read(const platform::FileFacts& file)
 void UserStreams::silence_if_named(const char* name)
 {
     platform::FileFacts facts;
-    if (name != nullptr && !system_.look_at_name(name, facts).failed()) {
+    if (name != nullptr && !system_.stat_name(name, facts).failed()) {
         (void)silence_if_one_of(facts);
     }
 }
@@ -121,7 +121,7 @@ std::string_view UserStreams::reason_words(const RunFailure& failure)
 {
     const bool system_told = failure.reason == Reason::None || failure.reason == Reason::DateNotKept;
     if (system_told && failure.system_code != 0) {
-        system_.describe(failure.system_code, system_words_.data(), system_words_.size());
+        system_.describe_error(failure.system_code, system_words_.data(), system_words_.size());
     } else {
         system_words_[0] = '\0';
     }

@@ -15,6 +15,18 @@
 // interrupt (Ctrl-C; on POSIX also SIGTERM and SIGHUP), which ends the process
 // at once wherever it is, after the last word and the removal the caller
 // asked for.
+//
+// The words of this layer:
+//   facts    what the system tells of a file (FileFacts: its kind, identity,
+//            size, owner, time) or of a folder (FolderFacts), as stat does.
+//   stat     to ask the system for a file's facts, by handle or by name,
+//            without reading or writing it.
+//   place    where an output's entry is or would be: the folder that holds
+//            it, held open, and the entry's name in it (OutputPlace).
+//   look     what a find saw at a name, kept so that a second find of the
+//            same name need not ask again (OutputLook).
+//   held folder  a folder opened once and kept open, from which the outputs
+//            of a batch that share it are found.
 
 namespace quorvel::platform {
 
@@ -236,14 +248,14 @@ public:
 
     // What the stream is; false when it has nothing to compare (closed, or a
     // placeholder).
-    virtual bool stream_facts(Stream stream, FileFacts& facts) = 0;
+    virtual bool stat_stream(Stream stream, FileFacts& facts) = 0;
 
     // A file of the caller's own, to close as any other, for standard input
     // (Reading) or standard output (Writing): a duplicate of the stream as the
     // shell gave it, neither emptied nor moved, which the stream outlives.  A
     // stream that was closed at start gives its placeholder (POSIX) or
     // "invalid handle" (Windows).
-    virtual Outcome open_standard(Direction direction, File& file) = 0;
+    virtual Outcome duplicate_standard(Direction direction, File& file) = 0;
 
 protected:
     Streams() = default;
@@ -260,15 +272,15 @@ public:
     // Opens an existing file for reading only.
     virtual Outcome open_input(const char* name, File& file) = 0;
 
-    virtual Outcome look_at(File file, FileFacts& facts) = 0;
+    virtual Outcome stat(File file, FileFacts& facts) = 0;
 
     // What a name reaches now, links followed, without opening it for reading
     // or writing.
-    virtual Outcome look_at_name(const char* name, FileFacts& facts) = 0;
+    virtual Outcome stat_name(const char* name, FileFacts& facts) = 0;
 
     // Empties a file.  Devices such as the null device cannot be emptied and
     // need not be.
-    virtual Outcome empty(File file) = 0;
+    virtual Outcome truncate(File file) = 0;
 
     // One read of up to capacity bytes from the offset of a file just opened
     // for reading and writing; its next write still goes to the start.  Fewer
@@ -305,7 +317,7 @@ public:
     // Keeps any other run from writing the same regular file while this one
     // does: a file already taken gives "sharing violation".  The caller, who
     // has looked at the file, takes no device or pipe.
-    virtual Outcome lock(File file) = 0;
+    virtual Outcome lock_for_writing(File file) = 0;
 
     // Gives back what lock took, before the file is closed: for a duplicate
     // of standard output, whose open file the shell may hold after the run.
@@ -333,14 +345,14 @@ public:
     // Finds where the output's name leads.  The place holds a folder open until
     // it is left.
     virtual Outcome find_output(const char* name, OutputPlace& place) = 0;
-    virtual void leave(OutputPlace& place) = 0;
+    virtual void close_place(OutputPlace& place) = 0;
 
     // Reaches a folder by the same rules as the folders on an output's path,
     // and holds it, so that the outputs of a batch that share it are found
     // from it without walking to it again.  Fails, holding nothing, where the
     // system finds every output by its whole name; the caller then does so.
     virtual Outcome find_folder(const char* name, File& folder) = 0;
-    virtual void leave_folder(File folder) = 0;
+    virtual void close_folder(File folder) = 0;
 
     // find_output, from a held folder instead of the working folder.  With
     // look.kept, look stands for the look at the name, which is not made
@@ -418,7 +430,7 @@ public:
 
     // The system's own words for its error code, NUL-terminated, into text;
     // empty when it has none.
-    virtual void describe(int system_code, char* text, std::size_t capacity) = 0;
+    virtual void describe_error(int system_code, char* text, std::size_t capacity) = 0;
 
 protected:
     Texts() = default;

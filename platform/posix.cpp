@@ -179,7 +179,7 @@ public:
         return Succeeded;
     }
 
-    bool stream_facts(Stream stream, FileFacts& facts) override
+    bool stat_stream(Stream stream, FileFacts& facts) override
     {
         struct stat status {};
         if (::fstat(stream == Stream::Output ? StandardOutput : StandardError, &status) != 0) {
@@ -201,7 +201,7 @@ public:
         return Succeeded;
     }
 
-    Outcome look_at(File file, FileFacts& facts) override
+    Outcome stat(File file, FileFacts& facts) override
     {
         struct stat status {};
         if (::fstat(descriptor_of(file), &status) != 0) {
@@ -212,7 +212,7 @@ public:
         return Succeeded;
     }
 
-    Outcome look_at_name(const char* name, FileFacts& facts) override
+    Outcome stat_name(const char* name, FileFacts& facts) override
     {
         struct stat status {};
         if (::stat(name, &status) != 0) {
@@ -224,7 +224,7 @@ public:
 
     Outcome find_output(const char* name, OutputPlace& place) override { return names_.find_output_place(name, place); }
 
-    void leave(OutputPlace& place) override
+    void close_place(OutputPlace& place) override
     {
         if (place.owns_folder) {
             (void)::close(descriptor_of(place.folder));
@@ -243,7 +243,7 @@ public:
         return outcome;
     }
 
-    void leave_folder(File folder) override { (void)::close(descriptor_of(folder)); }
+    void close_folder(File folder) override { (void)::close(descriptor_of(folder)); }
 
     Outcome find_output_from(File folder, const char* name, OutputLook& look, OutputPlace& place) override
     {
@@ -316,7 +316,7 @@ public:
                                                                                    : last_failure(Direction::Writing);
     }
 
-    Outcome lock(File file) override { return take_lock(file, F_WRLCK, Direction::Writing); }
+    Outcome lock_for_writing(File file) override { return take_lock(file, F_WRLCK, Direction::Writing); }
 
     // Nothing is lost when it fails: the lock goes with the last descriptor
     // of the open file, at the latest.
@@ -325,7 +325,7 @@ public:
     // A read lock needs the file open for reading, as the input is.
     Outcome lock_for_reading(File file) override { return take_lock(file, F_RDLCK, Direction::Reading); }
 
-    Outcome empty(File file) override
+    Outcome truncate(File file) override
     {
         // A file that is already empty is left alone: on ext4, truncating a file
         // to nothing makes its close wait for the whole output to be handed to
@@ -408,7 +408,7 @@ public:
         return Succeeded;
     }
 
-    Outcome open_standard(Direction direction, File& file) override
+    Outcome duplicate_standard(Direction direction, File& file) override
     {
         // Above the standard streams, as every descriptor the program opens.
         const int stream = direction == Direction::Reading ? StandardInput : StandardOutput;
@@ -449,7 +449,7 @@ public:
         return count;
     }
 
-    void describe(int system_code, char* text, std::size_t capacity) override
+    void describe_error(int system_code, char* text, std::size_t capacity) override
     {
         if (capacity == 0) {
             return;

@@ -105,7 +105,7 @@ uid_t NameWalker::current_user()
 }
 
 // What the folder reached is: false when it cannot be looked at.
-bool NameWalker::look_at_folder()
+bool NameWalker::stat_folder()
 {
     if (!walk_.folder_known) {
         walk_.folder_known = ::fstatat(walk_.folder, ".", &walk_.folder_status, 0) == 0;
@@ -121,7 +121,7 @@ bool NameWalker::trusted(const struct stat& entry)
     if (entry.st_uid == current_user()) {
         return true;
     }
-    return look_at_folder() && (!is_shared(walk_.folder_status) || entry.st_uid == walk_.folder_status.st_uid);
+    return stat_folder() && (!is_shared(walk_.folder_status) || entry.st_uid == walk_.folder_status.st_uid);
 }
 
 void NameWalker::close_folder()
@@ -215,7 +215,7 @@ Outcome NameWalker::follow_link(bool last)
 // cannot be looked at is taken for a shared one whose owner is the user.
 FolderFacts NameWalker::facts_of_folder()
 {
-    if (!look_at_folder()) {
+    if (!stat_folder()) {
         const auto runner = static_cast<std::uint32_t>(current_user());
         return {true, runner, runner};
     }

@@ -65,7 +65,7 @@ private:
     };
 
     uid_t current_user();
-    bool look_at_folder();
+    bool stat_folder();
     bool trusted(const struct stat& entry);
     void close_folder();
     Outcome hold_folder(int folder);

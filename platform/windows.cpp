@@ -156,7 +156,7 @@ public:
         return write_standard_stream(stream, bytes, count);
     }
 
-    bool stream_facts(Stream stream, FileFacts& facts) override
+    bool stat_stream(Stream stream, FileFacts& facts) override
     {
         const File file{standard_handle(stream)};
         return handle_of(file) != INVALID_HANDLE_VALUE && !facts_of(file, facts).failed();
@@ -172,9 +172,9 @@ public:
         return open_existing_named(named.data(), GENERIC_READ, Flags, Direction::Reading, file);
     }
 
-    Outcome look_at(File file, FileFacts& facts) override { return facts_of(file, facts); }
+    Outcome stat(File file, FileFacts& facts) override { return facts_of(file, facts); }
 
-    Outcome look_at_name(const char* name, FileFacts& facts) override
+    Outcome stat_name(const char* name, FileFacts& facts) override
     {
         return system_name(name, named.data(), named.size()) ? facts_of_name(named.data(), facts) : PathNotFound;
     }
@@ -200,7 +200,7 @@ public:
         return Succeeded;
     }
 
-    void leave(OutputPlace& place) override { place.folder = File{}; }
+    void close_place(OutputPlace& place) override { place.folder = File{}; }
 
     // A look by the whole name costs one call, and a folder handle would not
     // save it: no folder is held, and the caller finds each name whole.
@@ -209,7 +209,7 @@ public:
         return failure(ERROR_NOT_SUPPORTED, Direction::Reading);
     }
 
-    void leave_folder(File /*folder*/) override {}
+    void close_folder(File /*folder*/) override {}
 
     // No folder is ever held here, so none can be found from.
     Outcome find_output_from(File /*folder*/, const char* /*name*/, OutputLook& look, OutputPlace& /*place*/) override
@@ -269,7 +269,7 @@ public:
     // The output was opened sharing nothing but reading: a second run cannot
     // open it for writing meanwhile, and gets "sharing violation" from the
     // system itself.
-    Outcome lock(File /*file*/) override { return Succeeded; }
+    Outcome lock_for_writing(File /*file*/) override { return Succeeded; }
 
     // Nothing was taken but the sharing, which goes with the handle.
     void unlock(File /*file*/) override {}
@@ -279,7 +279,7 @@ public:
     // writing it made the open fail so.
     Outcome lock_for_reading(File /*file*/) override { return Succeeded; }
 
-    Outcome empty(File file) override
+    Outcome truncate(File file) override
     {
         const HANDLE handle = handle_of(file);
         if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -348,7 +348,7 @@ public:
         return CloseHandle(handle_of(file)) != 0 ? Succeeded : last_failure(direction);
     }
 
-    Outcome open_standard(Direction direction, File& file) override
+    Outcome duplicate_standard(Direction direction, File& file) override
     {
         const HANDLE stream = direction == Direction::Reading ? handle_of(File{standard_input_handle()})
                                                               : standard_stream_handle(Stream::Output);
@@ -440,7 +440,7 @@ public:
                                text, capacity);
     }
 
-    void describe(int system_code, char* text, std::size_t capacity) override
+    void describe_error(int system_code, char* text, std::size_t capacity) override
     {
         describe_system_code(system_code, text, capacity);
     }

@@ -240,7 +240,7 @@ TEST(ListOfFiles, IsLockedWhileItIsRead)
     FakeSystem system;
     system.add_file("list", bytes_of("a.txt\n"));
     system.add_file("a.txt", bytes_of(ListedText));
-    system.failures = {{FakeCall::LockInput, 1, {32, 11, false}}};
+    system.failures = {{FakeCall::LockForReading, 1, {32, 11, false}}};
     EXPECT_EQ(run_against(system, {"--files-from", "list"}).status, 32);
     EXPECT_EQ(told(system), "quorvel: list: the file is locked by another run or program\n");
     EXPECT_FALSE(system.file("a.uue").has_value());

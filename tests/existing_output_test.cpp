@@ -52,7 +52,7 @@ TEST_P(ExistingOutput, IsReplacedOnlyWhenItIsAnEarlierOutput)
         EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(c.existing)));
         EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
         EXPECT_EQ(told, c.fate == Fate::RefusedAsUutool ? UutoolWords : PlainWords);
-        EXPECT_EQ(system.calls_of(FakeCall::Empty), 0U) << "emptied before the refusal";
+        EXPECT_EQ(system.calls_of(FakeCall::Truncate), 0U) << "emptied before the refusal";
     }
     EXPECT_EQ(system.open_files(), 0U);
 }

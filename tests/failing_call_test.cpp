@@ -46,7 +46,8 @@ TEST_P(FailingCall, EndsAsTheUserExpects)
     system.failures = {c.failure};
     const RunOfFake result = run_against(system, {"in.txt", "out"}, threads);
     // The emptying is the second thread's first call, when there is one.
-    EXPECT_EQ(system.calls_off_the_first_thread() > 0, threads == Threads::Two && system.calls_of(FakeCall::Empty) > 0)
+    EXPECT_EQ(system.calls_off_the_first_thread() > 0,
+              threads == Threads::Two && system.calls_of(FakeCall::Truncate) > 0)
         << "the output was not written where this run asked";
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(hex(result.console), hex(bytes_of(c.console)));
@@ -56,9 +57,9 @@ TEST_P(FailingCall, EndsAsTheUserExpects)
     EXPECT_EQ(hex(*system.file("in.txt")), hex(bytes_of(large_uutool_input()))) << "the input changed";
     EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
     const std::string told(system.standard_error.begin(), system.standard_error.end());
-    const std::string named = c.failure.call == FakeCall::OpenInput || c.failure.call == FakeCall::LockInput ||
+    const std::string named = c.failure.call == FakeCall::OpenInput || c.failure.call == FakeCall::LockForReading ||
                                       c.failure.call == FakeCall::Read || c.failure.call == FakeCall::CloseInput ||
-                                      (c.failure.call == FakeCall::LookAt && c.failure.which == 1)
+                                      (c.failure.call == FakeCall::Stat && c.failure.which == 1)
                                   ? "in.txt"
                                   : "out";
     EXPECT_EQ(told, "quorvel: " + named + ": system error " + std::to_string(c.failure.outcome.system_code) + "\n");
@@ -86,12 +87,12 @@ const FailureCase FailureCases[] = {FailureCase{"InputRefused",
                                                 banner_then(failure_report("004", "0001:0001")),
                                                 TheOldFile},
                                     FailureCase{"LookingAtInputFails",
-                                                {FakeCall::LookAt, 1, failing(161, EIO_)},
+                                                {FakeCall::Stat, 1, failing(161, EIO_)},
                                                 161,
                                                 banner_then(failure_report("161", "0001:0001")),
                                                 TheOldFile},
                                     FailureCase{"LockingInputFails",
-                                                {FakeCall::LockInput, 1, failing(161, EIO_)},
+                                                {FakeCall::LockForReading, 1, failing(161, EIO_)},
                                                 161,
                                                 banner_then(failure_report("161", "0001:0001")),
                                                 TheOldFile},
@@ -106,17 +107,17 @@ const FailureCase FailureCases[] = {FailureCase{"InputRefused",
                                                 banner_then(failure_report("150", "0001:0002")),
                                                 TheOldFile},
                                     FailureCase{"LookingAtOutputFails",
-                                                {FakeCall::LookAt, 2, failing(160, EIO_)},
+                                                {FakeCall::Stat, 2, failing(160, EIO_)},
                                                 160,
                                                 banner_then(failure_report("160", "0001:0002")),
                                                 TheOldFile},
                                     FailureCase{"LockingFails",
-                                                {FakeCall::Lock, 1, failing(160, EIO_)},
+                                                {FakeCall::LockForWriting, 1, failing(160, EIO_)},
                                                 160,
                                                 banner_then(failure_report("160", "0001:0002")),
                                                 TheOldFile},
                                     FailureCase{"EmptyingFails",
-                                                {FakeCall::Empty, 1, failing(160, EIO_)},
+                                                {FakeCall::Truncate, 1, failing(160, EIO_)},
                                                 160,
                                                 banner_then(failure_report("160", "0001:0002")),
                                                 TheOldFile},
@@ -174,7 +175,7 @@ TEST(FailingCall, LockedOutputIsLeftToItsHolder)
     FakeSystem system;
     system.add_file("in.txt", bytes_of(large_uutool_input()));
     system.add_file("out", bytes_of(OldOutput));
-    system.failures = {{FakeCall::Lock, 1, failing(32, 11)}};
+    system.failures = {{FakeCall::LockForWriting, 1, failing(32, 11)}};
     const RunOfFake result = run_against(system, {"in.txt", "out"});
     EXPECT_EQ(result.status, 32);
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("032", "0001:0002")))));
@@ -191,7 +192,7 @@ TEST(FailingCall, LockedStandardOutputIsLeftToItsHolder)
     system.add_file("in.txt", bytes_of(large_uutool_input()));
     system.add_file("out", bytes_of(OldOutput));
     system.standard_output_file = "out";
-    system.failures = {{FakeCall::Lock, 1, failing(32, 11)}};
+    system.failures = {{FakeCall::LockForWriting, 1, failing(32, 11)}};
     const RunOfFake result = run_against(system, {"in.txt", "-"});
     EXPECT_EQ(result.status, 32);
     EXPECT_EQ(hex(result.console), hex(bytes_of("")));
@@ -209,7 +210,7 @@ TEST(FailingCall, InputLockedByAWriterIsNotRead)
     FakeSystem system;
     system.add_file("in.txt", bytes_of(large_uutool_input()));
     system.add_file("out", bytes_of(OldOutput));
-    system.failures = {{FakeCall::LockInput, 1, failing(32, 11)}};
+    system.failures = {{FakeCall::LockForReading, 1, failing(32, 11)}};
     const RunOfFake result = run_against(system, {"in.txt", "out"});
     EXPECT_EQ(result.status, 32);
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("032", "0001:0001")))));
@@ -250,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{
             "TooManyOpenFiles", {FakeCall::OpenInput, 1, failing(4, 0)}, "quorvel: in.txt: too many open files\n"},
         WordsCase{"AccessDenied", {FakeCall::OpenInput, 1, failing(5, 0)}, "quorvel: in.txt: access denied\n"},
-        WordsCase{"InvalidHandle", {FakeCall::LookAt, 1, failing(6, 0)}, "quorvel: in.txt: invalid handle\n"},
+        WordsCase{"InvalidHandle", {FakeCall::Stat, 1, failing(6, 0)}, "quorvel: in.txt: invalid handle\n"},
         WordsCase{"NotEnoughMemory", {FakeCall::OpenInput, 1, failing(8, 0)}, "quorvel: in.txt: not enough memory\n"},
         WordsCase{"SharingViolation", {FakeCall::OpenInput, 1, failing(32, 0)}, "quorvel: in.txt: sharing violation\n"},
         WordsCase{"InvalidParameter", {FakeCall::OpenInput, 1, failing(87, 0)}, "quorvel: in.txt: invalid parameter\n"},
@@ -291,9 +292,9 @@ TEST_P(ConsoleAtCall, EverythingMadeIsOut)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleAtCall,
                          ::testing::Values(NoteCase{"OpeningTheOutput", FakeCall::OpenExisting, {0}},
-                                           NoteCase{"LockingTheInput", FakeCall::LockInput, {0}},
-                                           NoteCase{"LockingTheOutput", FakeCall::Lock, {0}},
-                                           NoteCase{"EmptyingTheOutput", FakeCall::Empty, {0}},
+                                           NoteCase{"LockingTheInput", FakeCall::LockForReading, {0}},
+                                           NoteCase{"LockingTheOutput", FakeCall::LockForWriting, {0}},
+                                           NoteCase{"EmptyingTheOutput", FakeCall::Truncate, {0}},
                                            NoteCase{"Reads", FakeCall::Read, {46, 70}},
                                            NoteCase{"Writes", FakeCall::Write, {70, 94}},
                                            NoteCase{"ClosingTheInput", FakeCall::CloseInput, {171}},

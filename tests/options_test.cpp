@@ -89,10 +89,10 @@ TEST_P(Options, DashIsAFilter)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(hex(result.console), hex(bytes_of("")));
     EXPECT_EQ(hex(*system_.file("out")), hex(bytes_of(OldOutput + large_standard_output())));
-    EXPECT_EQ(system_.calls_of(FakeCall::OpenStandard), 2);
-    EXPECT_EQ(system_.calls_of(FakeCall::Lock), 1);
+    EXPECT_EQ(system_.calls_of(FakeCall::DuplicateStandard), 2);
+    EXPECT_EQ(system_.calls_of(FakeCall::LockForWriting), 1);
     EXPECT_EQ(system_.calls_of(FakeCall::Unlock), 1);
-    for (const FakeCall call : {FakeCall::OpenInput, FakeCall::FindOutput, FakeCall::LockInput, FakeCall::Empty,
+    for (const FakeCall call : {FakeCall::OpenInput, FakeCall::FindOutput, FakeCall::LockForReading, FakeCall::Truncate,
                                 FakeCall::ReadAt, FakeCall::SetModified}) {
         EXPECT_EQ(system_.calls_of(call), 0) << "call " << static_cast<int>(call);
     }

@@ -28,7 +28,7 @@ protected:
     platform::FileFacts facts_of(platform::File file)
     {
         platform::FileFacts facts;
-        EXPECT_FALSE(system.look_at(file, facts).failed());
+        EXPECT_FALSE(system.stat(file, facts).failed());
         return facts;
     }
 
@@ -60,9 +60,9 @@ TEST_F(PlatformContract, IdentityIsTheFileNotTheName)
     platform::FileFacts one;
     platform::FileFacts link;
     platform::FileFacts other;
-    ASSERT_FALSE(system.look_at_name(name("one").c_str(), one).failed());
-    ASSERT_FALSE(system.look_at_name(name("link").c_str(), link).failed());
-    ASSERT_FALSE(system.look_at_name(name("other").c_str(), other).failed());
+    ASSERT_FALSE(system.stat_name(name("one").c_str(), one).failed());
+    ASSERT_FALSE(system.stat_name(name("link").c_str(), link).failed());
+    ASSERT_FALSE(system.stat_name(name("other").c_str(), other).failed());
     ASSERT_TRUE(one.has_identity && link.has_identity && other.has_identity);
     EXPECT_TRUE(one.identity == link.identity) << "two names of one file";
     EXPECT_FALSE(one.identity == other.identity) << "two files with the same bytes";
@@ -73,7 +73,7 @@ TEST_F(PlatformContract, IdentityIsTheFileNotTheName)
     EXPECT_FALSE(system.close(opened, platform::Direction::Reading).failed());
 
     platform::FileFacts none;
-    EXPECT_TRUE(system.look_at_name(name("missing").c_str(), none).failed());
+    EXPECT_TRUE(system.stat_name(name("missing").c_str(), none).failed());
 
     // The same index on another volume is another file.
     EXPECT_FALSE((platform::FileIdentity{1, 5} == platform::FileIdentity{2, 5}));
@@ -84,11 +84,11 @@ TEST_F(PlatformContract, PlaceTellsWhatIsThere)
     write_file(at("there"), bytes_of("x"));
     platform::OutputPlace missing = place_of("missing.uue");
     EXPECT_EQ(missing.kind, platform::EntryKind::Missing);
-    system.leave(missing);
+    system.close_place(missing);
     platform::OutputPlace there = place_of("there");
     EXPECT_EQ(there.kind, platform::EntryKind::Present);
     EXPECT_EQ(there.facts.kind, platform::FileKind::Regular);
-    system.leave(there);
+    system.close_place(there);
 }
 
 TEST_F(PlatformContract, ShortReadIsNotTheEnd)
@@ -120,10 +120,10 @@ TEST_F(PlatformContract, OpeningTheOutputKeepsItAndEmptyingKeepsNothing)
     platform::OutputPlace place = place_of("out");
     platform::File output{};
     ASSERT_FALSE(system.open_existing(place, platform::Access::Writing, output).failed());
-    system.leave(place);
+    system.close_place(place);
     EXPECT_EQ(fs::file_size(at("out")), 23U) << "opening must not empty it: it may yet turn out to be the input";
-    EXPECT_FALSE(system.lock(output).failed());
-    EXPECT_FALSE(system.empty(output).failed());
+    EXPECT_FALSE(system.lock_for_writing(output).failed());
+    EXPECT_FALSE(system.truncate(output).failed());
     EXPECT_EQ(fs::file_size(at("out")), 0U);
     const Bytes written = bytes_of("new");
     EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
@@ -146,8 +146,8 @@ TEST_F(PlatformContract, PlaceKeepsItsEntryAfterAnotherFind)
     const Bytes written = bytes_of("new");
     EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
     EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
-    system.leave(first);
-    system.leave(second);
+    system.close_place(first);
+    system.close_place(second);
     EXPECT_EQ(hex(read_file(at("first"))), hex(bytes_of("newst")));
     EXPECT_EQ(hex(read_file(at("second"))), hex(bytes_of("second")));
 }
@@ -166,13 +166,13 @@ TEST_F(PlatformContract, EmptyingAfterALookKeepsNothing)
         platform::OutputPlace place = place_of(c.file);
         platform::File output{};
         ASSERT_FALSE(system.open_existing(place, platform::Access::Writing, output).failed()) << c.file;
-        system.leave(place);
+        system.close_place(place);
         EXPECT_EQ(facts_of(output).kind, platform::FileKind::Regular);
         if (!c.after_the_look.empty()) {
             write_file(at(c.file), bytes_of(c.after_the_look));
         }
-        EXPECT_FALSE(system.lock(output).failed());
-        EXPECT_FALSE(system.empty(output).failed());
+        EXPECT_FALSE(system.lock_for_writing(output).failed());
+        EXPECT_FALSE(system.truncate(output).failed());
         EXPECT_EQ(fs::file_size(at(c.file)), 0U) << c.file;
         EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
     }
@@ -189,7 +189,7 @@ TEST_F(PlatformContract, CreatingIsExclusive)
     write_file(at("late.uue"), bytes_of("someone else's"));
     platform::File output{};
     const platform::Outcome created = system.create_new(place, facts_of(input), output);
-    system.leave(place);
+    system.close_place(place);
     EXPECT_TRUE(created.failed());
     EXPECT_TRUE(created.name_changed);
     EXPECT_EQ(hex(read_file(at("late.uue"))), hex(bytes_of("someone else's")));
@@ -200,7 +200,7 @@ TEST_F(PlatformContract, DirectoryIsSeenAsOne)
 {
     fs::create_directory(at("folder"));
     platform::FileFacts facts;
-    ASSERT_FALSE(system.look_at_name(name("folder").c_str(), facts).failed());
+    ASSERT_FALSE(system.stat_name(name("folder").c_str(), facts).failed());
     EXPECT_EQ(facts.kind, platform::FileKind::Directory);
 }
 

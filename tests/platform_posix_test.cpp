@@ -138,7 +138,7 @@ TEST_F(HeldFolder, FindsItsEntriesAndKeepsTheLook)
     platform::File folder{};
     ASSERT_FALSE(system.find_folder((at("sub").string() + "/").c_str(), folder).failed());
     platform::FileFacts folder_facts;
-    ASSERT_FALSE(system.look_at(folder, folder_facts).failed());
+    ASSERT_FALSE(system.stat(folder, folder_facts).failed());
     EXPECT_EQ(folder_facts.kind, platform::FileKind::Directory);
 
     platform::OutputLook look;
@@ -147,7 +147,7 @@ TEST_F(HeldFolder, FindsItsEntriesAndKeepsTheLook)
     EXPECT_TRUE(look.kept);
     EXPECT_EQ(place.kind, platform::EntryKind::Present);
     EXPECT_EQ(place.facts.size, 3U);
-    system.leave(place);
+    system.close_place(place);
 
     fs::remove(at("sub/out"));
     platform::OutputPlace again;
@@ -157,15 +157,15 @@ TEST_F(HeldFolder, FindsItsEntriesAndKeepsTheLook)
     const platform::Outcome opened = system.open_existing(again, platform::Access::Writing, output);
     EXPECT_TRUE(opened.failed());
     EXPECT_TRUE(opened.name_changed);
-    system.leave(again);
+    system.close_place(again);
     EXPECT_FALSE(fs::exists(at("sub/out")));
 
     platform::OutputLook fresh;
     platform::OutputPlace missing;
     ASSERT_FALSE(system.find_output_from(folder, "out", fresh, missing).failed());
     EXPECT_EQ(missing.kind, platform::EntryKind::Missing);
-    system.leave(missing);
-    system.leave_folder(folder);
+    system.close_place(missing);
+    system.close_folder(folder);
 }
 
 // A name found through a link from the held folder is no entry of it: its
@@ -186,12 +186,12 @@ TEST_F(HeldFolder, LinkedNameIsNotKept)
     EXPECT_TRUE(place.owns_folder);
     platform::File output{};
     ASSERT_FALSE(system.open_existing(place, platform::Access::Writing, output).failed());
-    system.leave(place);
+    system.close_place(place);
     const Bytes written = bytes_of("new");
     EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
     EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
     EXPECT_EQ(hex(read_file(at("elsewhere/target"))), hex(bytes_of("new")));
-    system.leave_folder(folder);
+    system.close_folder(folder);
 }
 
 // A folder is reached only through folders: a file on the way, or at the end,

@@ -606,14 +606,14 @@ struct LookCase {
     bool has_identity;
 };
 
-class LookAt : public WindowsFiles, public ::testing::WithParamInterface<LookCase> {};
+class Stat : public WindowsFiles, public ::testing::WithParamInterface<LookCase> {};
 
-TEST_P(LookAt, TellsTheKindAndWhetherItHasAnIdentity)
+TEST_P(Stat, TellsTheKindAndWhetherItHasAnIdentity)
 {
     const HANDLE handle = GetParam().open(directory_);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     platform::FileFacts facts;
-    const platform::Outcome outcome = real().look_at(platform::File{reinterpret_cast<std::intptr_t>(handle)}, facts);
+    const platform::Outcome outcome = real().stat(platform::File{reinterpret_cast<std::intptr_t>(handle)}, facts);
     CloseHandle(handle);
     EXPECT_FALSE(outcome.failed()) << outcome.system_code;
     EXPECT_EQ(static_cast<int>(facts.kind), static_cast<int>(GetParam().kind));
@@ -648,7 +648,7 @@ HANDLE open_null_device(const fs::path& /*directory*/)
     return CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LookAt,
+INSTANTIATE_TEST_SUITE_P(Cases, Stat,
                          ::testing::Values(LookCase{"File", open_new_file, platform::FileKind::Regular, true},
                                            LookCase{"Folder", open_folder, platform::FileKind::Directory, true},
                                            LookCase{"Pipe", open_pipe_end, platform::FileKind::Pipe, false},
@@ -663,9 +663,9 @@ TEST_F(WindowsFiles, TwoNamesOfOneFileHaveOneIdentity)
     platform::FileFacts first;
     platform::FileFacts same;
     platform::FileFacts other;
-    ASSERT_FALSE(real().look_at_name(name_of("pic.uue").c_str(), first).failed());
-    ASSERT_FALSE(real().look_at_name(name_of("PIC.UUE").c_str(), same).failed());
-    ASSERT_FALSE(real().look_at_name(name_of("other").c_str(), other).failed());
+    ASSERT_FALSE(real().stat_name(name_of("pic.uue").c_str(), first).failed());
+    ASSERT_FALSE(real().stat_name(name_of("PIC.UUE").c_str(), same).failed());
+    ASSERT_FALSE(real().stat_name(name_of("other").c_str(), other).failed());
     EXPECT_TRUE(first.identity == same.identity);
     EXPECT_FALSE(first.identity == other.identity);
     EXPECT_EQ(first.size, 1U);
@@ -1016,7 +1016,7 @@ TEST_F(WindowsFiles, LookAtAPipesNameLeavesItsReaderWaiting)
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     platform::FileFacts facts;
     const std::string utf8(name.begin(), name.end());
-    EXPECT_FALSE(real().look_at_name(utf8.c_str(), facts).failed());
+    EXPECT_FALSE(real().stat_name(utf8.c_str(), facts).failed());
     EXPECT_EQ(static_cast<int>(facts.kind), static_cast<int>(platform::FileKind::Pipe));
     // Not waiting, the pipe tells at once whether a client came.
     EXPECT_EQ(ConnectNamedPipe(pipe, nullptr), FALSE);
@@ -1035,7 +1035,7 @@ TEST_F(WindowsFiles, LookAtAPipesNameWithSlashesLeavesItsReaderWaiting)
         CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 16, 16, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     platform::FileFacts facts;
-    EXPECT_FALSE(real().look_at_name(("//./pipe/" + tail).c_str(), facts).failed());
+    EXPECT_FALSE(real().stat_name(("//./pipe/" + tail).c_str(), facts).failed());
     EXPECT_EQ(static_cast<int>(facts.kind), static_cast<int>(platform::FileKind::Pipe));
     EXPECT_EQ(ConnectNamedPipe(pipe, nullptr), FALSE);
     // ERROR_PIPE_LISTENING: no client has come.
@@ -1133,7 +1133,7 @@ TEST_F(StandardStreams, StaleHandleIsNoStream)
               reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE));
     EXPECT_EQ(platform::standard_handle(platform::Stream::Error), reinterpret_cast<std::intptr_t>(live));
     platform::FileFacts facts;
-    EXPECT_FALSE(real().stream_facts(platform::Stream::Output, facts));
+    EXPECT_FALSE(real().stat_stream(platform::Stream::Output, facts));
 }
 
 // A drive with no medium or a failing device is told by its error number,
@@ -1173,7 +1173,7 @@ TEST_F(StandardStreams, OutputHeldByAStreamIsWrittenThroughIt)
     platform::File file{};
     ASSERT_FALSE(real().open_existing(place, platform::Access::Writing, file).failed());
     const Bytes bytes = bytes_of("converted");
-    EXPECT_FALSE(real().empty(file).failed());
+    EXPECT_FALSE(real().truncate(file).failed());
     EXPECT_FALSE(real().write_all(file, bytes.data(), bytes.size()).failed());
     EXPECT_FALSE(real().close(file, platform::Direction::Writing).failed());
     EXPECT_EQ(hex(read_file(at("out"))), hex(bytes));
@@ -1266,7 +1266,7 @@ class Describe : public ::testing::TestWithParam<WordsCase> {};
 TEST_P(Describe, GivesTheSystemsWordsWithoutTheirEnd)
 {
     std::string text(256, 'x');
-    real().describe(GetParam().code, text.data(), text.size());
+    real().describe_error(GetParam().code, text.data(), text.size());
     text.resize(text.find('\0'));
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << hex(bytes_of(text));
@@ -1278,7 +1278,7 @@ TEST_P(Describe, GivesTheSystemsWordsWithoutTheirEnd)
 TEST_P(Describe, StartsInLowerCase)
 {
     std::string text(256, 'x');
-    real().describe(GetParam().code, text.data(), text.size());
+    real().describe_error(GetParam().code, text.data(), text.size());
     ASSERT_NE(text[0], '\0');
     EXPECT_FALSE(text[0] >= 'A' && text[0] <= 'Z') << text.c_str();
 }
@@ -1286,7 +1286,7 @@ TEST_P(Describe, StartsInLowerCase)
 TEST_P(Describe, CutsWordsTooLongForTheRoomAndEndsThemWithNul)
 {
     std::string text(8, 'x');
-    real().describe(GetParam().code, text.data(), text.size());
+    real().describe_error(GetParam().code, text.data(), text.size());
     EXPECT_NE(text.find('\0'), std::string::npos) << hex(bytes_of(text));
 }
 

@@ -138,7 +138,7 @@ platform::Outcome FakeSystem::write_stream(platform::Stream stream, const unsign
     return platform::Succeeded;
 }
 
-bool FakeSystem::stream_facts(platform::Stream stream, platform::FileFacts& facts)
+bool FakeSystem::stat_stream(platform::Stream stream, platform::FileFacts& facts)
 {
     const std::lock_guard<std::mutex> held(lock_);
     if (stream != platform::Stream::Output || standard_output_file.empty() || names_.count(standard_output_file) == 0) {
@@ -159,9 +159,9 @@ platform::Outcome FakeSystem::open_input(const char* name, platform::File& file)
     });
 }
 
-platform::Outcome FakeSystem::look_at(platform::File file, platform::FileFacts& facts)
+platform::Outcome FakeSystem::stat(platform::File file, platform::FileFacts& facts)
 {
-    return faked(FakeCall::LookAt, [&]() -> platform::Outcome {
+    return faked(FakeCall::Stat, [&]() -> platform::Outcome {
         const auto folder = folders_.find(file.handle);
         if (folder != folders_.end()) {
             facts = {};
@@ -179,9 +179,9 @@ platform::Outcome FakeSystem::look_at(platform::File file, platform::FileFacts& 
     });
 }
 
-platform::Outcome FakeSystem::look_at_name(const char* name, platform::FileFacts& facts)
+platform::Outcome FakeSystem::stat_name(const char* name, platform::FileFacts& facts)
 {
-    return faked(FakeCall::LookAtName, [&]() -> platform::Outcome {
+    return faked(FakeCall::StatName, [&]() -> platform::Outcome {
         if (names_.count(name) == 0) {
             return {NoSuchFile, NoSuchEntryCode, false};
         }
@@ -210,7 +210,7 @@ void FakeSystem::place_at(const std::string& name, platform::OutputPlace& place)
     }
 }
 
-void FakeSystem::leave(platform::OutputPlace& /*place*/) {}
+void FakeSystem::close_place(platform::OutputPlace& /*place*/) {}
 
 platform::Outcome FakeSystem::find_folder(const char* name, platform::File& folder)
 {
@@ -225,7 +225,7 @@ platform::Outcome FakeSystem::find_folder(const char* name, platform::File& fold
     });
 }
 
-void FakeSystem::leave_folder(platform::File folder)
+void FakeSystem::close_folder(platform::File folder)
 {
     const std::lock_guard<std::mutex> held(lock_);
     if (folders_.erase(folder.handle) == 0) {
@@ -320,9 +320,9 @@ platform::Outcome FakeSystem::remove_new(const platform::OutputPlace& place, pla
     });
 }
 
-platform::Outcome FakeSystem::lock(platform::File /*file*/)
+platform::Outcome FakeSystem::lock_for_writing(platform::File /*file*/)
 {
-    return faked(FakeCall::Lock, []() -> platform::Outcome { return platform::Succeeded; });
+    return faked(FakeCall::LockForWriting, []() -> platform::Outcome { return platform::Succeeded; });
 }
 
 void FakeSystem::unlock(platform::File /*file*/)
@@ -332,12 +332,12 @@ void FakeSystem::unlock(platform::File /*file*/)
 
 platform::Outcome FakeSystem::lock_for_reading(platform::File /*file*/)
 {
-    return faked(FakeCall::LockInput, []() -> platform::Outcome { return platform::Succeeded; });
+    return faked(FakeCall::LockForReading, []() -> platform::Outcome { return platform::Succeeded; });
 }
 
-platform::Outcome FakeSystem::empty(platform::File file)
+platform::Outcome FakeSystem::truncate(platform::File file)
 {
-    return faked(FakeCall::Empty, [&]() -> platform::Outcome {
+    return faked(FakeCall::Truncate, [&]() -> platform::Outcome {
         files_.at(open_.at(file.handle).name).bytes.clear();
         return platform::Succeeded;
     });
@@ -410,9 +410,9 @@ int FakeSystem::expansions_of(const std::string& pattern) const
     return found == expansions_.end() ? 0 : found->second;
 }
 
-platform::Outcome FakeSystem::open_standard(platform::Direction direction, platform::File& file)
+platform::Outcome FakeSystem::duplicate_standard(platform::Direction direction, platform::File& file)
 {
-    return faked(FakeCall::OpenStandard, [&]() -> platform::Outcome {
+    return faked(FakeCall::DuplicateStandard, [&]() -> platform::Outcome {
         const bool reading = direction == platform::Direction::Reading;
         const std::string& name = reading ? standard_input_file : standard_output_file;
         if (name.empty() || names_.count(name) == 0) {
@@ -474,7 +474,7 @@ std::size_t FakeSystem::utf8_from_code_page(unsigned /*code_page*/, const char* 
     return written;
 }
 
-void FakeSystem::describe(int system_code, char* text, std::size_t capacity)
+void FakeSystem::describe_error(int system_code, char* text, std::size_t capacity)
 {
     const std::string words = "system error " + std::to_string(system_code);
     std::strncpy(text, words.c_str(), capacity - 1);

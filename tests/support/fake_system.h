@@ -22,8 +22,8 @@ namespace quorvel::testing {
 
 enum class FakeCall {
     OpenInput,
-    LookAt,
-    LookAtName,
+    Stat,
+    StatName,
     // A look at an output's name, from the working folder or a held one.
     FindOutput,
     FindFolder,
@@ -31,17 +31,17 @@ enum class FakeCall {
     // A read of an existing output, by offset, before it is emptied.
     ReadAt,
     CreateNew,
-    Lock,
+    LockForWriting,
     Unlock,
     // The input's lock, against writers.
-    LockInput,
-    Empty,
+    LockForReading,
+    Truncate,
     Read,
     Write,
     CloseInput,
     CloseOutput,
     // A duplicate of standard input or output.
-    OpenStandard,
+    DuplicateStandard,
     SetModified,
     // The removal of a new output whose text turned out damaged.
     RemoveNew,
@@ -85,14 +85,14 @@ public:
     [[nodiscard]] platform::FileTime time_of(const std::string& name) const;
 
     platform::Outcome write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count) override;
-    bool stream_facts(platform::Stream stream, platform::FileFacts& facts) override;
+    bool stat_stream(platform::Stream stream, platform::FileFacts& facts) override;
     platform::Outcome open_input(const char* name, platform::File& file) override;
-    platform::Outcome look_at(platform::File file, platform::FileFacts& facts) override;
-    platform::Outcome look_at_name(const char* name, platform::FileFacts& facts) override;
+    platform::Outcome stat(platform::File file, platform::FileFacts& facts) override;
+    platform::Outcome stat_name(const char* name, platform::FileFacts& facts) override;
     platform::Outcome find_output(const char* name, platform::OutputPlace& place) override;
-    void leave(platform::OutputPlace& place) override;
+    void close_place(platform::OutputPlace& place) override;
     platform::Outcome find_folder(const char* name, platform::File& folder) override;
-    void leave_folder(platform::File folder) override;
+    void close_folder(platform::File folder) override;
     platform::Outcome find_output_from(platform::File folder, const char* name, platform::OutputLook& look,
                                        platform::OutputPlace& place) override;
     platform::Outcome open_existing(const platform::OutputPlace& place, platform::Access access,
@@ -102,17 +102,17 @@ public:
     void remove_on_interrupt(const platform::OutputPlace& place, platform::File file) override;
     void keep_on_interrupt() override;
     platform::Outcome remove_new(const platform::OutputPlace& place, platform::File file) override;
-    platform::Outcome lock(platform::File file) override;
+    platform::Outcome lock_for_writing(platform::File file) override;
     void unlock(platform::File file) override;
     platform::Outcome lock_for_reading(platform::File file) override;
-    platform::Outcome empty(platform::File file) override;
+    platform::Outcome truncate(platform::File file) override;
     platform::Outcome read_at(platform::File file, std::uint64_t offset, unsigned char* into, std::size_t capacity,
                               std::size_t& delivered) override;
     platform::Outcome read_some(platform::File file, unsigned char* into, std::size_t capacity,
                                 std::size_t& delivered) override;
     platform::Outcome write_all(platform::File file, const unsigned char* bytes, std::size_t count) override;
     platform::Outcome close(platform::File file, platform::Direction direction) override;
-    platform::Outcome open_standard(platform::Direction direction, platform::File& file) override;
+    platform::Outcome duplicate_standard(platform::Direction direction, platform::File& file) override;
     platform::Outcome set_modified(platform::File file, const platform::FileTime& time) override;
     platform::Outcome expand(const char* pattern, NameVisitor& visit) override;
     // list_code_page, as set below; a name in it is taken as Latin-1, but for
@@ -120,7 +120,7 @@ public:
     unsigned list_code_page() override { return code_page; }
     std::size_t utf8_from_code_page(unsigned code_page, const char* bytes, std::size_t count, char* text,
                                     std::size_t capacity) override;
-    void describe(int system_code, char* text, std::size_t capacity) override;
+    void describe_error(int system_code, char* text, std::size_t capacity) override;
 
     // The code page of a list that is not UTF-8, as Windows has one; 0: names
     // are bytes, as on POSIX.
