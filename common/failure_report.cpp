@@ -1,14 +1,13 @@
 #include "common/failure_report.h"
 
+#include "common/user_words.h"
+
 #include <cstring>
 
 namespace quorvel {
 
 namespace {
 
-constexpr char ReportStart[] = "Runtime error ";
-constexpr char ReportAt[] = " at ";
-constexpr char ReportEnd[] = ".\r\n";
 constexpr char HexDigits[] = "0123456789ABCDEF";
 constexpr int DecimalBase = 10;
 constexpr int ErrorNumberDigits = 3;
@@ -20,11 +19,10 @@ class ReportBuilder {
 public:
     explicit ReportBuilder(FailureReport& report) : report_(report) {}
 
-    void text(const char* literal)
+    void text(std::string_view words)
     {
-        const std::size_t length = std::strlen(literal);
-        std::memcpy(report_.bytes + used_, literal, length);
-        used_ += length;
+        std::memcpy(report_.bytes + used_, words.data(), words.size());
+        used_ += words.size();
     }
 
     void decimal(int value)
@@ -83,7 +81,7 @@ FailureReport format_failure_report(int error_number, FailureSite site)
     builder.decimal(error_number);
     builder.text(ReportAt);
     builder.hex(location.group);
-    builder.text(":");
+    builder.text(ReportGroupEnd);
     builder.hex(location.offset);
     builder.text(ReportEnd);
     return report;

@@ -1,9 +1,9 @@
 #include "driver/batch.h"
 
+#include "common/user_words.h"
 #include "driver/batch_check.h"
 #include "driver/batch_list.h"
 #include "driver/console_pace.h"
-#include "driver/console_texts.h"
 #include "driver/file_conversion.h"
 #include "driver/file_decoding.h"
 #include "driver/output_name.h"
@@ -15,9 +15,6 @@ namespace quorvel {
 namespace {
 
 namespace dos_error = platform::dos_error;
-
-// What the standard-error line names when the batch as a whole fails.
-constexpr char BatchName[] = "--each";
 
 // Standard output or error sent into any file of the batch would change it
 // while, or after, it is converted.  An input that such a stream emptied

@@ -1,5 +1,7 @@
 #include "driver/batch_check.h"
 
+#include "common/user_words.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -151,10 +153,10 @@ void tell_replaced(UserStreams& streams, const char* told, const char* output, c
 {
     const bool spelled_alike = same_name(output, replaced);
     streams.tell_error_line({{told, true},
-                             {": its output ", false},
+                             {ItsOutputWords, false},
                              {spelled_alike ? "" : output, true},
-                             {spelled_alike ? "" : " ", false},
-                             {"would replace ", false},
+                             {spelled_alike ? "" : BeforeReplacedWords, false},
+                             {WouldReplaceWords, false},
                              {replaced, true},
                              {what, false}});
 }
@@ -166,11 +168,11 @@ void tell_shared_output(UserStreams& streams, const BatchList& list, const Entry
     const char* output = list.output_of(later);
     const bool spelled_alike = same_name(output, list.output_of(earlier));
     streams.tell_error_line({{list.input_of(later), true},
-                             {": would make ", false},
+                             {WouldMakeWords, false},
                              {output, true},
-                             {spelled_alike ? "" : ", the same file as ", false},
+                             {spelled_alike ? "" : SameFileAsWords, false},
                              {spelled_alike ? "" : list.output_of(earlier), true},
-                             {", the output of ", false},
+                             {OutputOfWords, false},
                              {list.input_of(earlier), true}});
 }
 
@@ -179,21 +181,20 @@ void tell_shared_output(UserStreams& streams, const BatchList& list, const Entry
 // the later entry is told, in the words the user typed.
 void tell_collision(UserStreams& streams, const BatchList& list, const KeyRef& first, const KeyRef& second)
 {
-    constexpr std::string_view AnotherInput = ", another input";
     const Entry& one = list.at(first.entry);
     const Entry& other = list.at(second.entry);
     const char* earlier = list.input_of(one);
     const char* later = list.input_of(other);
     if (!first.output && !second.output && same_name(earlier, later)) {
-        streams.tell_error(later, "is named twice");
+        streams.tell_error(later, NamedTwiceWords);
     } else if (!first.output && !second.output) {
-        streams.tell_error_line({{later, true}, {": the same file as ", false}, {earlier, true}});
+        streams.tell_error_line({{later, true}, {SameFileWords, false}, {earlier, true}});
     } else if (first.output && second.output) {
         tell_shared_output(streams, list, one, other);
     } else if (first.output) {
-        tell_replaced(streams, earlier, list.output_of(one), later, AnotherInput);
+        tell_replaced(streams, earlier, list.output_of(one), later, AnotherInputWords);
     } else {
-        tell_replaced(streams, later, list.output_of(other), earlier, AnotherInput);
+        tell_replaced(streams, later, list.output_of(other), earlier, AnotherInputWords);
     }
 }
 
@@ -370,7 +371,7 @@ bool output_replaces_list(UserStreams& streams, const BatchList& list, const cha
         const FileKey& output = entry.output_key;
         if (!entry.left_out && output.known && output.name == nullptr && output.identity == facts.identity) {
             replaces = true;
-            tell_replaced(streams, list.input_of(entry), list.output_of(entry), list_name, ", the list of files");
+            tell_replaced(streams, list.input_of(entry), list.output_of(entry), list_name, TheListWords);
         }
     }
     return replaces;

@@ -1,5 +1,6 @@
 #include "driver/batch_list.h"
 
+#include "common/user_words.h"
 #include "driver/file_decoding.h"
 #include "platform/dos_error.h"
 
@@ -168,15 +169,14 @@ bool collect(platform::System& system, BatchList& list, CommandLineNames pattern
 }
 
 constexpr ListFailure ListMade{0, ""};
-constexpr ListFailure ShortOfMemory{dos_error::NotEnoughMemory, "not enough memory for the list of files"};
-constexpr ListFailure NameTooLong{dos_error::PathNotFound, "a name is too long"};
-constexpr ListFailure ListHoldsNul{dos_error::InvalidParameter,
-                                   "holds a NUL byte: do its names end in NUL? then add --null", true};
+constexpr ListFailure ShortOfMemory{dos_error::NotEnoughMemory, ListShortOfMemoryWords};
+constexpr ListFailure NameTooLong{dos_error::PathNotFound, ListNameTooLongWords};
+constexpr ListFailure ListHoldsNul{dos_error::InvalidParameter, ListHoldsNulWords, true};
 
 // A list in an encoding that is not read, or cut short in one that is.
 ListFailure refused_encoding(ListEncoding encoding, std::string_view why)
 {
-    return {dos_error::InvalidParameter, "is ", true, {}, encoding_name(encoding), why};
+    return {dos_error::InvalidParameter, ListEncodingWords, true, {}, encoding_name(encoding), why};
 }
 
 ListFailure read_in_code_page(platform::System& system, BatchList& list, std::size_t first)
@@ -193,7 +193,7 @@ ListFailure read_in_code_page(platform::System& system, BatchList& list, std::si
     case Respelling::NotText:
         break;
     }
-    return {dos_error::InvalidParameter, "is neither UTF-8 nor text of code page ", true, {}, {}, {}, code_page};
+    return {dos_error::InvalidParameter, ListNotTextWords, true, {}, {}, {}, code_page};
 }
 
 // The list's names, after those of the command line.  A list of bytes that
@@ -217,9 +217,9 @@ ListFailure read_list(platform::System& system, UserStreams& streams, BatchList&
     case ListEnd::HoldsNul:
         return ListHoldsNul;
     case ListEnd::Unreadable:
-        return refused_encoding(read.encoding, " text, which quorvel does not read: save it as UTF-8 or UTF-16");
+        return refused_encoding(read.encoding, ListUnreadableWords);
     case ListEnd::CutShort:
-        return refused_encoding(read.encoding, " text that stops halfway through a character");
+        return refused_encoding(read.encoding, ListCutShortWords);
     case ListEnd::Failed:
         break;
     }
@@ -309,7 +309,7 @@ void tell_list_failure(UserStreams& streams, const char* told, const ListFailure
         failure.code_page == 0 ? std::string_view()
                                : std::string_view(digits.data(), static_cast<std::size_t>(written.ptr - digits.data()));
     streams.tell_error_line({{told, true},
-                             {": ", false},
+                             {AfterName, false},
                              {failure.words, false},
                              {failure.encoding, false},
                              {failure.words_after, false},

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/line_text.h"
+#include "common/user_words.h"
 #include "decode/decode_text.h"
-#include "driver/console_texts.h"
 #include "driver/conversion.h"
 #include "driver/file_decoding.h"
 #include "driver/output_file.h"

@@ -1,7 +1,5 @@
 #include "driver/command_line.h"
 
-#include "driver/console_texts.h"
-
 #include <cstring>
 #include <string_view>
 
@@ -10,6 +8,8 @@ namespace quorvel {
 namespace {
 
 constexpr int FirstWord = 1;
+// The first word that asks for the usage text, as DOS tools took it.
+constexpr std::string_view UsageRequest = "/?";
 constexpr std::size_t MostNamesOfOneRun = 2;
 
 enum class WordKind {

@@ -1,6 +1,6 @@
 #include "driver/decoding_lines.h"
 
-#include "driver/console_texts.h"
+#include "common/user_words.h"
 
 #include <array>
 
@@ -11,8 +11,6 @@ namespace {
 constexpr unsigned DecimalBase = 10;
 constexpr unsigned DigitsPerGroup = 3;
 constexpr char GroupSeparator = ',';
-constexpr std::string_view AfterName = ": ";
-constexpr std::string_view AfterLineNumber = ": ";
 
 // A count as a reader of English writes it: 1,204.
 class CountText {

@@ -1,5 +1,6 @@
 #include "driver/error_line.h"
 
+#include "common/user_words.h"
 #include "driver/shown_name.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 namespace quorvel {
 
 namespace {
-
-constexpr std::string_view LineStart = "quorvel: ";
-// Where a name too long for the line lost its middle.
-constexpr std::string_view Shortened = "...";
-constexpr char LineEnd = '\n';
 
 // The line in the room given, filled piece by piece; past the room nothing
 // more goes in.
@@ -35,11 +31,11 @@ public:
     void put_name(std::string_view name, std::size_t share)
     {
         const std::size_t whole = shown_size(name);
-        if (whole <= share || share <= Shortened.size()) {
-            put_shown_name(name, std::min(whole, std::max(share, Shortened.size())), *this);
+        if (whole <= share || share <= ShortenedMark.size()) {
+            put_shown_name(name, std::min(whole, std::max(share, ShortenedMark.size())), *this);
             return;
         }
-        const std::size_t kept = share - Shortened.size();
+        const std::size_t kept = share - ShortenedMark.size();
         const std::size_t head_room = kept / 2;
         // The tail starts at the first character after which no more than
         // its room is left.
@@ -62,7 +58,7 @@ public:
         // Views of the name, not substr, whose check of its start would bring
         // the C++ library in.
         put_shown_name({name.data(), head}, head_room, *this);
-        put(Shortened);
+        put(ShortenedMark);
         put_shown_name({name.data() + tail, name.size() - tail}, kept - head_room, *this);
     }
 
@@ -78,7 +74,7 @@ private:
 std::string_view build_error_line(std::initializer_list<UserStreams::Piece> pieces,
                                   UserStreams::LineBytes& room_for_line)
 {
-    std::size_t fixed = LineStart.size() + 1;
+    std::size_t fixed = ErrorLineStart.size() + 1;
     std::size_t names = 0;
     std::size_t name_bytes = 0;
     for (const UserStreams::Piece& piece : pieces) {
@@ -93,7 +89,7 @@ std::string_view build_error_line(std::initializer_list<UserStreams::Piece> piec
     const std::size_t room = fixed < LineRoom ? LineRoom - fixed : 0;
     const std::size_t share = name_bytes <= room ? room : room / std::max<std::size_t>(names, 1);
     LineBuilder builder(room_for_line);
-    builder.put(LineStart);
+    builder.put(ErrorLineStart);
     for (const UserStreams::Piece& piece : pieces) {
         if (piece.is_name) {
             builder.put_name(piece.text, share);
@@ -101,7 +97,7 @@ std::string_view build_error_line(std::initializer_list<UserStreams::Piece> piec
             builder.put(piece.text);
         }
     }
-    builder.put(std::string_view(&LineEnd, 1));
+    builder.put(ErrorLineEnd);
     return builder.line();
 }
 

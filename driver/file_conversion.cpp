@@ -1,7 +1,7 @@
 #include "driver/file_conversion.h"
 
 #include "common/exit_status.h"
-#include "driver/console_texts.h"
+#include "common/user_words.h"
 #include "driver/conversion.h"
 #include "driver/input_file.h"
 #include "driver/output_file.h"

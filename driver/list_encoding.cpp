@@ -1,5 +1,7 @@
 #include "driver/list_encoding.h"
 
+#include "common/user_words.h"
+
 #include <array>
 
 namespace quorvel {
@@ -164,17 +166,17 @@ std::string_view encoding_name(ListEncoding encoding)
 {
     switch (encoding) {
     case ListEncoding::Utf16Le:
-        return "UTF-16 LE";
+        return Utf16LeName;
     case ListEncoding::Utf16Be:
-        return "UTF-16 BE";
+        return Utf16BeName;
     case ListEncoding::Utf32Le:
-        return "UTF-32 LE";
+        return Utf32LeName;
     case ListEncoding::Utf32Be:
-        return "UTF-32 BE";
+        return Utf32BeName;
     case ListEncoding::Bytes:
         break;
     }
-    return "UTF-8";
+    return Utf8Name;
 }
 
 bool is_utf8(const char* bytes, std::size_t count)

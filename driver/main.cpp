@@ -1,5 +1,6 @@
 #include "common/console.h"
 #include "common/exit_status.h"
+#include "common/user_words.h"
 #include "driver/program.h"
 #include "driver/user_streams.h"
 #include "platform/platform.h"
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
     int status = exit_status::Converted;
     if (prepared.failed()) {
         const RunFailure failure = at_site(prepared, FailureSite::OpenInput);
-        streams.tell_failure(failure, argc > 1 ? argv[1] : "quorvel");
+        streams.tell_failure(failure, argc > 1 ? argv[1] : ProgramName);
         status = failure.error;
     } else {
         status = run_program(system, streams, arguments, RunSettings{});

@@ -1,9 +1,9 @@
 #include "driver/program.h"
 
 #include "common/exit_status.h"
+#include "common/user_words.h"
 #include "driver/batch.h"
 #include "driver/command_line.h"
-#include "driver/console_texts.h"
 #include "driver/file_conversion.h"
 #include "driver/file_decoding.h"
 #include "platform/dos_error.h"
@@ -101,7 +101,7 @@ int refuse_command_line(UserStreams& streams, const platform::Arguments& argumen
     if (line.refusal == Refusal::UnknownLetter) {
         const std::array<char, 2> letter{'-', line.refused_letter};
         streams.tell_error_line({{line.refused_word, true},
-                                 {": ", false},
+                                 {AfterName, false},
                                  {std::string_view(letter.data(), letter.size()), false},
                                  {words, false}});
     } else {

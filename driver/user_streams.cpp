@@ -1,7 +1,7 @@
 #include "driver/user_streams.h"
 
 #include "common/exit_status.h"
-#include "driver/console_texts.h"
+#include "common/user_words.h"
 #include "driver/error_line.h"
 #include "driver/shown_name.h"
 #include "platform/dos_error.h"
@@ -11,16 +11,6 @@
 namespace quorvel {
 
 namespace {
-
-constexpr std::string_view AfterName = ": ";
-constexpr std::string_view OutputOf = ", the output of ";
-// For a number that has no words of its own in ExitStatuses.
-constexpr std::string_view UnlistedFailureWords = "failed";
-constexpr std::string_view DateNotKeptWords = "the input's date was not kept: ";
-// After an output that would overwrite its input: the command that writes
-// another, around the input's name.
-constexpr std::string_view AnotherOutputWords = "; to write another file: quorvel ";
-constexpr std::string_view AnotherOutputName = " OUTPUT";
 
 static_assert(DateNotKeptWords.size() <= UserStreams::MostWords, "the date's words fit beside the system's");
 
@@ -38,35 +28,35 @@ std::string_view own_words(Reason reason, int error)
 {
     switch (reason) {
     case Reason::WouldOverwriteInput:
-        return "the output would overwrite the input";
+        return OverwriteInputWords;
     case Reason::AnotherRunWritingIt:
-        return "the file is locked by another run or program";
+        return AnotherRunWords;
     case Reason::ForeignEntry:
-        return "another user's link or file in a shared folder";
+        return ForeignEntryWords;
     case Reason::DanglingLink:
-        return "a symbolic link to nothing";
+        return DanglingLinkWords;
     case Reason::Directory:
-        return platform::ThisSystemsWays == platform::UserWays::Windows ? "is a folder" : "is a directory";
+        return platform::ThisSystemsWays == platform::UserWays::Windows ? WindowsFolderWords : DirectoryWords;
     case Reason::PatternWithoutEach:
-        return "holds * or ?, a pattern, which only quorvel --each expands";
+        return PatternWithoutEachWords;
     case Reason::ClosedStream:
-        return "names a standard stream that was closed";
+        return ClosedStreamWords;
     case Reason::NameKeepsChanging:
-        return "the name keeps changing";
+        return NameKeepsChangingWords;
     case Reason::NameTooLong:
-        return "the name is too long";
+        return NameTooLongWords;
     case Reason::NoMatch:
-        return "no file matches";
+        return NoMatchWords;
     case Reason::WouldReplaceFile:
-        return "exists and is not empty; -f replaces it";
+        return WouldReplaceFileWords;
     case Reason::UutoolText:
-        return "is a UUTool text itself, not replaced; to convert several files, use quorvel --each";
+        return UutoolTextWords;
     case Reason::NoUuencodeText:
-        return "exists and holds no uuencode text; not replaced (-f replaces it)";
+        return NoUuencodeTextWords;
     case Reason::UnreadableOutput:
-        return "exists and cannot be read to see whether it holds uuencode text; not replaced (-f replaces it)";
+        return UnreadableOutputWords;
     case Reason::EmptiedByRedirection:
-        return "is empty: a redirection into it emptied it before the run; nothing converted";
+        return EmptiedByRedirectionWords;
     case Reason::DateNotKept:
     case Reason::None:
         break;
@@ -154,7 +144,7 @@ void UserStreams::tell_failure(const RunFailure& failure, const char* name, cons
     // An output named after its input needs no second name.
     const bool input_too = of_input != nullptr && std::strcmp(of_input, name) != 0;
     const std::string_view line = build_error_line({{name, true},
-                                                    {input_too ? OutputOf : std::string_view(), false},
+                                                    {input_too ? OutputOfWords : std::string_view(), false},
                                                     {input_too ? of_input : "", true},
                                                     {AfterName, false},
                                                     {words, false}},

@@ -1,6 +1,10 @@
 // The exit statuses are told in four places a user reads: the README's Exit
 // status table, the manual's EXIT STATUS, the Windows guide's EXIT STATUS and
-// --help.  Each must list every status, and no other.
+// --help (this system's: the Unix help here, Windows' under Wine).  Each must
+// list every status of the program's own table, in its order, and no other:
+// a status added to the table and missing from one of them fails here.  What
+// each status's line says is compared, word for word, where --help is.
+#include "common/exit_status.h"
 #include "support/bytes.h"
 #include "support/program_run.h"
 #include "support/scratch_directory.h"
@@ -13,7 +17,16 @@
 namespace quorvel::testing {
 namespace {
 
-const std::vector<int> EveryStatus = {0, 2, 3, 4, 5, 6, 8, 13, 32, 87, 101, 109, 150, 152, 160, 161, 162, 255};
+std::vector<int> statuses_of_the_table()
+{
+    std::vector<int> numbers;
+    for (const ExitStatus& status : quorvel::ExitStatuses) {
+        numbers.push_back(status.number);
+    }
+    return numbers;
+}
+
+const std::vector<int> EveryStatus = statuses_of_the_table();
 
 std::string text_of(const Bytes& bytes)
 {

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "common/exit_status.h"
-#include "driver/version.h"
+#include "common/version.h"
 
 #include <cstddef>
 #include <string_view>
 
 namespace quorvel {
 
-// The texts the user sees, byte for byte, with their own CR and LF.
+// Every fixed text the user reads, byte for byte, with its own CR and LF: on
+// the console its banner, usage, help, reports and the batch's lines; on
+// standard error the fixed parts of each line, around the names and numbers
+// it tells.  The statuses' numbers and meanings are beside, in
+// exit_status.h; the system's own words for a failure come from the platform.
+
+// --- The console ---------------------------------------------------------
+
 inline constexpr std::string_view BannerText = "Quorvel " QUORVEL_VERSION_TEXT "  --  UUTool to uucode converter\r\n";
 
 inline constexpr std::string_view UsageText =
@@ -16,8 +23,6 @@ inline constexpr std::string_view UsageText =
     "QUORVEL  [drive:][path]infilename[.ext]  [[drive:][path]outfilename[.ext]]\r\n\n"
     "If no output file is specified, the name of the input file and the extension\r\n"
     ".UUE will be used.\r\n\n";
-
-inline constexpr std::string_view UsageRequest = "/?";
 
 // For --help: a Unix tool's help, with Unix line ends.
 inline constexpr std::string_view HelpText =
@@ -160,6 +165,46 @@ struct HelpTexts {
 inline constexpr HelpTexts UnixHelp{HelpText, "\n", &ExitStatus::meaning, HelpAfterStatuses};
 inline constexpr HelpTexts WindowsHelp{WindowsHelpText, "\r\n", &ExitStatus::windows_meaning, WindowsHelpAfterStatuses};
 
+// After the banner, for --version.
+inline constexpr std::string_view LicenceText = "Licensed under the ISC licence.\r\n";
+
+// After the banner of a conversion: the dots follow on a line of their own.
+inline constexpr std::string_view AfterBanner = "\n";
+inline constexpr std::string_view AfterProgress = "\r\n";
+
+// In a batch, each file's line: its name, this, then its dots or its report.
+inline constexpr std::string_view BatchNameEnd = ": ";
+// Or, for an earlier output that the batch takes in, this and the input whose
+// output it is.
+inline constexpr std::string_view LeftOutText = "left out, the output of ";
+
+inline constexpr std::string_view WouldOverwriteInputText =
+    "The output file is the input file; it would be overwritten.\r\n";
+
+// A failure's report on the console, as DOS's run time wrote it: "Runtime
+// error 005 at 0001:0002." and its CR LF.
+inline constexpr std::string_view ReportStart = "Runtime error ";
+inline constexpr std::string_view ReportAt = " at ";
+inline constexpr std::string_view ReportGroupEnd = ":";
+inline constexpr std::string_view ReportEnd = ".\r\n";
+
+// --- Standard error --------------------------------------------------------
+
+// What a line names when the run fails before its command line is read and
+// names nothing.
+inline constexpr char ProgramName[] = "quorvel";
+// Each line: this, the pieces, the line end.
+inline constexpr std::string_view ErrorLineStart = "quorvel: ";
+inline constexpr std::string_view ErrorLineEnd = "\n";
+// Where a name too long for the line lost its middle.
+inline constexpr std::string_view ShortenedMark = "...";
+// After the name a line is about, before its words.
+inline constexpr std::string_view AfterName = ": ";
+// Between an output's name and its input's, when the line names both.
+inline constexpr std::string_view OutputOfWords = ", the output of ";
+// What a line names when a batch as a whole fails.
+inline constexpr char BatchName[] = "--each";
+
 // On standard error, after the word of a command line that is refused.
 inline constexpr std::string_view UnknownOptionWords = "not an option; quorvel --help lists them";
 // After "-" and the letter.
@@ -181,6 +226,7 @@ inline constexpr std::string_view ListNamesNoFileWords = " names no file";
 // On standard error after a damaged text's name, and after "line N: " where
 // the damage is on a line.
 inline constexpr std::string_view LineWords = "line ";
+inline constexpr std::string_view AfterLineNumber = ": ";
 inline constexpr std::string_view OutsideAlphabetWords[] = {"character ",
                                                             " of a data line is outside the uuencode alphabet"};
 inline constexpr std::string_view ShortLineWords[] = {"a data line holds ", " of the ", " characters its length asks"};
@@ -205,20 +251,66 @@ inline constexpr std::string_view WithoutHeaderWords =
 inline constexpr char StandardInputName[] = "standard input";
 inline constexpr char StandardOutputName[] = "standard output";
 
-// After the banner, for --version.
-inline constexpr std::string_view LicenceText = "Licensed under the ISC licence.\r\n";
+// Why a file failed, when the system gives no words of its own.
+inline constexpr std::string_view OverwriteInputWords = "the output would overwrite the input";
+inline constexpr std::string_view AnotherRunWords = "the file is locked by another run or program";
+inline constexpr std::string_view ForeignEntryWords = "another user's link or file in a shared folder";
+inline constexpr std::string_view DanglingLinkWords = "a symbolic link to nothing";
+inline constexpr std::string_view DirectoryWords = "is a directory";
+inline constexpr std::string_view WindowsFolderWords = "is a folder";
+inline constexpr std::string_view PatternWithoutEachWords =
+    "holds * or ?, a pattern, which only quorvel --each expands";
+inline constexpr std::string_view ClosedStreamWords = "names a standard stream that was closed";
+inline constexpr std::string_view NameKeepsChangingWords = "the name keeps changing";
+inline constexpr std::string_view NameTooLongWords = "the name is too long";
+inline constexpr std::string_view NoMatchWords = "no file matches";
+inline constexpr std::string_view WouldReplaceFileWords = "exists and is not empty; -f replaces it";
+inline constexpr std::string_view UutoolTextWords =
+    "is a UUTool text itself, not replaced; to convert several files, use quorvel --each";
+inline constexpr std::string_view NoUuencodeTextWords =
+    "exists and holds no uuencode text; not replaced (-f replaces it)";
+inline constexpr std::string_view UnreadableOutputWords =
+    "exists and cannot be read to see whether it holds uuencode text; not replaced (-f replaces it)";
+inline constexpr std::string_view EmptiedByRedirectionWords =
+    "is empty: a redirection into it emptied it before the run; nothing converted";
+// For a number that has no words of its own in ExitStatuses.
+inline constexpr std::string_view UnlistedFailureWords = "failed";
+// Before the words of why the date was not kept.
+inline constexpr std::string_view DateNotKeptWords = "the input's date was not kept: ";
+// After an output that would overwrite its input: the command that writes
+// another, around the input's name.
+inline constexpr std::string_view AnotherOutputWords = "; to write another file: quorvel ";
+inline constexpr std::string_view AnotherOutputName = " OUTPUT";
 
-// After the banner of a conversion: the dots follow on a line of their own.
-inline constexpr std::string_view AfterBanner = "\n";
-inline constexpr std::string_view AfterProgress = "\r\n";
+// A batch's list that cannot be taken, after the list's name: the words, the
+// list's encoding where it has one, the words after it, and the code page
+// where one was tried.
+inline constexpr std::string_view ListShortOfMemoryWords = "not enough memory for the list of files";
+inline constexpr std::string_view ListNameTooLongWords = "a name is too long";
+inline constexpr std::string_view ListHoldsNulWords = "holds a NUL byte: do its names end in NUL? then add --null";
+inline constexpr std::string_view ListEncodingWords = "is ";
+inline constexpr std::string_view ListUnreadableWords =
+    " text, which quorvel does not read: save it as UTF-8 or UTF-16";
+inline constexpr std::string_view ListCutShortWords = " text that stops halfway through a character";
+inline constexpr std::string_view ListNotTextWords = "is neither UTF-8 nor text of code page ";
+// The encodings a list may come in, as those words name them.
+inline constexpr std::string_view Utf8Name = "UTF-8";
+inline constexpr std::string_view Utf16LeName = "UTF-16 LE";
+inline constexpr std::string_view Utf16BeName = "UTF-16 BE";
+inline constexpr std::string_view Utf32LeName = "UTF-32 LE";
+inline constexpr std::string_view Utf32BeName = "UTF-32 BE";
 
-// In a batch, each file's line: its name, this, then its dots or its report.
-inline constexpr std::string_view BatchNameEnd = ": ";
-// Or, for an earlier output that the batch takes in, this and the input whose
-// output it is.
-inline constexpr std::string_view LeftOutText = "left out, the output of ";
-
-inline constexpr std::string_view WouldOverwriteInputText =
-    "The output file is the input file; it would be overwritten.\r\n";
+// A batch refused before its first file, on the entry told: "a.txt: its
+// output a.uue would replace b.uue, another input", "b.txt: would make b.uue,
+// the same file as B.UUE, the output of B.TXT", "a.txt: is named twice".
+inline constexpr std::string_view ItsOutputWords = ": its output ";
+inline constexpr std::string_view BeforeReplacedWords = " ";
+inline constexpr std::string_view WouldReplaceWords = "would replace ";
+inline constexpr std::string_view AnotherInputWords = ", another input";
+inline constexpr std::string_view TheListWords = ", the list of files";
+inline constexpr std::string_view WouldMakeWords = ": would make ";
+inline constexpr std::string_view SameFileAsWords = ", the same file as ";
+inline constexpr std::string_view SameFileWords = ": the same file as ";
+inline constexpr std::string_view NamedTwiceWords = "is named twice";
 
 }  // namespace quorvel
