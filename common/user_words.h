@@ -241,6 +241,10 @@ inline constexpr std::string_view NameNotPlainWords[] = {"its begin line names \
 // A second body when OUTPUT is named: its name, and the first's.
 inline constexpr std::string_view SecondBodyWords[] = {
     "a second body, \"", "\", after \"", "\": OUTPUT takes one; leave it out to decode each under its own name"};
+// In a batch, a body whose name the batch did not check, as the text changed
+// after the batch read it.
+inline constexpr std::string_view NotCheckedWords[] = {
+    "a body, \"", "\", that was not in the text when the batch checked its names; not decoded"};
 
 // On standard error after the name of a file converted in which no line
 // began a uuencode body.
@@ -273,6 +277,9 @@ inline constexpr std::string_view UnreadableOutputWords =
     "exists and cannot be read to see whether it holds uuencode text; not replaced (-f replaces it)";
 inline constexpr std::string_view EmptiedByRedirectionWords =
     "is empty: a redirection into it emptied it before the run; nothing converted";
+inline constexpr std::string_view ReadOnceInBatchWords =
+    "is a pipe or device, which can be read only once, and a decoding batch reads each text twice, first for the "
+    "names of its bodies; decode it on its own, without --each";
 // For a number that has no words of its own in ExitStatuses.
 inline constexpr std::string_view UnlistedFailureWords = "failed";
 // Before the words of why the date was not kept.

@@ -10,6 +10,8 @@
 #include "platform/dos_error.h"
 #include "platform/threads.h"
 
+#include <cstring>
+
 namespace quorvel {
 
 namespace {
@@ -72,14 +74,38 @@ FileJob job_of(const BatchList& list, const Entry& entry, const BatchRequest& re
     return job;
 }
 
-// One file of a decoding batch: each body to its own name.
-DecodeJob decode_job_of(const BatchList& list, const Entry& entry, const BatchRequest& request)
+// The names the look at an entry's input found for its bodies, which the
+// batch checked: the entry's own output, then its further bodies'.  The
+// text is read again to be decoded, and may have changed meanwhile.
+class CheckedBodies final : public ApprovedBodies {
+public:
+    CheckedBodies(const BatchList& list, const Entry& entry) : list_(list), entry_(entry) {}
+
+    [[nodiscard]] bool approves(std::size_t body, const char* name) const override
+    {
+        if (body >= entry_.bodies) {
+            return false;
+        }
+        const Entry& checked = body == 0 ? entry_ : list_.at(entry_.further_bodies + body - 1);
+        return std::strcmp(list_.output_of(checked), name) == 0;
+    }
+
+private:
+    const BatchList& list_;
+    const Entry& entry_;
+};
+
+// One file of a decoding batch: each body to its own name, the one the batch
+// checked.
+DecodeJob decode_job_of(const BatchList& list, const Entry& entry, const BatchRequest& request,
+                        const ApprovedBodies& checked)
 {
     DecodeJob job;
     job.input_name = list.input_of(entry);
     job.keep_date = request.keep_date;
     job.force = request.force;
     job.in_batch = true;
+    job.approved = &checked;
     return job;
 }
 
@@ -113,8 +139,14 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
         if (entry.left_out) {
             console.show(LeftOutText);
             streams.show_name(list.input_of(list.at(entry.output_of)));
+        } else if (request.decode && entry.read_once) {
+            // Not opened again: a second open of a FIFO waits for a writer.
+            result.failure = refusal(dos_error::AccessDenied, FailureSite::OpenInput, Reason::ReadOnceInBatch);
+            streams.tell_failure(result.failure, input);
         } else if (request.decode && !entry.unmatched) {
-            result.failure = decode_file(system, streams, decode_job_of(list, entry, request), request.settings);
+            const CheckedBodies checked(list, entry);
+            result.failure =
+                decode_file(system, streams, decode_job_of(list, entry, request, checked), request.settings);
         } else if (entry.unmatched) {
             result.failure = entry.search.failed()
                                  ? at_site(entry.search, FailureSite::OpenInput)

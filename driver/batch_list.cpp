@@ -274,10 +274,17 @@ ListFailure find_decoded_outputs(platform::System& system, BatchList& list)
             continue;
         }
         BodyNames names(list, index);
-        if (!find_decoded_names(system, list.input_of(list.at(index)), names)) {
+        // Each further body is added at the end, after those found before.
+        const std::size_t further = list.entries();
+        const NamesFound found = find_decoded_names(system, list.input_of(list.at(index)), names);
+        if (found == NamesFound::NoRoom) {
             return ShortOfMemory;
         }
-        list.at(index).no_output = names.bodies() == 0;
+        Entry& entry = list.at(index);
+        entry.read_once = found == NamesFound::ReadOnce;
+        entry.no_output = names.bodies() == 0;
+        entry.bodies = names.bodies();
+        entry.further_bodies = further;
     }
     return ListMade;
 }

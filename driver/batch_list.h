@@ -54,6 +54,13 @@ struct Entry {
     // Decoding: a further body of the entry before, whose input it shares and
     // is decoded with; its own input is no file of the batch.
     bool further_body = false;
+    // Decoding: how many bodies' names the look at the input found, and
+    // where the entries of its further bodies start, one after another.
+    std::size_t bodies = 0;
+    std::size_t further_bodies = 0;
+    // Decoding: the input is a pipe or device, which was not read for its
+    // bodies' names, as a second read would find nothing.
+    bool read_once = false;
     // The earlier key of the same file that the input's key (0) or the
     // output's (1) clashes with, when it does: the clashes are told in the
     // order the files were named, not in the keys' order, which hangs on

@@ -44,7 +44,15 @@ bool BodyFiles::name_file(const BeginLine& begin, std::uint64_t line)
         job_.from_standard_input ? 0 : file_name_start(job_.input_name, std::strlen(job_.input_name));
     const bool fits = path_.assign(job_.input_name, folder) &&
                       path_.append(reinterpret_cast<const char*>(begin.name.data), begin.name.size);
-    return fits || fail(refusal(dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong));
+    if (!fits) {
+        return fail(refusal(dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong));
+    }
+    // The batch checked the names it read before its first file; this read
+    // may find another text, whose file could be any other of the batch.
+    if (job_.approved != nullptr && !job_.approved->approves(bodies_, path_.c_str())) {
+        return refuse(BodyRefusal::NotChecked, dos_error::AccessDenied, line);
+    }
+    return true;
 }
 
 // Opened as a conversion's output is, and then never one that holds bytes
@@ -154,6 +162,10 @@ void BodyFiles::tell_refusal()
     streams_.show_report(failure_);
     if (refusal_ == BodyRefusal::NameNotPlain) {
         tell_name_not_plain(streams_, job_.input_name, name_text(name_));
+        return;
+    }
+    if (refusal_ == BodyRefusal::NotChecked) {
+        tell_body_not_checked(streams_, job_.input_name, refusal_line_, name_text(name_));
         return;
     }
     tell_second_body(streams_, job_.input_name, refusal_line_, name_text(name_), name_text(first_name_));

@@ -16,7 +16,14 @@
 namespace quorvel {
 
 // Why a decoded file would not be made, for the line that tells it.
-enum class BodyRefusal { None, NameNotPlain, SecondBody };
+enum class BodyRefusal {
+    None,
+    NameNotPlain,
+    SecondBody,
+    // In a batch, a name the batch did not check: the text changed since it
+    // was read for its names.
+    NotChecked,
+};
 
 // Where each body of the text goes: a file made for it and held until its
 // "end", or removed when the decoding stops before.  The console's turn

@@ -67,6 +67,19 @@ void tell_second_body(UserStreams& streams, const char* input_name, std::uint64_
                              {SecondBodyWords[2], false}});
 }
 
+void tell_body_not_checked(UserStreams& streams, const char* input_name, std::uint64_t line, std::string_view name)
+{
+    const CountText number(line);
+    streams.tell_error_line({{input_name, true},
+                             {AfterName, false},
+                             {LineWords, false},
+                             {number.text(), false},
+                             {AfterLineNumber, false},
+                             {NotCheckedWords[0], false},
+                             {name, true},
+                             {NotCheckedWords[1], false}});
+}
+
 void tell_damage(UserStreams& streams, const char* input_name, const Damage& damage)
 {
     const CountText line(damage.line);

@@ -22,4 +22,8 @@ void tell_name_not_plain(UserStreams& streams, const char* input_name, std::stri
 void tell_second_body(UserStreams& streams, const char* input_name, std::uint64_t line, std::string_view name,
                       std::string_view first_name);
 
+// In a batch, a body, on that line, whose name the batch did not check before
+// its first file.
+void tell_body_not_checked(UserStreams& streams, const char* input_name, std::uint64_t line, std::string_view name);
+
 }  // namespace quorvel

@@ -89,13 +89,30 @@ private:
     bool room_ = true;
 };
 
+// What a pipe or a device holds is spent by one read: the look for its
+// bodies' names would leave nothing for their decoding, which would wait for
+// ever for a writer that has gone.
+bool is_read_once(const platform::FileFacts& facts)
+{
+    return facts.kind == platform::FileKind::Pipe || facts.kind == platform::FileKind::CharacterDevice;
+}
+
 }  // namespace
 
-bool find_decoded_names(platform::System& system, const char* input_name, DecodedNames& names)
+NamesFound find_decoded_names(platform::System& system, const char* input_name, DecodedNames& names)
 {
+    // A FIFO is not even opened, as its open waits for a writer.  The look
+    // can only refuse: the file opened is judged again.
+    platform::FileFacts looked;
+    if (!system.stat_name(input_name, looked).failed() && is_read_once(looked)) {
+        return NamesFound::ReadOnce;
+    }
     InputFile input(system);
     if (input.open(input_name).failed()) {
-        return true;
+        return NamesFound::All;
+    }
+    if (is_read_once(input.facts())) {
+        return NamesFound::ReadOnce;
     }
     NoConsoleOutput nothing;
     Console silent(nothing);
@@ -104,7 +121,7 @@ bool find_decoded_names(platform::System& system, const char* input_name, Decode
     Recoder recoder(silent);
     TextDecoding decoding(reader, recoder, found);
     (void)decoding.run();
-    return found.room();
+    return found.room() ? NamesFound::All : NamesFound::NoRoom;
 }
 
 RunFailure decode_file(platform::System& system, UserStreams& streams, const DecodeJob& job, RunSettings& settings)

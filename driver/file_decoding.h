@@ -5,7 +5,26 @@
 #include "driver/user_streams.h"
 #include "platform/platform.h"
 
+#include <cstddef>
+
 namespace quorvel {
+
+// The names a batch checked a text's bodies under, in the text's order, before
+// its first file: a body under any other name was never checked against the
+// batch's other files, and is not decoded.
+class ApprovedBodies {
+public:
+    // Whether the body-th body of the text (from 0) may make the file named.
+    [[nodiscard]] virtual bool approves(std::size_t body, const char* name) const = 0;
+
+protected:
+    ApprovedBodies() = default;
+    ~ApprovedBodies() = default;
+    ApprovedBodies(const ApprovedBodies&) = default;
+    ApprovedBodies& operator=(const ApprovedBodies&) = default;
+    ApprovedBodies(ApprovedBodies&&) = default;
+    ApprovedBodies& operator=(ApprovedBodies&&) = default;
+};
 
 // One text to decode, as the command line names it.
 struct DecodeJob {
@@ -24,6 +43,8 @@ struct DecodeJob {
     // One of a batch, whose names were all looked at before its first file,
     // and which holds the console for Ctrl-C.
     bool in_batch = false;
+    // In a batch, the names its bodies were checked under; null: none.
+    const ApprovedBodies* approved = nullptr;
 };
 
 // Where the names of a text's bodies go, for a batch to check them before its
@@ -43,21 +64,32 @@ protected:
     DecodedNames& operator=(DecodedNames&&) = default;
 };
 
+enum class NamesFound {
+    // Every name the text gives, if any.
+    All,
+    // The names found no room.
+    NoRoom,
+    // The text is no regular file (a pipe, a terminal, a device): what it
+    // holds can be read only once, so it is not read for its names.
+    ReadOnce,
+};
+
 // Reads the text through, writing nothing and showing nothing, and hands over
 // the names its bodies would be decoded into, in order; a name that is no
 // plain file name is left out, as its body will be refused.  A text that
 // cannot be read, or is damaged, hands over those found before: its decoding
-// fails on its own later.  False: the names found no room.
-bool find_decoded_names(platform::System& system, const char* input_name, DecodedNames& names);
+// fails on its own later.
+NamesFound find_decoded_names(platform::System& system, const char* input_name, DecodedNames& names);
 
 // Decodes every body of the text into its own file with every rule of a
 // run's outputs: never the input, never through another user's entry or a
-// link to nothing, never replacing a file that holds bytes unless -f, locked while
-// written, and removed when an interrupt, a damaged text or a failure ends
-// it before it is whole.  A name from the text is taken only when it is a
-// plain file name.  A failure is told on the user's streams, and what is open
-// is closed, before it is returned.  The settings say when a file is written
-// on a second thread.
+// link to nothing, never replacing a file that holds bytes unless -f, locked
+// while written, and removed when an interrupt, a damaged text or a failure
+// ends it before it is whole.  A name from the text is taken only when it is
+// a plain file name, and in a batch only when the batch approved it.  A
+// failure is told on the user's streams, and what is open is closed, before
+// it is returned.  The settings say when a file is written on a second
+// thread.
 RunFailure decode_file(platform::System& system, UserStreams& streams, const DecodeJob& job, RunSettings& settings);
 
 }  // namespace quorvel

@@ -35,6 +35,9 @@ enum class Reason {
     // The output could not be given the input's modification time; the
     // system's words say why.
     DateNotKept,
+    // A pipe or device among a decoding batch's texts, which the batch would
+    // have to read twice: once for its bodies' names, once to decode them.
+    ReadOnceInBatch,
 };
 
 // How a step of a file's conversion went: where it failed, its number, and what

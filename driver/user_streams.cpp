@@ -57,6 +57,8 @@ std::string_view own_words(Reason reason, int error)
         return UnreadableOutputWords;
     case Reason::EmptiedByRedirection:
         return EmptiedByRedirectionWords;
+    case Reason::ReadOnceInBatch:
+        return ReadOnceInBatchWords;
     case Reason::DateNotKept:
     case Reason::None:
         break;

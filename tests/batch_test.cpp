@@ -332,5 +332,90 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedList,
                                            FailedListCase{"HoldingANul", "a.txt\0b.txt\n", 12, 87}),
                          CaseName());
 
+// A decoding batch reads each text for its bodies' names, checks them against
+// its other files, and reads the text again to decode it.  A text written
+// again in between may name a body the batch never checked, which could be
+// any other file of the batch: such a body is refused, the files the batch
+// checked are decoded, and nothing else is touched, even with -f.
+struct RewrittenCase {
+    const char* name;
+    std::string first;
+    std::string second;
+    // What ONE.TXT's bodies made.
+    std::vector<std::pair<std::string, std::string>> made;
+    int status;
+    std::string console;
+    std::string told;
+};
+
+class RewrittenBetweenReads : public ::testing::TestWithParam<RewrittenCase> {};
+
+TEST_P(RewrittenBetweenReads, DecodesOnlyTheNamesTheBatchChecked)
+{
+    const RewrittenCase& c = GetParam();
+    FakeSystem system;
+    system.add_file("ONE.TXT", bytes_of(c.first));
+    system.bytes_from_second_open["ONE.TXT"] = bytes_of(c.second);
+    system.add_file("TWO.TXT", bytes_of("begin 644 c.txt\n#0V%T\n`\nend\n"));
+    const RunOfFake result = run_against(system, {"-d", "-f", "--each", "ONE.TXT", "TWO.TXT"});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + c.console)));
+    EXPECT_EQ(told(system), c.told);
+    for (const auto& [file, bytes] : c.made) {
+        ASSERT_TRUE(system.file(file).has_value()) << file;
+        EXPECT_EQ(hex(*system.file(file)), hex(bytes_of(bytes))) << file;
+    }
+    EXPECT_EQ(hex(*system.file("TWO.TXT")), hex(bytes_of("begin 644 c.txt\n#0V%T\n`\nend\n")));
+    EXPECT_EQ(hex(*system.file("c.txt")), hex(bytes_of("Cat")));
+    if (c.made.empty()) {
+        EXPECT_FALSE(system.file("a.txt").has_value());
+    }
+    EXPECT_EQ(system.open_files(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RewrittenBetweenReads,
+    ::testing::Values(
+        RewrittenCase{"Unchanged",
+                      "begin 644 a.txt\n#0V%T\n`\nend\n",
+                      "begin 644 a.txt\n#0V%T\n`\nend\n",
+                      {{"a.txt", "Cat"}},
+                      0,
+                      "ONE.TXT: \r\nTWO.TXT: \r\n",
+                      ""},
+        RewrittenCase{"BytesChangedUnderTheSameName",
+                      "begin 644 a.txt\n#0V%T\n`\nend\n",
+                      "begin 644 a.txt\n#1&]G\n`\nend\n",
+                      {{"a.txt", "Dog"}},
+                      0,
+                      "ONE.TXT: \r\nTWO.TXT: \r\n",
+                      ""},
+        // With -f, the body would have replaced the batch's other input.
+        RewrittenCase{"BodyNowNamesAnotherInput",
+                      "begin 644 a.txt\n#0V%T\n`\nend\n",
+                      "begin 644 TWO.TXT\n#0V%T\n`\nend\n",
+                      {},
+                      5,
+                      "ONE.TXT: Runtime error 005 at 0001:0002.\r\nTWO.TXT: \r\n",
+                      "quorvel: ONE.TXT: line 1: a body, \"TWO.TXT\", that was not in the text when the batch "
+                      "checked its names; not decoded\n"},
+        RewrittenCase{"SecondBodyRenamed",
+                      "begin 644 a.txt\n#0V%T\n`\nend\nbegin 644 b.txt\n#0V%T\n`\nend\n",
+                      "begin 644 a.txt\n#0V%T\n`\nend\nbegin 644 c.txt\n#0V%T\n`\nend\n",
+                      {{"a.txt", "Cat"}},
+                      5,
+                      "ONE.TXT: Runtime error 005 at 0001:0002.\r\nTWO.TXT: \r\n",
+                      "quorvel: ONE.TXT: line 5: a body, \"c.txt\", that was not in the text when the batch "
+                      "checked its names; not decoded\n"},
+        RewrittenCase{"BodyAdded",
+                      "begin 644 a.txt\n#0V%T\n`\nend\n",
+                      "begin 644 a.txt\n#0V%T\n`\nend\nbegin 644 a.txt\n#0V%T\n`\nend\n",
+                      {{"a.txt", "Cat"}},
+                      5,
+                      "ONE.TXT: Runtime error 005 at 0001:0002.\r\nTWO.TXT: \r\n",
+                      "quorvel: ONE.TXT: line 5: a body, \"a.txt\", that was not in the text when the batch "
+                      "checked its names; not decoded\n"}),
+    CaseName());
+
 }  // namespace
 }  // namespace quorvel::testing

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -413,6 +415,95 @@ TEST_F(Decode, InterruptRemovesTheFileBegun)
     EXPECT_FALSE(result.exited) << "exited with status " << result.status;
     EXPECT_EQ(result.status, SIGINT);
     EXPECT_FALSE(fs::exists(at("cat.txt"))) << "the file begun was left";
+}
+
+// What a FIFO's writer wrote, once it is done: it writes the text as soon as
+// a reader has the FIFO open, as "cat sample.txt > p.txt &" does.
+class FifoWriter {
+public:
+    FifoWriter(const fs::path& fifo, Bytes text) : fifo_(fifo), thread_([this, text = std::move(text)] { write(text); })
+    {
+    }
+    FifoWriter(const FifoWriter&) = delete;
+    FifoWriter& operator=(const FifoWriter&) = delete;
+    FifoWriter(FifoWriter&&) = delete;
+    FifoWriter& operator=(FifoWriter&&) = delete;
+    // The writer may still wait for a reader: this one lets it write and end,
+    // and takes what it wrote that nobody read.
+    ~FifoWriter() { (void)finish(); }
+    Bytes finish()
+    {
+        Bytes left;
+        if (!thread_.joinable()) {
+            return left;
+        }
+        const int reader = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+        thread_.join();
+        left = read_all_of(reader);
+        ::close(reader);
+        return left;
+    }
+
+private:
+    void write(const Bytes& text)
+    {
+        // Its reader gone, a write fails rather than ending the tests.
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        const int writer = ::open(fifo_.c_str(), O_WRONLY);
+        if (writer >= 0) {
+            (void)::write(writer, text.data(), text.size());
+            ::close(writer);
+        }
+    }
+    static Bytes read_all_of(int reader)
+    {
+        Bytes all;
+        unsigned char block[4096];
+        ssize_t got = 0;
+        while (reader >= 0 && (got = ::read(reader, block, sizeof block)) > 0) {
+            all.insert(all.end(), block, block + got);
+        }
+        return all;
+    }
+
+    fs::path fifo_;
+    std::thread thread_;
+};
+
+// A batch reads each text for its bodies' names before its first file, and
+// then again to decode it.  A FIFO's text would be spent by the first read,
+// and the second open would wait for ever for a writer: the FIFO is refused
+// unopened, its text left for its reader, and the batch goes on.  A run that
+// has not ended within a minute is killed, and fails.
+TEST_F(Decode, BatchRefusesAFifoItWouldReadTwiceAndGoesOn)
+{
+    ASSERT_EQ(::mkfifo(at("p.txt").c_str(), 0600), 0);
+    FifoWriter writer(at("p.txt"), read_file(Examples / "sample.txt"));
+    write_file(at("ONE.TXT"), cat_text("a.txt"));
+    const std::optional<RunResult> result = finish_within_a_minute(start({"-d", "--each", "p.txt", "ONE.TXT"}));
+    ASSERT_TRUE(result.has_value()) << "the run never ended";
+    EXPECT_EQ(result->status, 5);
+    EXPECT_EQ(hex(result->console), hex(bytes_of(Banner + "p.txt: Runtime error 005 at 0001:0001.\r\nONE.TXT: \r\n")));
+    EXPECT_EQ(text_of(result->errors),
+              "quorvel: p.txt: is a pipe or device, which can be read only once, and a decoding batch reads each "
+              "text twice, first for the names of its bodies; decode it on its own, without --each\n");
+    EXPECT_EQ(text_of(read_file(at("a.txt"))), "Cat");
+    EXPECT_EQ(hex(writer.finish()), hex(read_file(Examples / "sample.txt"))) << "the FIFO's text was taken";
+    EXPECT_EQ(entries(), (std::set<std::string>{"p.txt", "ONE.TXT", "a.txt"}));
+}
+
+// Alone, the FIFO is read once, and decoded.
+TEST_F(Decode, FifoAloneIsDecoded)
+{
+    ASSERT_EQ(::mkfifo(at("p.txt").c_str(), 0600), 0);
+    FifoWriter writer(at("p.txt"), read_file(Examples / "sample.txt"));
+    const std::optional<RunResult> result = finish_within_a_minute(start({"-d", "p.txt"}));
+    ASSERT_TRUE(result.has_value()) << "the run never ended";
+    EXPECT_EQ(result->status, 0) << text_of(result->errors);
+    EXPECT_EQ(hex(read_file(at("sample.bin"))), hex(read_file(Examples / "sample.bin")));
 }
 #endif
 

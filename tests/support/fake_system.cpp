@@ -154,6 +154,10 @@ platform::Outcome FakeSystem::open_input(const char* name, platform::File& file)
         if (names_.count(name) == 0) {
             return {NoSuchFile, NoSuchEntryCode, false};
         }
+        const auto rewritten = bytes_from_second_open.find(name);
+        if (++input_opens_[name] == 2 && rewritten != bytes_from_second_open.end()) {
+            files_.at(names_.at(name)).bytes = rewritten->second;
+        }
         file = opened(name, false);
         return platform::Succeeded;
     });

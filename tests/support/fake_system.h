@@ -122,6 +122,10 @@ public:
                                     std::size_t capacity) override;
     void describe_error(int system_code, char* text, std::size_t capacity) override;
 
+    // What a file holds from its second open for reading on, as a text that
+    // is written again between two reads of it.
+    std::map<std::string, Bytes> bytes_from_second_open;
+
     // The code page of a list that is not UTF-8, as Windows has one; 0: names
     // are bytes, as on POSIX.
     unsigned code_page = 0;
@@ -197,6 +201,7 @@ private:
     std::map<std::string, std::uint64_t> folder_indexes_;
     std::map<FakeCall, int> calls_;
     std::map<std::string, int> expansions_;
+    std::map<std::string, int> input_opens_;
     // The file an interrupt would remove now, if any.
     std::optional<std::intptr_t> doomed_;
     std::string doomed_name_;

@@ -104,6 +104,10 @@ RunResult finish_program(const StartedRun& run);
 // given, is taken as one that will never end, and is killed: none.
 std::optional<RunResult> finish_without_reading(const StartedRun& run,
                                                 std::chrono::milliseconds give_up_after = std::chrono::minutes(1));
+// Waits for the end, and then reads the console and standard error, which
+// must hold no more than a pipe does.  A run still going after a minute is
+// taken as one that will never end, and is killed: none.
+std::optional<RunResult> finish_within_a_minute(const StartedRun& run);
 #endif
 
 // The console's first bytes as they come, as many as the text has, or fewer

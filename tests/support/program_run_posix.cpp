@@ -235,13 +235,12 @@ RunResult finish_program(const StartedRun& run)
     return result;
 }
 
-std::optional<RunResult> finish_without_reading(const StartedRun& run, std::chrono::milliseconds give_up_after)
+namespace {
+
+// Whether the run ended before the time given; if not, it is killed.
+bool ended_within(const StartedRun& run, std::chrono::milliseconds give_up_after, int& status)
 {
-    if (run.pid < 0) {
-        return std::nullopt;
-    }
     const auto give_up = std::chrono::steady_clock::now() + give_up_after;
-    int status = 0;
     bool ended = false;
     while (!ended && std::chrono::steady_clock::now() < give_up) {
         ended = ::waitpid(run.pid, &status, WNOHANG) == run.pid;
@@ -253,6 +252,18 @@ std::optional<RunResult> finish_without_reading(const StartedRun& run, std::chro
         ::kill(run.pid, SIGKILL);
         ::waitpid(run.pid, nullptr, 0);
     }
+    return ended;
+}
+
+}  // namespace
+
+std::optional<RunResult> finish_without_reading(const StartedRun& run, std::chrono::milliseconds give_up_after)
+{
+    if (run.pid < 0) {
+        return std::nullopt;
+    }
+    int status = 0;
+    const bool ended = ended_within(run, give_up_after, status);
     if (run.console_descriptor >= 0) {
         ::close(run.console_descriptor);
     }
@@ -261,6 +272,24 @@ std::optional<RunResult> finish_without_reading(const StartedRun& run, std::chro
         return std::nullopt;
     }
     RunResult result = result_of(status);
+    result.errors = errors;
+    return result;
+}
+
+std::optional<RunResult> finish_within_a_minute(const StartedRun& run)
+{
+    if (run.pid < 0) {
+        return std::nullopt;
+    }
+    int status = 0;
+    const bool ended = ended_within(run, std::chrono::minutes(1), status);
+    const Bytes console = read_all(run.console_descriptor);
+    const Bytes errors = read_all(run.errors_descriptor);
+    if (!ended) {
+        return std::nullopt;
+    }
+    RunResult result = result_of(status);
+    result.console = console;
     result.errors = errors;
     return result;
 }
