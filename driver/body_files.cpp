@@ -82,7 +82,7 @@ RunFailure BodyFiles::open_file(const BeginLine& begin)
 RunFailure BodyFiles::start_writing()
 {
     if (on_second_thread(input_, output_->facts(), settings_)) {
-        thread_.emplace(*output_, streams_.console());
+        thread_.emplace(*output_, streams_.console(), *settings_.threads);
         if (thread_->start()) {
             return NoFailure;
         }

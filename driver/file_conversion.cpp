@@ -91,7 +91,7 @@ FileResult convert_open_files(Console& console, InputFile& input, OutputFile& ou
                               RunSettings& settings)
 {
     if (on_second_thread(input.facts(), output.facts(), settings)) {
-        OutputThread thread(output, console);
+        OutputThread thread(output, console, *settings.threads);
         if (thread.start()) {
             return convert_on_two_threads(console, input, thread);
         }

@@ -39,7 +39,7 @@ bool OutputThread::start()
     // The banner out first: the emptying, like the first read, may take long.
     console_.write_out();
     empty_mark_ = console_.made();
-    running_ = platform::start_helper(run_writer, this);
+    running_ = threads_.start_helper(run_writer, this, writer_stack_);
     if (running_) {
         console_.set_keeper(this);
     }
@@ -54,10 +54,10 @@ void OutputThread::run_writer(void* self)
 void OutputThread::run()
 {
     const RunFailure emptied = output_.truncate();
-    platform::lock_shared();
+    threads_.lock_shared();
     if (emptied.failed()) {
         fail(emptied, empty_mark_);
-        platform::unlock_shared();
+        threads_.unlock_shared();
         return;
     }
     emptied_ = true;
@@ -67,17 +67,17 @@ void OutputThread::run()
             signal_if(reader_due);
             writer_sleeps_ = true;
             // A signal or the time: either way the ring is looked at again.
-            (void)platform::wait_shared(WriterSleepMilliseconds);
+            (void)threads_.wait_shared(WriterSleepMilliseconds);
             writer_sleeps_ = false;
         }
         if (stored_ == handed_) {
             break;
         }
         const Slot& slot = slot_for(stored_);
-        platform::unlock_shared();
+        threads_.unlock_shared();
         signal_if(reader_due);
         const RunFailure written = output_.write_block(slot.bytes.data(), slot.count);
-        platform::lock_shared();
+        threads_.lock_shared();
         if (written.failed()) {
             fail(written, slot.mark);
             break;
@@ -86,7 +86,7 @@ void OutputThread::run()
         console_waits_ = console_waits_ && stored_ < handed_;
         reader_due = reader_to_wake();
     }
-    platform::unlock_shared();
+    threads_.unlock_shared();
     signal_if(reader_due);
 }
 
@@ -94,7 +94,7 @@ void OutputThread::fail(const RunFailure& failure, std::uint64_t mark)
 {
     writer_failure_ = failure;
     failure_mark_ = mark;
-    platform::signal_shared();
+    threads_.signal_shared();
 }
 
 bool OutputThread::enough_for_writer() const
@@ -124,7 +124,7 @@ bool OutputThread::reader_to_wake()
 void OutputThread::signal_if(bool& due)
 {
     if (due) {
-        platform::signal_shared();
+        threads_.signal_shared();
         due = false;
     }
 }
@@ -144,7 +144,7 @@ RunFailure OutputThread::write_block(const unsigned char* bytes, std::size_t cou
 {
     std::memcpy(free_block(), bytes, count);
     bool writer_due = false;
-    platform::lock_shared();
+    threads_.lock_shared();
     const RunFailure failure = writer_failure_;
     if (!failure.failed()) {
         Slot& slot = slot_for(handed_);
@@ -153,7 +153,7 @@ RunFailure OutputThread::write_block(const unsigned char* bytes, std::size_t cou
         ++handed_;
         writer_due = writer_to_wake();
     }
-    platform::unlock_shared();
+    threads_.unlock_shared();
     signal_if(writer_due);
     return failure;
 }
@@ -165,48 +165,48 @@ void OutputThread::sleep_until_stored(std::uint64_t blocks)
     bool writer_due = writer_to_wake();
     signal_if(writer_due);
     // A signal or the time: either way the caller looks at the ring again.
-    (void)platform::wait_shared(ReaderSleepMilliseconds);
+    (void)threads_.wait_shared(ReaderSleepMilliseconds);
     reader_sleeps_ = false;
 }
 
 unsigned char* OutputThread::free_block()
 {
-    platform::lock_shared();
+    threads_.lock_shared();
     while (handed_ - stored_ >= RingBlocks && !writer_failure_.failed()) {
         sleep_until_stored(handed_ - HalfRing);
-        platform::unlock_shared();
+        threads_.unlock_shared();
         before_call();
-        platform::lock_shared();
+        threads_.lock_shared();
     }
     // After a failure nothing more is handed over, and the writer has stopped:
     // the block is never written.
     unsigned char* room = slot_for(handed_).bytes.data();
-    platform::unlock_shared();
+    threads_.unlock_shared();
     return room;
 }
 
 std::uint64_t OutputThread::may_show()
 {
-    platform::lock_shared();
+    threads_.lock_shared();
     const std::uint64_t mark = limit();
-    platform::unlock_shared();
+    threads_.unlock_shared();
     return mark;
 }
 
 void OutputThread::make_room(Console& console)
 {
-    platform::lock_shared();
+    threads_.lock_shared();
     for (;;) {
         const std::uint64_t mark = limit();
         if (writer_failure_.failed()) {
-            platform::unlock_shared();
+            threads_.unlock_shared();
             console.write_out_before(mark);
             // After a failure, what was made since its call is never shown.
             console.take_back(mark);
             return;
         }
         if (mark > console.gone()) {
-            platform::unlock_shared();
+            threads_.unlock_shared();
             // What may not go out yet stays held: it goes once its block is stored.
             console.write_out_before(mark);
             return;
@@ -221,10 +221,10 @@ void OutputThread::before_call()
     if (!pace_.due()) {
         return;
     }
-    platform::lock_shared();
+    threads_.lock_shared();
     console_waits_ = true;
     bool writer_due = writer_to_wake();
-    platform::unlock_shared();
+    threads_.unlock_shared();
     signal_if(writer_due);
     console_.write_out();
 }
@@ -232,11 +232,11 @@ void OutputThread::before_call()
 RunFailure OutputThread::stop(const RunFailure& readers)
 {
     if (running_) {
-        platform::lock_shared();
+        threads_.lock_shared();
         closing_ = true;
-        platform::signal_shared();
-        platform::unlock_shared();
-        platform::join_helper();
+        threads_.signal_shared();
+        threads_.unlock_shared();
+        threads_.join_helper();
         running_ = false;
         console_.set_keeper(nullptr);
         if (writer_failure_.failed()) {

@@ -7,6 +7,7 @@
 #include "driver/conversion.h"
 #include "driver/output_file.h"
 #include "driver/run_failure.h"
+#include "platform/threads.h"
 
 #include <array>
 #include <cstddef>
@@ -34,7 +35,10 @@ public:
     // The blocks that may wait to be stored.
     static constexpr std::size_t RingBlocks = 16;
 
-    OutputThread(OutputFile& output, Console& console) : output_(output), console_(console) {}
+    OutputThread(OutputFile& output, Console& console, platform::Threads& threads)
+        : output_(output), console_(console), threads_(threads)
+    {
+    }
     OutputThread(const OutputThread&) = delete;
     OutputThread& operator=(const OutputThread&) = delete;
     OutputThread(OutputThread&&) = delete;
@@ -81,7 +85,7 @@ private:
     // now, and is to be signalled.
     [[nodiscard]] bool writer_to_wake();
     [[nodiscard]] bool reader_to_wake();
-    static void signal_if(bool& due);
+    void signal_if(bool& due);
     void sleep_until_stored(std::uint64_t blocks);
     // The ring's next free block, waiting for one if need be.
     [[nodiscard]] unsigned char* free_block();
@@ -97,10 +101,11 @@ private:
 
     OutputFile& output_;
     Console& console_;
+    platform::Threads& threads_;
     bool running_ = false;
     ConsolePace pace_;
 
-    // Shared, under the platform's lock.
+    // Shared, under the threads' lock.
     std::uint64_t handed_ = 0;
     std::uint64_t stored_ = 0;
     std::uint64_t empty_mark_ = 0;
@@ -119,6 +124,8 @@ private:
     // The blocks themselves: a slot is the reader's until it is handed over,
     // then the writer's until it is stored.
     std::array<Slot, RingBlocks> ring_{};
+    // The writer's own stack, as long as the writer runs.
+    platform::HelperStack writer_stack_{};
 };
 
 }  // namespace quorvel

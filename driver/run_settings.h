@@ -2,6 +2,7 @@
 
 #include "common/block_size.h"
 #include "driver/processors.h"
+#include "platform/threads.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,8 @@ struct RunSettings {
     // for the rest of the run, so that a batch of large files asks once.
     Processors processors = Processors::NotAsked;
     Reallocation reallocate_batch_list = reallocated;
+    // The threads that an output's second thread is run with: the system's.
+    platform::Threads* threads = &platform::this_threads();
 };
 
 }  // namespace quorvel

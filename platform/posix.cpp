@@ -462,12 +462,16 @@ public:
         }
     }
 
+    // The helper thread and what it shares with the first.
+    PosixThreads& threads() { return threads_; }
+
 private:
     // The descriptor last looked at, when it was a regular file holding bytes:
     // emptying it needs no second look, as such a file is emptied whatever
     // happened to it since.  The emptying may come on the second thread.
     std::atomic<int> seen_holding_bytes_{Failed};
     NameWalker names_;
+    PosixThreads threads_;
 
     void note_look(int descriptor, const FileFacts& facts)
     {
@@ -542,6 +546,11 @@ PosixSystem posix_system;
 System& this_system()
 {
     return posix_system;
+}
+
+Threads& this_threads()
+{
+    return posix_system.threads();
 }
 
 }  // namespace quorvel::platform

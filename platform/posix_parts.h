@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/threads.h"
 
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -88,18 +90,28 @@ private:
     uid_t user_ = 0;
 };
 
-// The last word before an interrupt ends the process (posix_threads.cpp).
-void run_interrupt_hook();
+// The helper thread and what it shares with the first (posix_threads.cpp):
+// the system object owns them.
+class PosixThreads final : public Threads {
+public:
+    bool start_helper(Task task, void* context, HelperStack& stack) override;
+    void join_helper() override;
+    void lock_shared() override;
+    void unlock_shared() override;
+    bool wait_shared(unsigned milliseconds) override;
+    void signal_shared() override;
 
-// Whether the handler may end the process now; false when the console is
-// being written, whose end then ends it (posix_threads.cpp).
-[[nodiscard]] bool claim_interrupt();
+private:
+    static void* run_helper(void* self);
 
-// The last word, the new output removed, then the end by the signal that came
-// (posix_process.cpp).
-[[noreturn]] void end_as_interrupted();
+    pthread_t helper_{};
+    pthread_mutex_t shared_lock_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t shared_signal_ = PTHREAD_COND_INITIALIZER;
+    Task task_ = nullptr;
+    void* context_ = nullptr;
+};
 
-// The file that end_as_interrupted removes, by its name in the folder while
+// The file that an interrupt's end removes, by its name in the folder while
 // that name still leads to the open file; and none again (posix_process.cpp).
 void remove_on_interrupt(int folder, const char* entry, int descriptor);
 void keep_on_interrupt();

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,26 +24,21 @@ namespace quorvel::platform {
 namespace {
 
 constexpr int StandardInput = STDIN_FILENO;
+constexpr int StandardOutput = STDOUT_FILENO;
 constexpr int StandardError = STDERR_FILENO;
 constexpr int StandardStreams = 3;
 constexpr int FirstFreeDescriptor = StandardStreams;
 constexpr int Failed = -1;
 
-int status_on_interrupt = 0;
-
 // The signals that end a run as an interrupt: Ctrl-C, and a request to end
 // (kill's default, a session's end) that deserves the same last word.
 constexpr std::array<int, 3> EndingSignals{SIGINT, SIGTERM, SIGHUP};
-
-// The one that came, for the end that the console's write may make later.
-volatile sig_atomic_t ending_signal = SIGINT;
 
 // How long the first interrupt lets the run wait for the console: its last
 // word, and the write that it waits for.  A terminal that nobody reads or
 // that Ctrl-S stopped, or a full pipe, would keep the run for ever; after
 // this the run ends without a last word, which nobody would have seen.
 constexpr unsigned LastWordWaitSeconds = 1;
-volatile sig_atomic_t last_word_timed = 0;
 
 // The new output that an interrupt removes: the folder held open for it, its
 // name there, and the open file, which the name must still lead to.
@@ -51,14 +47,38 @@ struct DoomedOutput {
     int descriptor = Failed;
     std::array<char, NAME_MAX + 1> entry{};
 };
-DoomedOutput doomed;
-// Set once the rest is written, cleared before it changes: the handler, which
-// runs on the thread that writes them, never sees half of it.
-std::atomic<bool> doomed_set{false};
+
+// Where the console's write stands, for the handler that interrupts it: the
+// first thread writes the console, and the handler runs on that thread.
+enum ConsoleWriteState : int { Idle, Writing, InterruptWaiting, Ending };
+static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
 static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler");
 
+// What the handlers of an interrupt and of its alarm reach, wherever they
+// interrupt the run: how it is to end, the last word, the console's write and
+// the file to remove.  A broken pipe's end goes the same way out.  The one
+// state of the process that is not an object's: a handler is given no object.
+struct HandlerState {
+    int status_on_interrupt = 0;
+    // The one that came, for the end that the console's write may make later.
+    volatile sig_atomic_t ending_signal = SIGINT;
+    // The wait for the console is timed from the first interrupt.
+    volatile sig_atomic_t last_word_timed = 0;
+    bool pipe_signal_ignored_at_start = false;
+    // Written by the first thread only; read by the handler that interrupts it.
+    volatile Task interrupt_hook = nullptr;
+    void* volatile interrupt_context = nullptr;
+    std::atomic<int> console_write{Idle};
+    DoomedOutput doomed;
+    // Set once the rest is written, cleared before it changes: the handler,
+    // which runs on the thread that writes them, never sees half of it.
+    std::atomic<bool> doomed_set{false};
+};
+HandlerState handler_state;
+
 // The standard streams that were closed at start, and what now holds their
-// places: one pipe that reads as empty, one that no one reads.
+// places: one pipe that reads as empty, one that no one reads.  Made once at
+// the start, as the streams are the process's own.
 struct Placeholders {
     bool present = false;
     FileIdentity reading{};
@@ -75,22 +95,55 @@ FileIdentity identity_from(const struct stat& status)
 // end off.
 void time_last_word()
 {
-    if (last_word_timed == 0) {
-        last_word_timed = 1;
+    if (handler_state.last_word_timed == 0) {
+        handler_state.last_word_timed = 1;
         (void)::alarm(LastWordWaitSeconds);
     }
 }
 
+[[noreturn]] void end_as_interrupted();
+
+// Whether standard output takes a write now.  A pipe that nobody reads would
+// keep the last word waiting for ever, and with it the end of the run; Linux
+// tells a pipe writable when it has room for a page more, and the console
+// holds no more than a page, so the last word then goes out without waiting.
+bool console_takes_bytes()
+{
+    pollfd console{StandardOutput, POLLOUT, 0};
+    return ::poll(&console, 1, 0) == 1 && (console.revents & POLLOUT) != 0;
+}
+
+// The last word before an interrupt ends the process.
+void run_interrupt_hook()
+{
+    const Task hook = handler_state.interrupt_hook;
+    if (hook != nullptr && console_takes_bytes()) {
+        hook(handler_state.interrupt_context);
+    }
+}
+
+// Whether the handler may end the process now; false when the console is
+// being written, whose end then ends it.
+bool claim_interrupt()
+{
+    if (handler_state.interrupt_hook == nullptr) {
+        return true;
+    }
+    int seen = Idle;
+    if (handler_state.console_write.compare_exchange_strong(seen, Ending) || seen != Writing) {
+        return true;
+    }
+    return !handler_state.console_write.compare_exchange_strong(seen, InterruptWaiting);
+}
+
 extern "C" void end_on_interrupt(int signal_number)
 {
-    ending_signal = signal_number;
+    handler_state.ending_signal = signal_number;
     time_last_word();
     if (claim_interrupt()) {
         end_as_interrupted();
     }
 }
-
-bool pipe_signal_ignored_at_start = false;
 
 sigset_t ending_signals()
 {
@@ -151,7 +204,8 @@ bool still_named(const DoomedOutput& output)
 // Async-signal-safe calls only: it runs in the handler.
 void remove_doomed_output()
 {
-    if (doomed_set.load() && still_named(doomed)) {
+    const DoomedOutput& doomed = handler_state.doomed;
+    if (handler_state.doomed_set.load() && still_named(doomed)) {
         (void)::unlinkat(doomed.folder, doomed.entry.data(), 0);
     }
 }
@@ -175,12 +229,12 @@ void end_by_signal(int signal_number)
 // else, ends the run too, as it would by default, but by itself.
 extern "C" void end_without_last_word(int signal_number)
 {
-    if (last_word_timed == 0) {
-        ending_signal = signal_number;
+    if (handler_state.last_word_timed == 0) {
+        handler_state.ending_signal = signal_number;
     }
     remove_doomed_output();
-    end_by_signal(ending_signal);
-    ::_exit(status_on_interrupt);
+    end_by_signal(handler_state.ending_signal);
+    ::_exit(handler_state.status_on_interrupt);
 }
 
 // The alarm is the run's own, and must come even when the run was started
@@ -260,7 +314,6 @@ Outcome reserve_standard_streams()
     }
     return outcome;
 }
-}  // namespace
 
 void end_as_interrupted()
 {
@@ -271,15 +324,46 @@ void end_as_interrupted()
     // The last word is out: no alarm may come between the removal and the end.
     (void)::alarm(0);
     remove_doomed_output();
-    if (ending_signal != 0) {
-        end_by_signal(ending_signal);
+    if (handler_state.ending_signal != 0) {
+        end_by_signal(handler_state.ending_signal);
     }
-    ::_exit(status_on_interrupt);
+    ::_exit(handler_state.status_on_interrupt);
+}
+
+}  // namespace
+
+void set_interrupt_hook(Task hook, void* context)
+{
+    handler_state.interrupt_hook = nullptr;
+    handler_state.interrupt_context = context;
+    handler_state.interrupt_hook = hook;
+}
+
+void begin_console_write()
+{
+    // Ending: the interrupt's own last word is writing, and goes on.
+    int idle = Idle;
+    (void)handler_state.console_write.compare_exchange_strong(idle, Writing);
+}
+
+void end_console_write()
+{
+    int writing = Writing;
+    if (!handler_state.console_write.compare_exchange_strong(writing, Idle) && writing == InterruptWaiting) {
+        handler_state.console_write.store(Ending);
+        end_as_interrupted();
+    }
+}
+
+bool interrupt_waiting()
+{
+    return handler_state.console_write.load() == InterruptWaiting;
 }
 
 void remove_on_interrupt(int folder, const char* entry, int descriptor)
 {
-    doomed_set.store(false);
+    handler_state.doomed_set.store(false);
+    DoomedOutput& doomed = handler_state.doomed;
     const std::size_t length = std::strlen(entry);
     // A created file's name fits, as the system allows no longer part.
     if (length >= doomed.entry.size()) {
@@ -288,12 +372,12 @@ void remove_on_interrupt(int folder, const char* entry, int descriptor)
     std::memcpy(doomed.entry.data(), entry, length + 1);
     doomed.folder = folder;
     doomed.descriptor = descriptor;
-    doomed_set.store(true);
+    handler_state.doomed_set.store(true);
 }
 
 void keep_on_interrupt()
 {
-    doomed_set.store(false);
+    handler_state.doomed_set.store(false);
 }
 
 bool is_placeholder(const FileIdentity& identity)
@@ -303,10 +387,10 @@ bool is_placeholder(const FileIdentity& identity)
 
 Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments& arguments)
 {
-    status_on_interrupt = interrupted_status;
+    handler_state.status_on_interrupt = interrupted_status;
     handle_interrupt();
     handle_alarm();
-    pipe_signal_ignored_at_start = signal_ignored(SIGPIPE);
+    handler_state.pipe_signal_ignored_at_start = signal_ignored(SIGPIPE);
     set_signal_action(SIGPIPE, SIG_IGN);
     set_signal_action(SIGXFSZ, SIG_IGN);
     arguments = {argc, argv};
@@ -325,8 +409,8 @@ void end_on_broken_pipe(int status)
     // The shell's way of telling that the reader went first, as for cat;
     // a run started with the signal ignored keeps it so, and ends with the
     // status alone.
-    ending_signal = pipe_signal_ignored_at_start ? 0 : SIGPIPE;
-    status_on_interrupt = status;
+    handler_state.ending_signal = handler_state.pipe_signal_ignored_at_start ? 0 : SIGPIPE;
+    handler_state.status_on_interrupt = status;
     end_as_interrupted();
 }
 

@@ -1,14 +1,11 @@
 // The helper thread on POSIX systems: the C library's threads, on a stack of
-// the program's own, so that starting one takes nothing from the heap.
+// the caller's own, so that starting one takes nothing from the heap.
 #include "platform/posix_parts.h"
 #include "platform/threads.h"
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -22,55 +19,12 @@ namespace quorvel::platform {
 
 namespace {
 
-// The helper only moves blocks between the lock and the system's calls; but
-// the C library refuses a stack below its minimum, which on 64-bit ARM is
-// 128 KiB (room for the processor's large signal frames), and the run would
-// then write on one thread.
-constexpr std::size_t HelperStackBytes = std::size_t{128} * 1024;
+// The helper only moves blocks between the lock and the system's calls; the
+// C library's minimum is the stack's size, the room's page more its alignment.
+constexpr std::size_t HelperStackBytes = HelperStackRoom - HelperStackPage;
 constexpr long NanosecondsPerMillisecond = 1000L * 1000;
 constexpr long NanosecondsPerSecond = 1000 * NanosecondsPerMillisecond;
 constexpr std::uint64_t MillisecondsPerSecond = 1000;
-constexpr int StandardOutput = STDOUT_FILENO;
-// macOS takes a stack only at a page boundary, and its pages are of 16 KiB on
-// ARM.
-constexpr std::size_t LargestPage = std::size_t{16} * 1024;
-
-alignas(LargestPage) std::array<unsigned char, HelperStackBytes> helper_stack;
-pthread_t helper{};
-pthread_mutex_t shared_lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t shared_signal = PTHREAD_COND_INITIALIZER;
-
-struct Started {
-    Task task = nullptr;
-    void* context = nullptr;
-};
-Started started;
-
-// Written by the first thread only; read by the handler that interrupts it.
-volatile Task interrupt_hook = nullptr;
-void* volatile interrupt_context = nullptr;
-
-// Where the console's write stands, for the handler that interrupts it: the
-// first thread writes the console, and the handler runs on that thread.
-enum ConsoleWriteState : int { Idle, Writing, InterruptWaiting, Ending };
-std::atomic<int> console_write{Idle};
-static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
-
-extern "C" void* run_helper(void* /*unused*/)
-{
-    started.task(started.context);
-    return nullptr;
-}
-
-// Whether standard output takes a write now.  A pipe that nobody reads would
-// keep the last word waiting for ever, and with it the end of the run; Linux
-// tells a pipe writable when it has room for a page more, and the console
-// holds no more than a page, so the last word then goes out without waiting.
-bool console_takes_bytes()
-{
-    pollfd console{StandardOutput, POLLOUT, 0};
-    return ::poll(&console, 1, 0) == 1 && (console.revents & POLLOUT) != 0;
-}
 
 // The deadline of a wait, on the clock that a condition waits by.
 timespec deadline_after(unsigned milliseconds)
@@ -95,6 +49,14 @@ bool several_online()
 #endif
 }
 
+// The stack's start within the room, at its first page boundary.
+unsigned char* stack_start(HelperStack& stack)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(stack.bytes.data());
+    const std::size_t past_boundary = address % HelperStackPage;
+    return stack.bytes.data() + (past_boundary == 0 ? 0 : HelperStackPage - past_boundary);
+}
+
 }  // namespace
 
 #if defined(CPU_COUNT)
@@ -117,54 +79,6 @@ bool may_use_several_processors()
 }
 #endif
 
-bool start_helper(Task task, void* context)
-{
-    started = {task, context};
-    pthread_attr_t attributes;
-    if (::pthread_attr_init(&attributes) != 0) {
-        return false;
-    }
-    bool made = ::pthread_attr_setstack(&attributes, helper_stack.data(), helper_stack.size()) == 0;
-    // Every signal blocked while it starts, so the helper inherits them all
-    // blocked; the first thread's own mask comes back at once.
-    sigset_t all{};
-    sigset_t before{};
-    (void)sigfillset(&all);
-    made = made && ::pthread_sigmask(SIG_SETMASK, &all, &before) == 0;
-    if (made) {
-        made = ::pthread_create(&helper, &attributes, run_helper, nullptr) == 0;
-        (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    }
-    (void)::pthread_attr_destroy(&attributes);
-    return made;
-}
-
-void join_helper()
-{
-    (void)::pthread_join(helper, nullptr);
-}
-
-void lock_shared()
-{
-    (void)::pthread_mutex_lock(&shared_lock);
-}
-
-void unlock_shared()
-{
-    (void)::pthread_mutex_unlock(&shared_lock);
-}
-
-bool wait_shared(unsigned milliseconds)
-{
-    const timespec deadline = deadline_after(milliseconds);
-    return ::pthread_cond_timedwait(&shared_signal, &shared_lock, &deadline) != ETIMEDOUT;
-}
-
-void signal_shared()
-{
-    (void)::pthread_cond_broadcast(&shared_signal);
-}
-
 std::uint64_t milliseconds_now()
 {
     timespec now{};
@@ -173,52 +87,60 @@ std::uint64_t milliseconds_now()
            static_cast<std::uint64_t>(now.tv_nsec / NanosecondsPerMillisecond);
 }
 
-void set_interrupt_hook(Task hook, void* context)
+void* PosixThreads::run_helper(void* self)
 {
-    interrupt_hook = nullptr;
-    interrupt_context = context;
-    interrupt_hook = hook;
+    const auto* threads = static_cast<const PosixThreads*>(self);
+    threads->task_(threads->context_);
+    return nullptr;
 }
 
-void run_interrupt_hook()
+bool PosixThreads::start_helper(Task task, void* context, HelperStack& stack)
 {
-    const Task hook = interrupt_hook;
-    if (hook != nullptr && console_takes_bytes()) {
-        hook(interrupt_context);
+    task_ = task;
+    context_ = context;
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) {
+        return false;
     }
-}
-
-bool claim_interrupt()
-{
-    if (interrupt_hook == nullptr) {
-        return true;
+    bool made = ::pthread_attr_setstack(&attributes, stack_start(stack), HelperStackBytes) == 0;
+    // Every signal blocked while it starts, so the helper inherits them all
+    // blocked; the first thread's own mask comes back at once.
+    sigset_t all{};
+    sigset_t before{};
+    (void)sigfillset(&all);
+    made = made && ::pthread_sigmask(SIG_SETMASK, &all, &before) == 0;
+    if (made) {
+        made = ::pthread_create(&helper_, &attributes, run_helper, this) == 0;
+        (void)::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
-    int seen = Idle;
-    if (console_write.compare_exchange_strong(seen, Ending) || seen != Writing) {
-        return true;
-    }
-    return !console_write.compare_exchange_strong(seen, InterruptWaiting);
+    (void)::pthread_attr_destroy(&attributes);
+    return made;
 }
 
-void begin_console_write()
+void PosixThreads::join_helper()
 {
-    // Ending: the interrupt's own last word is writing, and goes on.
-    int idle = Idle;
-    (void)console_write.compare_exchange_strong(idle, Writing);
+    (void)::pthread_join(helper_, nullptr);
 }
 
-void end_console_write()
+void PosixThreads::lock_shared()
 {
-    int writing = Writing;
-    if (!console_write.compare_exchange_strong(writing, Idle) && writing == InterruptWaiting) {
-        console_write.store(Ending);
-        end_as_interrupted();
-    }
+    (void)::pthread_mutex_lock(&shared_lock_);
 }
 
-bool interrupt_waiting()
+void PosixThreads::unlock_shared()
 {
-    return console_write.load() == InterruptWaiting;
+    (void)::pthread_mutex_unlock(&shared_lock_);
+}
+
+bool PosixThreads::wait_shared(unsigned milliseconds)
+{
+    const timespec deadline = deadline_after(milliseconds);
+    return ::pthread_cond_timedwait(&shared_signal_, &shared_lock_, &deadline) != ETIMEDOUT;
+}
+
+void PosixThreads::signal_shared()
+{
+    (void)::pthread_cond_broadcast(&shared_signal_);
 }
 
 }  // namespace quorvel::platform

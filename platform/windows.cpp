@@ -9,6 +9,7 @@
 #include "platform/windows_looks.h"
 #include "platform/windows_names.h"
 #include "platform/windows_process.h"
+#include "platform/windows_threads.h"
 #include "platform/windows_writes.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -444,6 +445,12 @@ public:
     {
         describe_system_code(system_code, text, capacity);
     }
+
+    // The helper thread and what it shares with the first.
+    WindowsThreads& threads() { return threads_; }
+
+private:
+    WindowsThreads threads_;
 };
 
 WindowsSystem windows_system;
@@ -453,6 +460,11 @@ WindowsSystem windows_system;
 System& this_system()
 {
     return windows_system;
+}
+
+Threads& this_threads()
+{
+    return windows_system.threads();
 }
 
 }  // namespace quorvel::platform

@@ -33,17 +33,43 @@ constexpr DWORD DefaultLanguage = 0;
 
 constexpr Outcome PathNotFound{dos_error::PathNotFound, 0, false};
 
-UINT status_when_interrupted = 0;
+// How long an interrupt waits for the console: for a write under way to end,
+// so that its last word comes after it, and for the last word itself.  A
+// console that nobody reads may never take the write: the run then ends
+// without the last word, or with part of it, which nobody would see.
+constexpr DWORD LastWordWaitMilliseconds = 1000;
 
-// The timer that ends an interrupted run whose last word the console never
-// takes; made at the interrupt, it lives as long as the process.
-HANDLE last_word_timer = nullptr;
-
-// The new output that an interrupt removes, taken by the handler's thread
-// alone: the thread that converts may be closing it meanwhile.
 constexpr std::intptr_t NoFile = 0;
-std::atomic<std::intptr_t> doomed_handle{NoFile};
-std::atomic<bool> ending{false};
+
+// Where the console's write stands, for the handler, which runs on a thread
+// of its own beside the one that writes the console.
+enum ConsoleWriteState : int { Idle, Writing, InterruptWaiting, Ending };
+
+// What the console-control handlers reach, on the thread the system starts
+// for them, and the ending that a broken pipe shares with them: how the run
+// ends, its last word, the console's write and the file to remove.  The one
+// state of the process that is not an object's: a handler is given no object.
+struct HandlerState {
+    UINT status_when_interrupted = 0;
+    // The timer that ends an interrupted run whose last word the console never
+    // takes; made at the interrupt, it lives as long as the process.
+    HANDLE last_word_timer = nullptr;
+    // The new output that an interrupt removes, taken by the handler's thread
+    // alone: the thread that converts may be closing it meanwhile.
+    std::atomic<std::intptr_t> doomed_handle{NoFile};
+    std::atomic<bool> ending{false};
+    // The handler reads these once.
+    volatile Task interrupt_hook = nullptr;
+    void* volatile interrupt_context = nullptr;
+    bool hook_handler_added = false;
+    std::atomic<int> console_write{Idle};
+    std::atomic<DWORD> ending_thread{0};
+    std::atomic<bool> handler_ending{false};
+};
+HandlerState handler_state;
+
+// The standard streams as taken at the start: the process's own, which every
+// part of the system's object writes and looks at.
 HANDLE input_handle = INVALID_HANDLE_VALUE;
 HANDLE output_handle = INVALID_HANDLE_VALUE;
 HANDLE error_handle = INVALID_HANDLE_VALUE;
@@ -125,7 +151,7 @@ std::intptr_t standard_input_handle()
 
 Outcome prepare_process(int /*argc*/, char** /*argv*/, int interrupted_status, Arguments& arguments)
 {
-    status_when_interrupted = static_cast<UINT>(interrupted_status);
+    handler_state.status_when_interrupted = static_cast<UINT>(interrupted_status);
     // A run started with Ctrl-C ignored (a new process group, or a parent that
     // turned it off) keeps ignoring it: the system does not call this handler
     // then.  Adding a handler cannot fail.
@@ -222,7 +248,7 @@ namespace {
 // name has become; the system removes it as the process ends and closes it.
 void remove_doomed_output()
 {
-    const std::intptr_t handle = doomed_handle.exchange(NoFile);
+    const std::intptr_t handle = handler_state.doomed_handle.exchange(NoFile);
     if (handle == NoFile) {
         return;
     }
@@ -243,26 +269,26 @@ VOID CALLBACK end_when_last_word_waits(PVOID /*unused*/, BOOLEAN /*fired*/)
 
 bool end_as_interrupted_after(unsigned milliseconds)
 {
-    return CreateTimerQueueTimer(&last_word_timer, nullptr, end_when_last_word_waits, nullptr, milliseconds, 0,
-                                 WT_EXECUTEONLYONCE) != FALSE;
+    return CreateTimerQueueTimer(&handler_state.last_word_timer, nullptr, end_when_last_word_waits, nullptr,
+                                 milliseconds, 0, WT_EXECUTEONLYONCE) != FALSE;
 }
 
 void end_as_interrupted()
 {
     // One ending: whichever of the last word's end and the timer comes
     // second waits for the first one's, which ends every thread.
-    if (ending.exchange(true)) {
+    if (handler_state.ending.exchange(true)) {
         Sleep(INFINITE);
     }
     remove_doomed_output();
-    ExitProcess(status_when_interrupted);
+    ExitProcess(handler_state.status_when_interrupted);
 }
 
 void end_on_broken_pipe(int status)
 {
     // One ending, as for an interrupt: an interrupt already ending the run
     // keeps its own, and its status.
-    if (ending.exchange(true)) {
+    if (handler_state.ending.exchange(true)) {
         Sleep(INFINITE);
     }
     remove_doomed_output();
@@ -271,15 +297,15 @@ void end_on_broken_pipe(int status)
 
 void remove_on_interrupt(std::intptr_t handle)
 {
-    doomed_handle.store(handle);
+    handler_state.doomed_handle.store(handle);
 }
 
 void keep_on_interrupt()
 {
-    doomed_handle.store(NoFile);
+    handler_state.doomed_handle.store(NoFile);
     // The handler may hold the handle now: no file is opened after this one
     // that the handle's number could come to stand for, as the process ends.
-    if (ending.load()) {
+    if (handler_state.ending.load()) {
         Sleep(INFINITE);
     }
 }
@@ -288,6 +314,100 @@ bool is_interrupt(std::uint32_t event)
 {
     return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT ||
            event == CTRL_SHUTDOWN_EVENT;
+}
+
+namespace {
+
+// Added after the handler that ends the process, so called before it: it says
+// its last word and lets that handler go on.  While the console is being
+// written, the end of that write ends the process instead, and this thread
+// waits for it, for a while; and a timer ends the process after that while,
+// whichever thread's last word is still waiting then.
+BOOL WINAPI say_last_word(DWORD event)
+{
+    const Task hook = handler_state.interrupt_hook;
+    if (!is_interrupt(event) || hook == nullptr) {
+        return FALSE;
+    }
+    // A second Ctrl-C while the first is ending the run waits for that end:
+    // one thread alone may write the last word.
+    if (handler_state.handler_ending.exchange(true)) {
+        Sleep(INFINITE);
+    }
+    handler_state.ending_thread.store(GetCurrentThreadId());
+    // The last word may never get out, whoever writes it: a paused console,
+    // or a terminal that nobody reads, holds its write for ever.  Without the
+    // timer the run ends now, and the word is lost.
+    if (!end_as_interrupted_after(LastWordWaitMilliseconds)) {
+        end_as_interrupted();
+    }
+    int seen = Idle;
+    if (!handler_state.console_write.compare_exchange_strong(seen, Ending) && seen == Writing &&
+        handler_state.console_write.compare_exchange_strong(seen, InterruptWaiting)) {
+        Sleep(LastWordWaitMilliseconds);
+        // Unless the write's end has taken the ending over meanwhile.
+        int still_waiting = InterruptWaiting;
+        if (handler_state.console_write.compare_exchange_strong(still_waiting, Ending)) {
+            end_as_interrupted();
+        }
+        Sleep(INFINITE);
+    }
+    hook(handler_state.interrupt_context);
+    return FALSE;
+}
+
+}  // namespace
+
+void set_interrupt_hook(Task hook, void* context)
+{
+    handler_state.interrupt_hook = nullptr;
+    handler_state.interrupt_context = context;
+    handler_state.interrupt_hook = hook;
+    if (hook != nullptr && !handler_state.hook_handler_added) {
+        handler_state.hook_handler_added = SetConsoleCtrlHandler(say_last_word, TRUE) != FALSE;
+    }
+}
+
+void begin_console_write()
+{
+    int seen = Idle;
+    if (handler_state.console_write.compare_exchange_strong(seen, Writing) || seen != Ending) {
+        return;
+    }
+    // The run is ending on the handler's thread, which is writing its last
+    // word: this thread writes nothing more.
+    if (handler_state.ending_thread.load() != GetCurrentThreadId()) {
+        Sleep(INFINITE);
+    }
+}
+
+void end_console_write()
+{
+    int writing = Writing;
+    if (handler_state.console_write.compare_exchange_strong(writing, Idle)) {
+        return;
+    }
+    // The last word itself, on the thread that is ending the run: that thread
+    // goes on to the end.
+    if (writing == Ending && handler_state.ending_thread.load() == GetCurrentThreadId()) {
+        return;
+    }
+    // An interrupt came during the write.  Whichever of this thread and the
+    // handler, which waits for a while only, takes the ending ends the run.
+    handler_state.ending_thread.store(GetCurrentThreadId());
+    if (writing == InterruptWaiting && handler_state.console_write.compare_exchange_strong(writing, Ending)) {
+        const Task hook = handler_state.interrupt_hook;
+        if (hook != nullptr) {
+            hook(handler_state.interrupt_context);
+        }
+        end_as_interrupted();
+    }
+    Sleep(INFINITE);
+}
+
+bool interrupt_waiting()
+{
+    return handler_state.console_write.load() == InterruptWaiting;
 }
 
 }  // namespace quorvel::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "platform/threads.h"
 
 #include <cstddef>
 #include <cstdint>

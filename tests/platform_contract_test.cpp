@@ -211,6 +211,7 @@ TEST_F(PlatformContract, DirectoryIsSeenAsOne)
 constexpr unsigned LongWait = 10 * 1000;
 
 struct Handshake {
+    platform::Threads& threads = platform::this_threads();
     bool waiting = false;
     bool told = false;
     int timed_out = 0;
@@ -219,50 +220,52 @@ struct Handshake {
 void wait_until_told(void* context)
 {
     auto& handshake = *static_cast<Handshake*>(context);
-    platform::lock_shared();
+    handshake.threads.lock_shared();
     handshake.waiting = true;
     while (!handshake.told) {
-        if (!platform::wait_shared(LongWait)) {
+        if (!handshake.threads.wait_shared(LongWait)) {
             ++handshake.timed_out;
         }
     }
-    platform::unlock_shared();
+    handshake.threads.unlock_shared();
 }
 
 // Under the lock, once the helper holds its wait: its lock is given up only
 // inside the wait, so the signal cannot come before it.
 bool told_once_waiting(Handshake& handshake)
 {
-    platform::lock_shared();
+    handshake.threads.lock_shared();
     const bool waiting = handshake.waiting;
     if (waiting) {
         handshake.told = true;
-        platform::signal_shared();
+        handshake.threads.signal_shared();
     }
-    platform::unlock_shared();
+    handshake.threads.unlock_shared();
     return waiting;
 }
 
 TEST(HelperThread, SignalEndsTheOthersWait)
 {
     Handshake handshake;
-    ASSERT_TRUE(platform::start_helper(wait_until_told, &handshake));
+    platform::HelperStack stack{};
+    ASSERT_TRUE(handshake.threads.start_helper(wait_until_told, &handshake, stack));
     while (!told_once_waiting(handshake)) {
         std::this_thread::yield();
     }
-    platform::join_helper();
+    handshake.threads.join_helper();
     EXPECT_EQ(handshake.timed_out, 0) << "the wait ended by its time, not by the signal";
 }
 
 // The time of a wait runs out when nobody signals, and the wait says so.
 TEST(HelperThread, WaitWithoutSignalEndsByItsTime)
 {
-    platform::lock_shared();
+    platform::Threads& threads = platform::this_threads();
+    threads.lock_shared();
     bool timed_out = false;
     for (int wait = 0; wait < 100 && !timed_out; ++wait) {
-        timed_out = !platform::wait_shared(1);
+        timed_out = !threads.wait_shared(1);
     }
-    platform::unlock_shared();
+    threads.unlock_shared();
     EXPECT_TRUE(timed_out);
 }
 
