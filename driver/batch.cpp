@@ -115,7 +115,7 @@ bool found_at_looked_place(platform::System& system, HeldFolder& held, Entry& en
                            platform::OutputPlace& place)
 {
     std::size_t start = 0;
-    return held.holds(output, start) &&
+    return held.find_entry(output, start) &&
            !system.find_output_from(held.folder(), output + start, entry.look, place).failed();
 }
 
@@ -156,9 +156,8 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
             // One file, at the place its output's look in the held folder
             // found, when that look was kept.
             FileJob job = job_of(list, entry, request);
-            platform::OutputPlace place;
-            if (entry.look.kept && found_at_looked_place(system, held, entry, job.output_name, place)) {
-                job.found = &place;
+            if (entry.look.kept && !found_at_looked_place(system, held, entry, job.output_name, job.found.emplace())) {
+                job.found.reset();
             }
             result = convert_file(system, streams, job, request.settings);
         }

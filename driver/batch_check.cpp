@@ -92,12 +92,11 @@ FileKey key_of_output(platform::System& system, const char* name, LastFolder& fo
 bool key_in_held_folder(platform::System& system, HeldFolder& held, const char* output, Entry& entry)
 {
     std::size_t start = 0;
-    if (!held.holds(output, start)) {
+    if (!held.find_entry(output, start)) {
         return false;
     }
     platform::OutputPlace place;
     const bool found = !system.find_output_from(held.folder(), output + start, entry.look, place).failed();
-    system.close_place(place);
     if (found && place.kind == platform::EntryKind::Present && place.facts.has_identity) {
         entry.output_key = {true, place.facts.identity, nullptr};
         return true;
@@ -289,14 +288,7 @@ std::size_t sorted_keys(const BatchList& list, KeyRef* keys)
 
 }  // namespace
 
-HeldFolder::~HeldFolder()
-{
-    if (held_) {
-        system_.close_folder(folder_);
-    }
-}
-
-bool HeldFolder::holds(const char* output, std::size_t& start)
+bool HeldFolder::find_entry(const char* output, std::size_t& start)
 {
     const OutputFolder output_folder = folder_of_output(output);
     start = output_folder.start;
@@ -310,7 +302,7 @@ bool HeldFolder::holds(const char* output, std::size_t& start)
         held_ = name_.assign(output_folder.name, output_folder.length) &&
                 !system_.find_folder(name_.c_str(), folder_).failed();
         platform::FileFacts facts;
-        key_ = held_ ? key_of_facts(system_.stat(folder_, facts), facts) : FileKey{};
+        key_ = held_ ? key_of_facts(system_.stat(folder_.file(), facts), facts) : FileKey{};
     }
     return held_ && names_folder(name_, output_folder);
 }

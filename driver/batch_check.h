@@ -19,20 +19,20 @@ public:
     HeldFolder& operator=(const HeldFolder&) = delete;
     HeldFolder(HeldFolder&&) = delete;
     HeldFolder& operator=(HeldFolder&&) = delete;
-    ~HeldFolder();
+    ~HeldFolder() = default;
 
-    // Whether the output is in the held folder (the first output's folder is
-    // taken, reached at the first call); start: where the output's own entry
-    // name begins in it.
-    bool holds(const char* output, std::size_t& start);
+    // Finds the output's entry in the held folder (the first output's folder,
+    // reached and held at the first call); start: where the entry's name
+    // begins in the output's.  False when the folder does not hold it.
+    bool find_entry(const char* output, std::size_t& start);
 
-    [[nodiscard]] platform::File folder() const { return folder_; }
+    [[nodiscard]] const platform::Folder& folder() const { return folder_; }
     [[nodiscard]] const FileKey& key() const { return key_; }
 
 private:
     platform::System& system_;
     FileName name_;
-    platform::File folder_{};
+    platform::Folder folder_;
     FileKey key_;
     bool tried_ = false;
     bool held_ = false;

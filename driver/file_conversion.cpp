@@ -27,8 +27,7 @@ void show_all_held(void* console)
 }
 
 // Both files opened, compared with the user's streams, and the output taken.
-RunFailure open_files(UserStreams& streams, const FileJob& job, const char* output_name, InputFile& input,
-                      OutputFile& output)
+RunFailure open_files(UserStreams& streams, FileJob& job, const char* output_name, InputFile& input, OutputFile& output)
 {
     const RunFailure input_opened = job.from_standard_input ? input.open_standard() : input.open(job.input_name);
     if (input_opened.failed()) {
@@ -133,7 +132,7 @@ void tell_if_without_header(UserStreams& streams, const FileResult& result, cons
     }
 }
 
-FileResult convert_file(platform::System& system, UserStreams& streams, const FileJob& job, RunSettings& settings)
+FileResult convert_file(platform::System& system, UserStreams& streams, FileJob& job, RunSettings& settings)
 {
     if (job.to_standard_output) {
         // Standard output is the output, whatever the shell made of it: not

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace quorvel {
 
@@ -43,9 +44,10 @@ struct FileJob {
     // call: nothing waits meanwhile.
     bool in_batch = false;
     // The output's place as the caller looked at it, which stands for the
-    // first look at it (a batch looks at every output before its first file);
-    // null: looked at when the output is opened.
-    platform::OutputPlace* found = nullptr;
+    // first look at it (a batch looks at every output before its first file),
+    // and which the output takes over; none: looked at when the output is
+    // opened.
+    std::optional<platform::OutputPlace> found{};
     // The output takes the input's modification time (-k).
     bool keep_date = false;
     // An existing output is replaced whatever it holds (-f).
@@ -72,7 +74,7 @@ void tell_if_without_header(UserStreams& streams, const FileResult& result, cons
 // read, the output never the input under any name, the console silent when
 // it is one of the files.  A failure is told on the user's streams, and what
 // is open is closed, before it is returned.  The settings say when the output
-// is written on a second thread.
-FileResult convert_file(platform::System& system, UserStreams& streams, const FileJob& job, RunSettings& settings);
+// is written on a second thread.  The output takes the job's found place.
+FileResult convert_file(platform::System& system, UserStreams& streams, FileJob& job, RunSettings& settings);
 
 }  // namespace quorvel

@@ -5,6 +5,7 @@
 #include "platform/dos_error.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace quorvel {
 
@@ -139,41 +140,37 @@ OutputFile::~OutputFile()
 
 void OutputFile::keep_made_file()
 {
-    if (made_at_ != nullptr) {
+    if (removed_on_interrupt_) {
+        removed_on_interrupt_ = false;
         system_.keep_on_interrupt();
-        system_.close_place(*made_at_);
-        made_at_ = nullptr;
     }
 }
 
 RunFailure OutputFile::open_once(const char* name, const platform::FileFacts& input, bool& changed)
 {
-    const platform::Outcome found = system_.find_output(name, looked_at_);
+    const platform::Outcome found = system_.find_output(name, place_);
     changed = found.name_changed;
     if (found.failed()) {
         return at_site(found, FailureSite::CreateOutput);
     }
-    return open_at(looked_at_, input, changed);
+    return open_at_place(input, changed);
 }
 
-RunFailure OutputFile::open_at(platform::OutputPlace& place, const platform::FileFacts& input, bool& changed)
+RunFailure OutputFile::open_at_place(const platform::FileFacts& input, bool& changed)
 {
     changed = false;
-    const RunFailure refused_place = refusal_of_place(place, input);
+    const RunFailure refused_place = refusal_of_place(place_, input);
     if (refused_place.failed()) {
-        system_.close_place(place);
         return refused_place;
     }
-    created_ = place.kind == platform::EntryKind::Missing;
+    created_ = place_.kind == platform::EntryKind::Missing;
     const platform::Outcome opened =
-        created_ ? system_.create_new(place, permissions_model(input), file_) : open_existing(place);
+        created_ ? system_.create_new(place_, permissions_model(input), file_) : open_existing();
     changed = opened.name_changed;
     open_ = !opened.failed();
     if (open_ && created_) {
-        made_at_ = &place;
-        system_.remove_on_interrupt(place, file_);
-    } else {
-        system_.close_place(place);
+        removed_on_interrupt_ = true;
+        system_.remove_on_interrupt(place_, file_);
     }
     return at_site(opened, FailureSite::CreateOutput);
 }
@@ -182,11 +179,11 @@ RunFailure OutputFile::open_at(platform::OutputPlace& place, const platform::Fil
 // looked at before it is emptied; one that may only be written (or, on
 // Windows, only reached through standard output's way in) is opened for
 // writing alone, and is not looked at.
-platform::Outcome OutputFile::open_existing(const platform::OutputPlace& place)
+platform::Outcome OutputFile::open_existing()
 {
-    readable_ = place.facts.kind == platform::FileKind::Regular;
+    readable_ = place_.facts.kind == platform::FileKind::Regular;
     if (readable_) {
-        const platform::Outcome opened = system_.open_existing(place, platform::Access::ReadingAndWriting, file_);
+        const platform::Outcome opened = system_.open_existing(place_, platform::Access::ReadingAndWriting, file_);
         const bool refused_reading =
             opened.error == dos_error::AccessDenied || opened.error == dos_error::SharingViolation;
         if (!refused_reading || opened.name_changed) {
@@ -194,7 +191,7 @@ platform::Outcome OutputFile::open_existing(const platform::OutputPlace& place)
         }
         readable_ = false;
     }
-    return system_.open_existing(place, platform::Access::Writing, file_);
+    return system_.open_existing(place_, platform::Access::Writing, file_);
 }
 
 // The file opened may not be the one looked at, if its name changed between:
@@ -217,12 +214,29 @@ void OutputFile::close_unjudged()
     (void)system_.close(file_, platform::Direction::Writing);
 }
 
-RunFailure OutputFile::open(const char* name, const platform::FileFacts& input, platform::OutputPlace* found)
+RunFailure OutputFile::open(const char* name, const platform::FileFacts& input)
+{
+    return open_by_looks(name, input, false);
+}
+
+RunFailure OutputFile::open(const char* name, const platform::FileFacts& input,
+                            std::optional<platform::OutputPlace>& found)
+{
+    if (!found) {
+        return open_by_looks(name, input, false);
+    }
+    place_ = std::move(*found);
+    found.reset();
+    return open_by_looks(name, input, true);
+}
+
+// Each attempt but a first at the caller's place looks at the name again.
+RunFailure OutputFile::open_by_looks(const char* name, const platform::FileFacts& input, bool at_found)
 {
     for (int attempt = 0; attempt < OpenAttempts; ++attempt) {
         bool changed = false;
-        const bool at_found = attempt == 0 && found != nullptr;
-        const RunFailure opened = at_found ? open_at(*found, input, changed) : open_once(name, input, changed);
+        const RunFailure opened =
+            attempt == 0 && at_found ? open_at_place(input, changed) : open_once(name, input, changed);
         if (changed) {
             continue;
         }
@@ -230,7 +244,7 @@ RunFailure OutputFile::open(const char* name, const platform::FileFacts& input, 
             return opened;
         }
         if (!created_) {
-            const RunFailure judged = check_opened(input, at_found ? found : &looked_at_, changed);
+            const RunFailure judged = check_opened(input, &place_, changed);
             if (!changed) {
                 return judged;
             }
@@ -335,10 +349,10 @@ RunFailure OutputFile::truncate()
 
 RunFailure OutputFile::remove_made()
 {
-    if (!open_ || made_at_ == nullptr) {
+    if (!open_ || !removed_on_interrupt_) {
         return NoFailure;
     }
-    const RunFailure removed = at_site(system_.remove_new(*made_at_, file_), FailureSite::CloseOutput);
+    const RunFailure removed = at_site(system_.remove_new(place_, file_), FailureSite::CloseOutput);
     open_ = false;
     const RunFailure closed = at_site(system_.close(file_, platform::Direction::Writing), FailureSite::CloseOutput);
     keep_made_file();

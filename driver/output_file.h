@@ -4,6 +4,8 @@
 #include "driver/run_failure.h"
 #include "platform/platform.h"
 
+#include <optional>
+
 namespace quorvel {
 
 // The output of one file's conversion, and all that may be done to it: the
@@ -31,12 +33,13 @@ public:
     // on a system that ignores case.  Never through a link to nothing, nor
     // through a link or into a file that another user planted in a folder
     // everyone may write to.  It is opened as it is, not emptied: the caller
-    // looks at what it turned out to be first.  found: the name's place as
-    // the caller looked at it, which stands for the first look, and which
-    // outlives this owner (a file made new there keeps it until then); null:
-    // looked at here.
+    // looks at what it turned out to be first.
+    [[nodiscard]] RunFailure open(const char* name, const platform::FileFacts& input);
+    // The same, at found, if there is one: the name's place as the caller
+    // looked at it, which stands for the first look, and which this owner
+    // takes over (found is then none).
     [[nodiscard]] RunFailure open(const char* name, const platform::FileFacts& input,
-                                  platform::OutputPlace* found = nullptr);
+                                  std::optional<platform::OutputPlace>& found);
 
     // Standard output as the output, as the shell gave it: a duplicate of
     // it, written where the stream stands, neither taken, emptied nor read,
@@ -84,13 +87,14 @@ public:
     RunFailure close() override;
 
 private:
+    [[nodiscard]] RunFailure open_by_looks(const char* name, const platform::FileFacts& input, bool at_found);
     [[nodiscard]] bool replaced_without_a_look(bool force) const;
     // One look and one open: changed when the name changed between them and
     // may be looked at again.
     [[nodiscard]] RunFailure open_once(const char* name, const platform::FileFacts& input, bool& changed);
-    // The open at a place looked at, the same way.
-    [[nodiscard]] RunFailure open_at(platform::OutputPlace& place, const platform::FileFacts& input, bool& changed);
-    [[nodiscard]] platform::Outcome open_existing(const platform::OutputPlace& place);
+    // The open at the place looked at, the same way.
+    [[nodiscard]] RunFailure open_at_place(const platform::FileFacts& input, bool& changed);
+    [[nodiscard]] platform::Outcome open_existing();
     [[nodiscard]] RunFailure check_opened(const platform::FileFacts& input, const platform::OutputPlace* looked,
                                           bool& look_again);
     // An open file found to be another than the one looked at.
@@ -98,7 +102,7 @@ private:
     // Standard output's lock is given back before its close: the shell may
     // hold its open file after the run.
     void unlock_standard();
-    // The new file is no longer removed by an interrupt, and its place is left.
+    // The new file is no longer removed by an interrupt.
     void keep_made_file();
     // The input's time, when it is to be kept, before the close.
     [[nodiscard]] RunFailure set_date();
@@ -113,11 +117,11 @@ private:
     bool standard_ = false;
     bool locked_standard_ = false;
     platform::FileFacts facts_;
-    // The place of this owner's own look at the name.
-    platform::OutputPlace looked_at_;
-    // Where the new file was made (the own look's place, or the caller's),
-    // held while an interrupt would remove the file; null for none.
-    platform::OutputPlace* made_at_ = nullptr;
+    // The place of the last look at the name, this owner's or the caller's,
+    // where a new file is made: its folder is held as long as this owner.
+    platform::OutputPlace place_;
+    // An interrupt would remove the file made at the place now.
+    bool removed_on_interrupt_ = false;
     bool keep_date_ = false;
     platform::FileTime date_{};
 };

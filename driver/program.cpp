@@ -175,7 +175,7 @@ int convert_one_file(platform::System& system, UserStreams& streams, const Comma
     if (refused.failed()) {
         return refused.error;
     }
-    const FileJob job = one_file_job<FileJob>(line);
+    FileJob job = one_file_job<FileJob>(line);
     const FileResult result = convert_file(system, streams, job, settings);
     if (result.failure.failed()) {
         return result.failure.error;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // The services of the operating system that the converter needs, behind a few
 // small interfaces with one implementation per system (posix.cpp, windows.cpp).
@@ -22,7 +23,8 @@
 //   stat     to ask the system for a file's facts, by handle or by name,
 //            without reading or writing it.
 //   place    where an output's entry is or would be: the folder that holds
-//            it, held open, and the entry's name in it (OutputPlace).
+//            it, held open until the place goes, and the entry's name in it
+//            (OutputPlace).
 //   look     what a find saw at a name, kept so that a second find of the
 //            same name need not ask again (OutputLook).
 //   held folder  a folder opened once and kept open, from which the outputs
@@ -183,13 +185,49 @@ inline constexpr std::size_t EntryRoom = std::size_t{2} * (32768 + 8);
 inline constexpr std::size_t EntryRoom = NAME_MAX + 1;
 #endif
 
+class OutputPlaces;
+
+// An open folder that the system reached for the caller, closed when its
+// owner goes; or one borrowed from its owner (a held folder, the working
+// folder), which this leaves open.  Moved, not copied: one owner closes it.
+class Folder {
+public:
+    Folder() = default;
+    // Owned: closer closes it when this goes.
+    Folder(File file, OutputPlaces& closer) : file_(file), closer_(&closer) {}
+    // Borrowed: its owner closes it.
+    explicit Folder(File file) : file_(file) {}
+    Folder(Folder&& other) noexcept : file_(other.file_), closer_(std::exchange(other.closer_, nullptr)) {}
+    Folder& operator=(Folder&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            file_ = other.file_;
+            closer_ = std::exchange(other.closer_, nullptr);
+        }
+        return *this;
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder() { close(); }
+
+    [[nodiscard]] File file() const { return file_; }
+    [[nodiscard]] bool owned() const { return closer_ != nullptr; }
+
+    // Closes an owned folder now; a borrowed one is left to its owner.
+    void close();
+
+private:
+    File file_{};
+    OutputPlaces* closer_ = nullptr;
+};
+
 // The output's last part and the folder that holds it, reached part by part,
-// so that nothing can be swapped in between the look and the open.
+// so that nothing can be swapped in between the look and the open.  The
+// folder is the place's own when the find opened it, and closed as the place
+// goes; otherwise it is the held folder it was found from.
 struct OutputPlace {
-    File folder{};
-    // The folder was opened for this place, which closes it when it is left;
-    // otherwise it is a folder held by the caller (find_folder).
-    bool owns_folder = false;
+    Folder folder;
     // The entry's name in the folder, the place's own: it stays valid as long
     // as the place, whatever is found after it.
     std::array<char, EntryRoom> entry{};
@@ -343,21 +381,23 @@ protected:
 class OutputPlaces {
 public:
     // Finds where the output's name leads.  The place holds a folder open until
-    // it is left.
+    // it goes.
     virtual Outcome find_output(const char* name, OutputPlace& place) = 0;
-    virtual void close_place(OutputPlace& place) = 0;
 
     // Reaches a folder by the same rules as the folders on an output's path,
     // and holds it, so that the outputs of a batch that share it are found
     // from it without walking to it again.  Fails, holding nothing, where the
     // system finds every output by its whole name; the caller then does so.
-    virtual Outcome find_folder(const char* name, File& folder) = 0;
-    virtual void close_folder(File folder) = 0;
+    virtual Outcome find_folder(const char* name, Folder& folder) = 0;
 
     // find_output, from a held folder instead of the working folder.  With
     // look.kept, look stands for the look at the name, which is not made
     // again; otherwise look is kept when the name is an entry of the folder.
-    virtual Outcome find_output_from(File folder, const char* name, OutputLook& look, OutputPlace& place) = 0;
+    virtual Outcome find_output_from(const Folder& folder, const char* name, OutputLook& look, OutputPlace& place) = 0;
+
+    // Closes a folder that find_output or find_folder opened: what a Folder
+    // that owns it calls as it goes.
+    virtual void close_folder(File folder) = 0;
 
     // Opens what is at a place for writing, and for reading too when asked,
     // neither emptying it nor following a link, nor waiting for a FIFO's
@@ -373,7 +413,7 @@ public:
     // removes the file, open at the place, first: by its handle where the
     // system can (Windows, which needs the file made by create_new), else by
     // its name, and then only while that name is still the open file, never
-    // an entry put in its place.  The place, its folder held, must not be left
+    // an entry put in its place.  The place, its folder held, must not go
     // before keep_on_interrupt.  One file at a time.
     virtual void remove_on_interrupt(const OutputPlace& place, File file) = 0;
     // An interrupt leaves the file given to remove_on_interrupt as it is.
@@ -440,6 +480,13 @@ protected:
     Texts(Texts&&) = default;
     Texts& operator=(Texts&&) = default;
 };
+
+inline void Folder::close()
+{
+    if (closer_ != nullptr) {
+        std::exchange(closer_, nullptr)->close_folder(file_);
+    }
+}
 
 // All of the system's services in one object: what the program's start hands
 // down, each part to the callers that need it.  It adds no call of its own.

@@ -224,35 +224,26 @@ public:
 
     Outcome find_output(const char* name, OutputPlace& place) override { return names_.find_output_place(name, place); }
 
-    void close_place(OutputPlace& place) override
-    {
-        if (place.owns_folder) {
-            (void)::close(descriptor_of(place.folder));
-        }
-        place.folder = file_of(AT_FDCWD);
-        place.owns_folder = false;
-    }
-
-    Outcome find_folder(const char* name, File& folder) override
+    Outcome find_folder(const char* name, Folder& folder) override
     {
         int descriptor = Failed;
         const Outcome outcome = names_.find_folder_place(name, descriptor);
         if (!outcome.failed()) {
-            folder = file_of(descriptor);
+            folder = Folder(file_of(descriptor), *this);
         }
         return outcome;
     }
 
-    void close_folder(File folder) override { (void)::close(descriptor_of(folder)); }
-
-    Outcome find_output_from(File folder, const char* name, OutputLook& look, OutputPlace& place) override
+    Outcome find_output_from(const Folder& folder, const char* name, OutputLook& look, OutputPlace& place) override
     {
-        return names_.find_output_place_from(descriptor_of(folder), name, look, place);
+        return names_.find_output_place_from(descriptor_of(folder.file()), name, look, place);
     }
+
+    void close_folder(File folder) override { (void)::close(descriptor_of(folder)); }
 
     Outcome open_existing(const OutputPlace& place, Access access, File& file) override
     {
-        const int folder = descriptor_of(place.folder);
+        const int folder = descriptor_of(place.folder.file());
         const int mode = access == Access::ReadingAndWriting ? O_RDWR : O_WRONLY;
         const int flags = place.follow_last_link ? mode : mode | O_NOFOLLOW;
         // Never waiting first: a FIFO with no reader would hold the run here
@@ -282,14 +273,14 @@ public:
         // entry is no change of the name here: the folder itself is gone (a
         // working folder that was removed), and the path is not found.
         const int descriptor =
-            open_at_retrying(descriptor_of(place.folder), place.entry.data(), O_WRONLY | O_CREAT | O_EXCL,
+            open_at_retrying(descriptor_of(place.folder.file()), place.entry.data(), O_WRONLY | O_CREAT | O_EXCL,
                              static_cast<mode_t>(model.permissions) & PermissionBits);
         return opened(descriptor, file, EEXIST, EEXIST);
     }
 
     void remove_on_interrupt(const OutputPlace& place, File file) override
     {
-        platform::remove_on_interrupt(descriptor_of(place.folder), place.entry.data(), descriptor_of(file));
+        platform::remove_on_interrupt(descriptor_of(place.folder.file()), place.entry.data(), descriptor_of(file));
     }
 
     void keep_on_interrupt() override { platform::keep_on_interrupt(); }
@@ -301,7 +292,7 @@ public:
         if (::fstat(descriptor_of(file), &open_file) != 0) {
             return last_failure(Direction::Writing);
         }
-        if (::fstatat(descriptor_of(place.folder), place.entry.data(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(descriptor_of(place.folder.file()), place.entry.data(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
             const int code = errno;
             Outcome gone = failure(code, Direction::Writing);
             gone.name_changed = code == ENOENT;
@@ -312,8 +303,9 @@ public:
             changed.name_changed = true;
             return changed;
         }
-        return ::unlinkat(descriptor_of(place.folder), place.entry.data(), 0) == 0 ? Succeeded
-                                                                                   : last_failure(Direction::Writing);
+        return ::unlinkat(descriptor_of(place.folder.file()), place.entry.data(), 0) == 0
+                   ? Succeeded
+                   : last_failure(Direction::Writing);
     }
 
     Outcome lock_for_writing(File file) override { return take_lock(file, F_WRLCK, Direction::Writing); }
@@ -470,7 +462,7 @@ private:
     // emptying it needs no second look, as such a file is emptied whatever
     // happened to it since.  The emptying may come on the second thread.
     std::atomic<int> seen_holding_bytes_{Failed};
-    NameWalker names_;
+    NameWalker names_{*this};
     PosixThreads threads_;
 
     void note_look(int descriptor, const FileFacts& facts)

@@ -232,8 +232,8 @@ bool NameWalker::settle(OutputPlace& place, EntryKind kind, const struct stat* s
         return false;
     }
     std::memcpy(place.entry.data(), walk_.part.data(), length + 1);
-    place.folder = File{walk_.folder};
-    place.owns_folder = walk_.folder >= 0 && walk_.folder != walk_.start;
+    const bool opened_here = walk_.folder >= 0 && walk_.folder != walk_.start;
+    place.folder = opened_here ? Folder(File{walk_.folder}, closer_) : Folder(File{walk_.folder});
     place.kind = kind;
     place.follow_last_link = false;
     if (status != nullptr) {
@@ -369,11 +369,9 @@ Outcome NameWalker::find_folder_place(const char* name, int& folder)
     OutputPlace refused;
     Outcome outcome = walk_from(AT_FDCWD, name, true, refused);
     if (!outcome.failed() && !walk_.reached_folder) {
-        // Another user's link on the way: the folder is not held, and each
-        // output's own walk refuses it as the rules say.
-        if (refused.owns_folder) {
-            (void)::close(static_cast<int>(refused.folder.handle));
-        }
+        // Another user's link on the way: the folder is not held (the place
+        // closes what it took), and each output's own walk refuses it as the
+        // rules say.
         outcome = system_failure(EACCES);
     }
     if (!outcome.failed()) {
@@ -394,8 +392,7 @@ Outcome NameWalker::find_output_place_from(int folder, const char* name, OutputL
             return system_failure(ENAMETOOLONG);
         }
         std::memcpy(place.entry.data(), name, length + 1);
-        place.folder = File{folder};
-        place.owns_folder = false;
+        place.folder = Folder(File{folder});
         place.kind = look.kind;
         place.facts = look.facts;
         place.folder_facts = look.folder_facts;
@@ -403,7 +400,7 @@ Outcome NameWalker::find_output_place_from(int folder, const char* name, OutputL
         return Succeeded;
     }
     const Outcome outcome = walk_from(folder, name, false, place);
-    look.kept = !outcome.failed() && one_part && walk_.links == 0 && !place.owns_folder && !place.follow_last_link;
+    look.kept = !outcome.failed() && one_part && walk_.links == 0 && !place.folder.owned() && !place.follow_last_link;
     look.kind = place.kind;
     look.facts = place.facts;
     look.folder_facts = place.folder_facts;

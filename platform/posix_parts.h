@@ -28,6 +28,9 @@ class NameWalker {
 public:
     using NameStore = std::array<char, PATH_MAX>;
 
+    // closer: what closes the folders that the places found take over.
+    explicit NameWalker(OutputPlaces& closer) : closer_(closer) {}
+
     // From the working folder, or from a folder held by find_folder_place.
     Outcome find_output_place(const char* name, OutputPlace& place);
     Outcome find_output_place_from(int folder, const char* name, OutputLook& look, OutputPlace& place);
@@ -82,6 +85,7 @@ private:
     Outcome step(OutputPlace& place, bool& done);
     Outcome walk_from(int from, const char* name, bool whole_is_folder, OutputPlace& place);
 
+    OutputPlaces& closer_;
     // All zero until the first walk, which sets the folders it starts from.
     Walk walk_;
     // Who the program runs as, looked up at the first walk that needs it: the

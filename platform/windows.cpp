@@ -201,23 +201,22 @@ public:
         return Succeeded;
     }
 
-    void close_place(OutputPlace& place) override { place.folder = File{}; }
-
     // A look by the whole name costs one call, and a folder handle would not
     // save it: no folder is held, and the caller finds each name whole.
-    Outcome find_folder(const char* /*name*/, File& /*folder*/) override
+    Outcome find_folder(const char* /*name*/, Folder& /*folder*/) override
     {
         return failure(ERROR_NOT_SUPPORTED, Direction::Reading);
     }
 
-    void close_folder(File /*folder*/) override {}
-
-    // No folder is ever held here, so none can be found from.
-    Outcome find_output_from(File /*folder*/, const char* /*name*/, OutputLook& look, OutputPlace& /*place*/) override
+    // No folder is ever held here, so none can be found from, nor closed.
+    Outcome find_output_from(const Folder& /*folder*/, const char* /*name*/, OutputLook& look,
+                             OutputPlace& /*place*/) override
     {
         look.kept = false;
         return failure(ERROR_INVALID_HANDLE, Direction::Writing);
     }
+
+    void close_folder(File /*folder*/) override {}
 
     Outcome open_existing(const OutputPlace& place, Access access, File& file) override
     {

@@ -32,7 +32,7 @@ protected:
         return facts;
     }
 
-    // Where the name leads, with the folder left again.
+    // Where the name leads: the place holds its folder until it goes.
     platform::OutputPlace place_of(const std::string& file)
     {
         platform::OutputPlace place;
@@ -84,11 +84,11 @@ TEST_F(PlatformContract, PlaceTellsWhatIsThere)
     write_file(at("there"), bytes_of("x"));
     platform::OutputPlace missing = place_of("missing.uue");
     EXPECT_EQ(missing.kind, platform::EntryKind::Missing);
-    system.close_place(missing);
+    missing.folder.close();
     platform::OutputPlace there = place_of("there");
     EXPECT_EQ(there.kind, platform::EntryKind::Present);
     EXPECT_EQ(there.facts.kind, platform::FileKind::Regular);
-    system.close_place(there);
+    there.folder.close();
 }
 
 TEST_F(PlatformContract, ShortReadIsNotTheEnd)
@@ -120,7 +120,7 @@ TEST_F(PlatformContract, OpeningTheOutputKeepsItAndEmptyingKeepsNothing)
     platform::OutputPlace place = place_of("out");
     platform::File output{};
     ASSERT_FALSE(system.open_existing(place, platform::Access::Writing, output).failed());
-    system.close_place(place);
+    place.folder.close();
     EXPECT_EQ(fs::file_size(at("out")), 23U) << "opening must not empty it: it may yet turn out to be the input";
     EXPECT_FALSE(system.lock_for_writing(output).failed());
     EXPECT_FALSE(system.truncate(output).failed());
@@ -146,8 +146,8 @@ TEST_F(PlatformContract, PlaceKeepsItsEntryAfterAnotherFind)
     const Bytes written = bytes_of("new");
     EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
     EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
-    system.close_place(first);
-    system.close_place(second);
+    first.folder.close();
+    second.folder.close();
     EXPECT_EQ(hex(read_file(at("first"))), hex(bytes_of("newst")));
     EXPECT_EQ(hex(read_file(at("second"))), hex(bytes_of("second")));
 }
@@ -166,7 +166,7 @@ TEST_F(PlatformContract, EmptyingAfterALookKeepsNothing)
         platform::OutputPlace place = place_of(c.file);
         platform::File output{};
         ASSERT_FALSE(system.open_existing(place, platform::Access::Writing, output).failed()) << c.file;
-        system.close_place(place);
+        place.folder.close();
         EXPECT_EQ(facts_of(output).kind, platform::FileKind::Regular);
         if (!c.after_the_look.empty()) {
             write_file(at(c.file), bytes_of(c.after_the_look));
@@ -189,7 +189,7 @@ TEST_F(PlatformContract, CreatingIsExclusive)
     write_file(at("late.uue"), bytes_of("someone else's"));
     platform::File output{};
     const platform::Outcome created = system.create_new(place, facts_of(input), output);
-    system.close_place(place);
+    place.folder.close();
     EXPECT_TRUE(created.failed());
     EXPECT_TRUE(created.name_changed);
     EXPECT_EQ(hex(read_file(at("late.uue"))), hex(bytes_of("someone else's")));

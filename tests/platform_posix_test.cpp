@@ -135,10 +135,10 @@ TEST_F(HeldFolder, FindsItsEntriesAndKeepsTheLook)
 {
     fs::create_directory(at("sub"));
     write_file(at("sub/out"), bytes_of("old"));
-    platform::File folder{};
+    platform::Folder folder;
     ASSERT_FALSE(system.find_folder((at("sub").string() + "/").c_str(), folder).failed());
     platform::FileFacts folder_facts;
-    ASSERT_FALSE(system.stat(folder, folder_facts).failed());
+    ASSERT_FALSE(system.stat(folder.file(), folder_facts).failed());
     EXPECT_EQ(folder_facts.kind, platform::FileKind::Directory);
 
     platform::OutputLook look;
@@ -147,7 +147,7 @@ TEST_F(HeldFolder, FindsItsEntriesAndKeepsTheLook)
     EXPECT_TRUE(look.kept);
     EXPECT_EQ(place.kind, platform::EntryKind::Present);
     EXPECT_EQ(place.facts.size, 3U);
-    system.close_place(place);
+    place.folder.close();
 
     fs::remove(at("sub/out"));
     platform::OutputPlace again;
@@ -157,15 +157,14 @@ TEST_F(HeldFolder, FindsItsEntriesAndKeepsTheLook)
     const platform::Outcome opened = system.open_existing(again, platform::Access::Writing, output);
     EXPECT_TRUE(opened.failed());
     EXPECT_TRUE(opened.name_changed);
-    system.close_place(again);
+    again.folder.close();
     EXPECT_FALSE(fs::exists(at("sub/out")));
 
     platform::OutputLook fresh;
     platform::OutputPlace missing;
     ASSERT_FALSE(system.find_output_from(folder, "out", fresh, missing).failed());
     EXPECT_EQ(missing.kind, platform::EntryKind::Missing);
-    system.close_place(missing);
-    system.close_folder(folder);
+    missing.folder.close();
 }
 
 // A name found through a link from the held folder is no entry of it: its
@@ -176,22 +175,21 @@ TEST_F(HeldFolder, LinkedNameIsNotKept)
     fs::create_directory(at("elsewhere"));
     write_file(at("elsewhere/target"), bytes_of("old"));
     fs::create_symlink(at("elsewhere/target"), at("sub/out"));
-    platform::File folder{};
+    platform::Folder folder;
     ASSERT_FALSE(system.find_folder(at("sub").c_str(), folder).failed());
     platform::OutputLook look;
     platform::OutputPlace place;
     ASSERT_FALSE(system.find_output_from(folder, "out", look, place).failed());
     EXPECT_FALSE(look.kept);
     EXPECT_EQ(place.kind, platform::EntryKind::Present);
-    EXPECT_TRUE(place.owns_folder);
+    EXPECT_TRUE(place.folder.owned());
     platform::File output{};
     ASSERT_FALSE(system.open_existing(place, platform::Access::Writing, output).failed());
-    system.close_place(place);
+    place.folder.close();
     const Bytes written = bytes_of("new");
     EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
     EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
     EXPECT_EQ(hex(read_file(at("elsewhere/target"))), hex(bytes_of("new")));
-    system.close_folder(folder);
 }
 
 // A folder is reached only through folders: a file on the way, or at the end,
@@ -199,10 +197,56 @@ TEST_F(HeldFolder, LinkedNameIsNotKept)
 TEST_F(HeldFolder, OnlyAFolderIsHeld)
 {
     write_file(at("file"), bytes_of("x"));
-    platform::File folder{};
+    platform::Folder folder;
     EXPECT_EQ(system.find_folder(at("file").c_str(), folder).error, 3);
     EXPECT_EQ(system.find_folder((at("file").string() + "/sub").c_str(), folder).error, 3);
     EXPECT_EQ(system.find_folder(at("missing").c_str(), folder).error, 3);
+    EXPECT_FALSE(folder.owned());
+}
+
+std::size_t open_descriptors()
+{
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// A held folder, and a place whose find opened its folder, close it as they
+// go; a place moved hands its folder on, and one given another's closes its
+// own first.  Nobody leaves them by hand.
+TEST_F(HeldFolder, FoldersAreClosedByTheirOwnersAsTheyGo)
+{
+    fs::create_directory(at("sub"));
+    fs::create_directory(at("other"));
+    const std::size_t before = open_descriptors();
+    {
+        platform::Folder folder;
+        ASSERT_FALSE(system.find_folder(at("sub").c_str(), folder).failed());
+        EXPECT_TRUE(folder.owned());
+        platform::OutputPlace place;
+        ASSERT_FALSE(system.find_output(at("sub/out").c_str(), place).failed());
+        EXPECT_TRUE(place.folder.owned());
+        EXPECT_EQ(open_descriptors(), before + 2);
+
+        platform::OutputPlace moved = std::move(place);
+        EXPECT_TRUE(moved.folder.owned());
+        EXPECT_EQ(open_descriptors(), before + 2) << "a move opens or closes nothing";
+        platform::OutputPlace other;
+        ASSERT_FALSE(system.find_output(at("other/out").c_str(), other).failed());
+        EXPECT_EQ(open_descriptors(), before + 3);
+        other = std::move(moved);
+        EXPECT_EQ(open_descriptors(), before + 2) << "the place given another's folder closes its own";
+
+        // Found from the held folder, the place borrows it.
+        platform::OutputLook look;
+        platform::OutputPlace in_held;
+        ASSERT_FALSE(system.find_output_from(folder, "out", look, in_held).failed());
+        EXPECT_FALSE(in_held.folder.owned());
+    }
+    EXPECT_EQ(open_descriptors(), before);
 }
 
 // Only '/' ends a folder here: '\\' and a drive's ':' are bytes of the name,

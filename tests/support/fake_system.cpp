@@ -214,19 +214,23 @@ void FakeSystem::place_at(const std::string& name, platform::OutputPlace& place)
     }
 }
 
-void FakeSystem::close_place(platform::OutputPlace& /*place*/) {}
-
-platform::Outcome FakeSystem::find_folder(const char* name, platform::File& folder)
+platform::Outcome FakeSystem::find_folder(const char* name, platform::Folder& folder)
 {
-    return faked(FakeCall::FindFolder, [&]() -> platform::Outcome {
+    platform::File held{};
+    const platform::Outcome outcome = faked(FakeCall::FindFolder, [&]() -> platform::Outcome {
         const std::string prefix = std::strcmp(name, ".") == 0 ? "" : name;
         if (folder_indexes_.count(prefix) == 0) {
             folder_indexes_[prefix] = next_index_++;
         }
-        folder = platform::File{next_handle_++};
-        folders_[folder.handle] = prefix;
+        held = platform::File{next_handle_++};
+        folders_[held.handle] = prefix;
         return platform::Succeeded;
     });
+    // Out of the double's lock: a folder held before is closed by this.
+    if (!outcome.failed()) {
+        folder = platform::Folder(held, *this);
+    }
+    return outcome;
 }
 
 void FakeSystem::close_folder(platform::File folder)
@@ -237,13 +241,13 @@ void FakeSystem::close_folder(platform::File folder)
     }
 }
 
-platform::Outcome FakeSystem::find_output_from(platform::File folder, const char* name, platform::OutputLook& look,
-                                               platform::OutputPlace& place)
+platform::Outcome FakeSystem::find_output_from(const platform::Folder& folder, const char* name,
+                                               platform::OutputLook& look, platform::OutputPlace& place)
 {
     std::string whole;
     {
         const std::lock_guard<std::mutex> held(lock_);
-        const auto found = folders_.find(folder.handle);
+        const auto found = folders_.find(folder.file().handle);
         if (found == folders_.end()) {
             double_misused("found an output from a folder that is not held");
         }

@@ -90,10 +90,9 @@ public:
     platform::Outcome stat(platform::File file, platform::FileFacts& facts) override;
     platform::Outcome stat_name(const char* name, platform::FileFacts& facts) override;
     platform::Outcome find_output(const char* name, platform::OutputPlace& place) override;
-    void close_place(platform::OutputPlace& place) override;
-    platform::Outcome find_folder(const char* name, platform::File& folder) override;
+    platform::Outcome find_folder(const char* name, platform::Folder& folder) override;
     void close_folder(platform::File folder) override;
-    platform::Outcome find_output_from(platform::File folder, const char* name, platform::OutputLook& look,
+    platform::Outcome find_output_from(const platform::Folder& folder, const char* name, platform::OutputLook& look,
                                        platform::OutputPlace& place) override;
     platform::Outcome open_existing(const platform::OutputPlace& place, platform::Access access,
                                     platform::File& file) override;
