@@ -1,6 +1,5 @@
 #include "driver/existing_text.h"
 
-#include "common/console.h"
 #include "common/line_text.h"
 #include "decode/data_line.h"
 #include "decode/text_decoder.h"
@@ -8,16 +7,10 @@
 #include "recode/recoder.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quorvel {
 
 namespace {
-
-bool same_line(const LineText& line, LineBytes bytes)
-{
-    return line.size() == bytes.size && std::memcmp(line.data(), bytes.data, bytes.size) == 0;
-}
 
 // A line in standard uuencode's alphabet.  Its length is not held against
 // its first character: texts cut or joined by hand are still uuencode.
@@ -27,12 +20,9 @@ bool is_standard_data_line(LineBytes line)
 }
 
 // Follows the lines of a text: which of them a "begin " line has begun, and
-// what the recoder would make of those.
+// whether the recoder would change any of those.
 class TextLook {
 public:
-    // The recoder's dots go nowhere: this is only a look.
-    TextLook() : console_(nowhere_), recoder_(console_) {}
-
     // A line that is not empty; true once the text is known to be UUTool's.
     bool take(LineBytes line)
     {
@@ -49,24 +39,18 @@ public:
             uuencode_ = true;
         }
         after_header_ = false;
-        LineText current;
-        current.assign(line.data, line.size);
-        const LineText before = pending_;
-        recoder_.select_and_recode(current.bytes(), pending_.bytes());
-        if (!same_line(current, line) || !same_line(before, pending_.bytes())) {
+        const LineBytes recoded = Recoder::line_to_recode(line, pending_.bytes());
+        if (recoded.data != nullptr && recoding_changes(recoded)) {
             return true;
         }
         in_body_ = !is_end_line(line);
-        pending_ = current;
+        pending_.assign(line.data, line.size);
         return false;
     }
 
     [[nodiscard]] bool uuencode() const { return uuencode_; }
 
 private:
-    NoConsoleOutput nowhere_;
-    Console console_;
-    Recoder recoder_;
     LineText pending_;
     bool in_body_ = false;
     bool after_header_ = false;

@@ -166,6 +166,12 @@ QUORVEL_CHUNK32_CODE bool recode_if_in_alphabet_chunk32(unsigned char* bytes, st
 
 }  // namespace
 
+bool recoding_changes(LineBytes line)
+{
+    return in_uutool_alphabet_forms.fastest()(line.data, line.size) &&
+           std::any_of(line.data, line.data + line.size, [](unsigned char byte) { return byte >= UutoolShiftedFirst; });
+}
+
 const chunk::FormTable<AlphabetTest> in_uutool_alphabet_forms = {
     in_uutool_alphabet_portable, in_uutool_alphabet_chunk16, in_uutool_alphabet_chunk32};
 const chunk::FormTable<AlphabetMap> map_to_standard_alphabet_forms = {

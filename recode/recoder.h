@@ -54,6 +54,10 @@ extern const chunk::FormTable<AlphabetTest> in_uutool_alphabet_forms;
 extern const chunk::FormTable<AlphabetMap> map_to_standard_alphabet_forms;
 extern const chunk::FormTable<RecodeForm> recode_if_in_alphabet_forms;
 
+// Whether recoding the line would change it: it is in UUTool's alphabet and
+// holds one of the letters that stand for "!" .. ":".  Nothing is changed.
+[[nodiscard]] bool recoding_changes(LineBytes line);
+
 // Recognises UUTool data lines and turns them into standard uuencode in place,
 // showing a dot on the console for every DotInterval lines it recodes.
 class Recoder {
@@ -78,12 +82,24 @@ public:
     void select_and_recode(LineBytes current, LineBytes pending)
     {
         saw_header_line_ = saw_header_line_ || is_header_line(current);
+        const LineBytes selected = line_to_recode(current, pending);
+        if (selected.data != nullptr) {
+            recode_line(selected);
+        }
+    }
+
+    // The line that the step for current recodes: current itself when it is
+    // a full data line, the pending line (even an empty one, which counts)
+    // when current is the terminator after it; else none, a null line.
+    [[nodiscard]] static LineBytes line_to_recode(LineBytes current, LineBytes pending)
+    {
         if (is_full_data_line(current)) {
-            recode_line(current);
+            return current;
         }
         if (is_terminator_line(current) && !is_header_line(pending)) {
-            recode_line(pending);
+            return pending;
         }
+        return {nullptr, 0};
     }
 
     // Wraps around at 2^32, a multiple of DotInterval, so the dots keep their

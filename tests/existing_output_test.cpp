@@ -99,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExistingCase{"UutoolTextAfterAStandardOne", times(400, StandardText) + UutoolText, Fate::RefusedAsUutool},
         ExistingCase{"EarlierConversion", Converted, Fate::Replaced},
         ExistingCase{"StandardFullDataLine", StandardText, Fate::Replaced},
+        // Lines in both alphabets, without a letter: recoding would not
+        // change them, so they are a standard text's.
+        ExistingCase{"DataLinesInBothAlphabets",
+                     "begin 644 a\r\nM" + std::string(60, ';') + "\r\n#<=>?\r\n`\r\nend\r\n", Fate::Replaced},
         ExistingCase{"HeaderBeforeTerminator", "begin 644 a\r`\rend\r", Fate::Replaced},
         ExistingCase{"HeaderBeforeEnd", "begin 644 a\r\nend\r\n", Fate::Replaced},
         ExistingCase{"EarlierConversionAfterANote", "Dear Mac user,\r\n" + Converted, Fate::Replaced},
