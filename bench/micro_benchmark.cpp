@@ -49,7 +49,6 @@ public:
         written += count;
         return quorvel::NoFailure;
     }
-    quorvel::RunFailure close() override { return quorvel::NoFailure; }
     std::size_t written = 0;
 };
 
@@ -94,8 +93,8 @@ void ConvertInMemory(benchmark::State& state)
         SilentOutput output;
         quorvel::Console console(output);
         DiscardingSink sink;
-        quorvel::BeforeEveryCall turn(console);
-        quorvel::Conversion conversion(source, sink, console, turn);
+        quorvel::DotLedger ledger(console, quorvel::ConsoleTurns::BeforeEveryCall);
+        quorvel::Conversion conversion(source, sink, console, ledger);
         benchmark::DoNotOptimize(conversion.run());
         benchmark::DoNotOptimize(conversion.finish());
         benchmark::DoNotOptimize(sink.written);

@@ -27,6 +27,15 @@ void Console::write_out()
     write_out_before(keeper_ != nullptr ? keeper_->may_show() : made());
 }
 
+void Console::before_wait()
+{
+    if (keeper_ != nullptr) {
+        keeper_->before_wait();
+    } else {
+        write_out();
+    }
+}
+
 void Console::write_out_before(std::uint64_t mark)
 {
     if (mark <= gone_) {

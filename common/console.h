@@ -34,12 +34,14 @@ public:
 
 class Console;
 
-// Who keeps some of the held bytes back: a conversion that writes its blocks
-// on another thread may show the dots made after a block it handed over only
-// once that block is stored, since a failed write is reported after exactly
-// the dots made before it.
+// Who decides, while a file is written, when the held bytes go out and how
+// many: a conversion that writes its blocks on another thread may show the
+// dots made after a block it handed over only once that block is stored,
+// since a failed write is reported after exactly the dots made before it.
 class HeldBytesKeeper {
 public:
+    // A call that may wait comes next: the console's turn, if it is one.
+    virtual void before_wait() = 0;
     // How many bytes, counted from the console's first, may have gone out.
     [[nodiscard]] virtual std::uint64_t may_show() = 0;
     // The console is full: write some out or take some back, waiting if need be.
@@ -78,6 +80,10 @@ public:
     // Writes out what is held, in the order it was shown, as far as a keeper
     // lets it.
     void write_out();
+
+    // A call that may keep the user waiting comes next: what is held goes
+    // out, unless a keeper says this is not the console's turn.
+    void before_wait();
 
     // Writes out the held bytes made before mark (a count of made()).
     void write_out_before(std::uint64_t mark);

@@ -82,8 +82,8 @@ RunFailure BodyFiles::open_file(const BeginLine& begin)
 RunFailure BodyFiles::start_writing()
 {
     if (on_second_thread(input_, output_->facts(), settings_)) {
-        thread_.emplace(*output_, streams_.console(), *settings_.threads);
-        if (thread_->start()) {
+        thread_.emplace(*output_, *settings_.threads);
+        if (ledger_.start_writing_on(*thread_)) {
             return NoFailure;
         }
         thread_.reset();
@@ -93,16 +93,10 @@ RunFailure BodyFiles::start_writing()
 
 ByteSink& BodyFiles::sink()
 {
-    return thread_.has_value() ? static_cast<ByteSink&>(*thread_) : *output_;
-}
-
-void BodyFiles::before_call()
-{
     if (thread_.has_value()) {
-        thread_->before_call();
-    } else {
-        streams_.console().write_out();
+        return *thread_;
     }
+    return *output_;
 }
 
 bool BodyFiles::begin_file(const BeginLine& begin, std::uint64_t line)
@@ -110,7 +104,7 @@ bool BodyFiles::begin_file(const BeginLine& begin, std::uint64_t line)
     if (!name_file(begin, line)) {
         return false;
     }
-    before_call();
+    before_wait();
     const RunFailure opened = open_file(begin);
     if (opened.failed()) {
         return fail(opened);
@@ -121,20 +115,23 @@ bool BodyFiles::begin_file(const BeginLine& begin, std::uint64_t line)
 
 bool BodyFiles::write_bytes(const unsigned char* bytes, std::size_t count)
 {
-    if (!thread_.has_value()) {
-        before_call();
-    }
+    ledger_.before_block();
     const RunFailure written = sink().write_block(bytes, count);
     return !written.failed() || fail(written);
 }
 
+// Once a second thread, if one writes the file, has stored all it was handed.
+// A write of its that failed leaves the file to give_up, which removes it, as
+// it removes a file whose write failed on this thread.
 bool BodyFiles::end_file()
 {
-    if (!thread_.has_value()) {
-        before_call();
-    }
-    const RunFailure closed = sink().close();
+    const RunFailure stored = ledger_.stop_thread(NoFailure);
     thread_.reset();
+    if (stored.failed()) {
+        return fail(stored);
+    }
+    before_wait();
+    const RunFailure closed = output_->close();
     output_.reset();
     ++bodies_;
     return !closed.failed() || fail(closed);
@@ -144,11 +141,8 @@ bool BodyFiles::end_file()
 // the file goes.
 RunFailure BodyFiles::give_up(const RunFailure& stopped)
 {
-    RunFailure told = stopped;
-    if (thread_.has_value()) {
-        told = thread_->stop(stopped);
-        thread_.reset();
-    }
+    const RunFailure told = ledger_.stop_thread(stopped);
+    thread_.reset();
     if (!output_.has_value()) {
         return told;
     }

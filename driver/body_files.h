@@ -3,7 +3,7 @@
 #include "common/line_text.h"
 #include "common/user_words.h"
 #include "decode/decode_text.h"
-#include "driver/conversion.h"
+#include "driver/dot_ledger.h"
 #include "driver/file_decoding.h"
 #include "driver/output_file.h"
 #include "driver/output_name.h"
@@ -26,14 +26,14 @@ enum class BodyRefusal {
 };
 
 // Where each body of the text goes: a file made for it and held until its
-// "end", or removed when the decoding stops before.  The console's turn
-// before each read of the input and each call on a file is this owner's:
-// the writer's pace while a second thread writes the file, else every call.
-class BodyFiles final : public DecodedFiles, public ConsoleTurn {
+// "end", or removed when the decoding stops before.  Its ledger keeps the
+// console's dots for the whole text, each body's blocks entered in it.
+class BodyFiles final : public DecodedFiles {
 public:
     BodyFiles(platform::System& system, UserStreams& streams, const DecodeJob& job, const platform::FileFacts& input,
               RunSettings& settings)
-        : system_(system), streams_(streams), job_(job), input_(input), settings_(settings)
+        : system_(system), streams_(streams), job_(job), input_(input), settings_(settings),
+          ledger_(streams.console(), ConsoleTurns::BeforeEveryCall)
     {
     }
     BodyFiles(const BodyFiles&) = delete;
@@ -42,7 +42,8 @@ public:
     BodyFiles& operator=(BodyFiles&&) = delete;
     ~BodyFiles() = default;
 
-    void before_call() override;
+    // Before a call that may wait: the console's turn.
+    void before_wait() { ledger_.before_wait(); }
 
     bool begin_file(const BeginLine& begin, std::uint64_t line) override;
     bool write_bytes(const unsigned char* bytes, std::size_t count) override;
@@ -85,6 +86,7 @@ private:
     const DecodeJob& job_;
     const platform::FileFacts& input_;
     RunSettings& settings_;
+    DotLedger ledger_;
     std::optional<OutputFile> output_;
     std::optional<OutputThread> thread_;
     FileName path_;

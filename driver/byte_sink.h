@@ -6,12 +6,12 @@
 
 namespace quorvel {
 
-// Where the writer's full blocks go.  Each call tells how it went, with the
-// site of the call that failed; after a failure the caller writes nothing more.
+// Where the writer's blocks go.  Each call tells how it went, with the site
+// of the call that failed; after a failure the caller writes nothing more.
+// The sink's owner closes it.
 class ByteSink {
 public:
     [[nodiscard]] virtual RunFailure write_block(const unsigned char* bytes, std::size_t count) = 0;
-    [[nodiscard]] virtual RunFailure close() = 0;
 
 protected:
     ByteSink() = default;

@@ -11,31 +11,6 @@ RunFailure read_failure(const InputReader& reader)
 
 }  // namespace
 
-void BeforeEveryCall::before_call()
-{
-    console_.write_out();
-}
-
-void AtTheCallersTurn::before_call() {}
-
-BlockRead TurnFirstSource::read_block(unsigned char* into, std::size_t capacity)
-{
-    turn_.before_call();
-    return source_.read_block(into, capacity);
-}
-
-RunFailure TurnFirstSink::write_block(const unsigned char* bytes, std::size_t count)
-{
-    turn_.before_call();
-    return sink_.write_block(bytes, count);
-}
-
-RunFailure TurnFirstSink::close()
-{
-    turn_.before_call();
-    return sink_.close();
-}
-
 RunFailure Conversion::run()
 {
     reader_.prime();

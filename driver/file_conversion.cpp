@@ -3,6 +3,7 @@
 #include "common/exit_status.h"
 #include "common/user_words.h"
 #include "driver/conversion.h"
+#include "driver/dot_ledger.h"
 #include "driver/input_file.h"
 #include "driver/output_file.h"
 #include "driver/output_name.h"
@@ -10,6 +11,8 @@
 #include "driver/processors.h"
 #include "platform/dos_error.h"
 #include "platform/threads.h"
+
+#include <optional>
 
 namespace quorvel {
 
@@ -53,52 +56,42 @@ RunFailure open_files(UserStreams& streams, FileJob& job, const char* output_nam
     return locked.failed() ? locked : output.refuse_replacing(job.force);
 }
 
-// The rest, in the order of a run: the input closed before the output's last
-// block is written.
-FileResult close_and_finish(const RunFailure& converted, InputFile& input, Conversion& conversion)
-{
-    const RunFailure closed = first_failure(converted, input.close());
-    return {closed.failed() ? closed : conversion.finish(), !conversion.saw_header_line()};
-}
-
-// One thread reads, recodes and writes, the console out at the turn's calls.
-FileResult convert_on_one_thread(Console& console, InputFile& input, OutputFile& output, ConsoleTurn& turn)
-{
-    const RunFailure emptied = output.truncate();
-    if (emptied.failed()) {
-        return {emptied};
-    }
-    Conversion conversion(input, output, console, turn);
-    const RunFailure converted = conversion.run();
-    turn.before_call();
-    return close_and_finish(converted, input, conversion);
-}
-
-// The output emptied and written on a second thread; the console out at its pace.
-FileResult convert_on_two_threads(Console& console, InputFile& input, OutputThread& thread)
-{
-    Conversion conversion(input, thread, console, thread);
-    const RunFailure converted = conversion.run();
-    console.write_out();
-    // Ended early: what was handed over is still stored, or its failure told.
-    FileResult result = close_and_finish(converted, input, conversion);
-    result.failure = thread.stop(result.failure);
-    return result;
-}
-
+// Converts the open input into the open output and closes both, in the order
+// of a run: the input before the output's last block is written, the output
+// last, once a second thread, if one writes it, has stored all it was handed.
+// One function from the choice of threads to the close, so that the close,
+// which may wait too, comes after the console's turn on every path.
 FileResult convert_open_files(Console& console, InputFile& input, OutputFile& output, bool in_batch,
                               RunSettings& settings)
 {
-    if (on_second_thread(input.facts(), output.facts(), settings)) {
-        OutputThread thread(output, console, *settings.threads);
-        if (thread.start()) {
-            return convert_on_two_threads(console, input, thread);
+    const bool at_callers_turn = in_batch && between_files(input.facts(), output.facts());
+    DotLedger ledger(console, at_callers_turn ? ConsoleTurns::AtTheCallersTurn : ConsoleTurns::BeforeEveryCall);
+    // Made only when used: its ring is large, and a batch converts many small files.
+    std::optional<OutputThread> thread;
+    ByteSink* sink = &output;
+    if (on_second_thread(input.facts(), output.facts(), settings) &&
+        ledger.start_writing_on(thread.emplace(output, *settings.threads))) {
+        sink = &*thread;
+    } else {
+        const RunFailure emptied = output.truncate();
+        if (emptied.failed()) {
+            return {emptied};
         }
     }
-    BeforeEveryCall every_call(console);
-    AtTheCallersTurn callers_turn;
-    const bool at_end = in_batch && between_files(input.facts(), output.facts());
-    return convert_on_one_thread(console, input, output, at_end ? static_cast<ConsoleTurn&>(callers_turn) : every_call);
+    Conversion conversion(input, *sink, console, ledger);
+    RunFailure failure = conversion.run();
+    ledger.before_wait();
+    failure = first_failure(failure, input.close());
+    if (!failure.failed()) {
+        failure = conversion.finish();
+    }
+    // Ended early: what was handed over is still stored, or its failure told.
+    failure = ledger.stop_thread(failure);
+    ledger.before_wait();
+    if (!failure.failed()) {
+        failure = output.close();
+    }
+    return {failure, !conversion.saw_header_line()};
 }
 
 }  // namespace

@@ -42,15 +42,14 @@ struct Decoded {
     platform::Outcome read;
 };
 
-Decoded decode_open_input(UserStreams& streams, InputFile& input, BodyFiles& files, ConsoleTurn& turn, bool in_batch)
+Decoded decode_open_input(UserStreams& streams, InputFile& input, BodyFiles& files, bool in_batch)
 {
     // A batch shows the console on Ctrl-C for all its files.
     std::optional<ShownOnInterrupt> shown;
     if (!in_batch) {
         shown.emplace(streams.console());
     }
-    TurnFirstSource source(input, turn);
-    InputReader reader(source);
+    InputReader reader(input, streams.console());
     Recoder recoder(streams.console());
     TextDecoding decoding(reader, recoder, files);
     Decoded decoded;
@@ -144,8 +143,8 @@ RunFailure decode_file(platform::System& system, UserStreams& streams, const Dec
         return opened;
     }
     BodyFiles files(system, streams, job, input.facts(), settings);
-    const Decoded decoded = decode_open_input(streams, input, files, files, job.in_batch);
-    files.before_call();
+    const Decoded decoded = decode_open_input(streams, input, files, job.in_batch);
+    files.before_wait();
     switch (decoded.result.stop) {
     case DecodeStop::Decoded: {
         const RunFailure closed = input.close();

@@ -84,7 +84,7 @@ public:
     [[nodiscard]] RunFailure truncate();
 
     RunFailure write_block(const unsigned char* bytes, std::size_t count) override;
-    RunFailure close() override;
+    [[nodiscard]] RunFailure close();
 
 private:
     [[nodiscard]] RunFailure open_by_looks(const char* name, const platform::FileFacts& input, bool at_found);

@@ -1,7 +1,5 @@
 #include "driver/output_thread.h"
 
-#include "platform/threads.h"
-
 #include <cstring>
 
 namespace quorvel {
@@ -17,32 +15,14 @@ constexpr std::uint64_t HalfRing = OutputThread::RingBlocks / 2;
 constexpr std::uint64_t WriterWakeBlocks = 2;
 // The writer waits for a signal; the bound only keeps a wait from being endless.
 constexpr unsigned WriterSleepMilliseconds = 1000;
-// The reader's sleep is bounded by the console's pace, which it keeps.
-constexpr unsigned ReaderSleepMilliseconds = ConsolePace::Milliseconds;
-// No block is waiting: the console may show all it holds.
-constexpr std::uint64_t NoLimit = UINT64_MAX;
+// A write that finds the ring full waits for room as long as it takes.
+constexpr unsigned RoomSleepMilliseconds = 1000;
 
 }  // namespace
 
-OutputThread::Slot& OutputThread::slot_for(std::uint64_t block)
-{
-    return ring_[block % RingBlocks];
-}
-
-const OutputThread::Slot& OutputThread::slot_for(std::uint64_t block) const
-{
-    return ring_[block % RingBlocks];
-}
-
 bool OutputThread::start()
 {
-    // The banner out first: the emptying, like the first read, may take long.
-    console_.write_out();
-    empty_mark_ = console_.made();
     running_ = threads_.start_helper(run_writer, this, writer_stack_);
-    if (running_) {
-        console_.set_keeper(this);
-    }
     return running_;
 }
 
@@ -56,8 +36,9 @@ void OutputThread::run()
     const RunFailure emptied = output_.truncate();
     threads_.lock_shared();
     if (emptied.failed()) {
-        fail(emptied, empty_mark_);
+        failure_ = emptied;
         threads_.unlock_shared();
+        threads_.signal_shared();
         return;
     }
     emptied_ = true;
@@ -79,28 +60,22 @@ void OutputThread::run()
         const RunFailure written = output_.write_block(slot.bytes.data(), slot.count);
         threads_.lock_shared();
         if (written.failed()) {
-            fail(written, slot.mark);
+            failure_ = written;
+            reader_due = true;
             break;
         }
         ++stored_;
-        console_waits_ = console_waits_ && stored_ < handed_;
+        hurried_ = hurried_ && stored_ < handed_;
         reader_due = reader_to_wake();
     }
     threads_.unlock_shared();
     signal_if(reader_due);
 }
 
-void OutputThread::fail(const RunFailure& failure, std::uint64_t mark)
-{
-    writer_failure_ = failure;
-    failure_mark_ = mark;
-    threads_.signal_shared();
-}
-
 bool OutputThread::enough_for_writer() const
 {
     const std::uint64_t waiting = handed_ - stored_;
-    return waiting >= WriterWakeBlocks || (waiting > 0 && console_waits_);
+    return waiting >= WriterWakeBlocks || (waiting > 0 && hurried_);
 }
 
 // A thread that is to be woken stops counting as asleep, so that it is woken
@@ -129,27 +104,41 @@ void OutputThread::signal_if(bool& due)
     }
 }
 
-std::uint64_t OutputThread::limit() const
+void OutputThread::sleep_until_stored(std::uint64_t blocks, unsigned milliseconds)
 {
-    if (writer_failure_.failed()) {
-        return failure_mark_;
+    reader_sleeps_ = true;
+    reader_waits_for_ = blocks;
+    bool writer_due = writer_to_wake();
+    signal_if(writer_due);
+    // A signal or the time: either way the caller looks at the ring again.
+    (void)threads_.wait_shared(milliseconds);
+    reader_sleeps_ = false;
+}
+
+bool OutputThread::room_within(unsigned milliseconds)
+{
+    threads_.lock_shared();
+    if (ring_full()) {
+        sleep_until_stored(handed_ - HalfRing, milliseconds);
     }
-    if (!emptied_) {
-        return empty_mark_;
-    }
-    return stored_ < handed_ ? slot_for(stored_).mark : NoLimit;
+    const bool room = !ring_full();
+    threads_.unlock_shared();
+    return room;
 }
 
 RunFailure OutputThread::write_block(const unsigned char* bytes, std::size_t count)
 {
-    std::memcpy(free_block(), bytes, count);
+    while (!room_within(RoomSleepMilliseconds)) {
+    }
+    // After a failure nothing more is handed over, and the writer has stopped:
+    // the slot is never written.  Before, it is the reader's until handed over.
+    Slot& slot = slot_for(handed_);
+    std::memcpy(slot.bytes.data(), bytes, count);
+    slot.count = count;
     bool writer_due = false;
     threads_.lock_shared();
-    const RunFailure failure = writer_failure_;
+    const RunFailure failure = failure_;
     if (!failure.failed()) {
-        Slot& slot = slot_for(handed_);
-        slot.count = count;
-        slot.mark = console_.made();
         ++handed_;
         writer_due = writer_to_wake();
     }
@@ -158,75 +147,31 @@ RunFailure OutputThread::write_block(const unsigned char* bytes, std::size_t cou
     return failure;
 }
 
-void OutputThread::sleep_until_stored(std::uint64_t blocks)
-{
-    reader_sleeps_ = true;
-    reader_waits_for_ = blocks;
-    bool writer_due = writer_to_wake();
-    signal_if(writer_due);
-    // A signal or the time: either way the caller looks at the ring again.
-    (void)threads_.wait_shared(ReaderSleepMilliseconds);
-    reader_sleeps_ = false;
-}
-
-unsigned char* OutputThread::free_block()
+OutputThread::Progress OutputThread::progress()
 {
     threads_.lock_shared();
-    while (handed_ - stored_ >= RingBlocks && !writer_failure_.failed()) {
-        sleep_until_stored(handed_ - HalfRing);
-        threads_.unlock_shared();
-        before_call();
-        threads_.lock_shared();
-    }
-    // After a failure nothing more is handed over, and the writer has stopped:
-    // the block is never written.
-    unsigned char* room = slot_for(handed_).bytes.data();
+    const Progress now{emptied_, handed_, stored_, failure_.failed()};
     threads_.unlock_shared();
-    return room;
+    return now;
 }
 
-std::uint64_t OutputThread::may_show()
+void OutputThread::hurry()
 {
     threads_.lock_shared();
-    const std::uint64_t mark = limit();
-    threads_.unlock_shared();
-    return mark;
-}
-
-void OutputThread::make_room(Console& console)
-{
-    threads_.lock_shared();
-    for (;;) {
-        const std::uint64_t mark = limit();
-        if (writer_failure_.failed()) {
-            threads_.unlock_shared();
-            console.write_out_before(mark);
-            // After a failure, what was made since its call is never shown.
-            console.take_back(mark);
-            return;
-        }
-        if (mark > console.gone()) {
-            threads_.unlock_shared();
-            // What may not go out yet stays held: it goes once its block is stored.
-            console.write_out_before(mark);
-            return;
-        }
-        console_waits_ = true;
-        sleep_until_stored(emptied_ ? stored_ + 1 : stored_);
-    }
-}
-
-void OutputThread::before_call()
-{
-    if (!pace_.due()) {
-        return;
-    }
-    threads_.lock_shared();
-    console_waits_ = true;
+    hurried_ = true;
     bool writer_due = writer_to_wake();
     threads_.unlock_shared();
     signal_if(writer_due);
-    console_.write_out();
+}
+
+void OutputThread::wait_until_stored(std::uint64_t blocks, unsigned milliseconds)
+{
+    threads_.lock_shared();
+    hurried_ = true;
+    if (!failure_.failed() && !(emptied_ && stored_ >= blocks)) {
+        sleep_until_stored(blocks, milliseconds);
+    }
+    threads_.unlock_shared();
 }
 
 RunFailure OutputThread::stop(const RunFailure& readers)
@@ -238,18 +183,8 @@ RunFailure OutputThread::stop(const RunFailure& readers)
         threads_.unlock_shared();
         threads_.join_helper();
         running_ = false;
-        console_.set_keeper(nullptr);
-        if (writer_failure_.failed()) {
-            console_.take_back(failure_mark_);
-        }
     }
-    return first_failure(writer_failure_, readers);
-}
-
-RunFailure OutputThread::close()
-{
-    const RunFailure stored = stop(NoFailure);
-    return stored.failed() ? stored : output_.close();
+    return first_failure(failure_, readers);
 }
 
 }  // namespace quorvel

@@ -42,20 +42,28 @@ RunFailure OutputWriter::write_held()
     if (used_ < BlockSize) {
         return NoFailure;
     }
-    const RunFailure written = sink_.write_block(buffer_.data(), BlockSize);
+    const RunFailure written = write_block(BlockSize);
     used_ -= BlockSize;
     std::memmove(buffer_.data(), buffer_.data() + BlockSize, used_);
     return written;
 }
 
-RunFailure OutputWriter::close()
+RunFailure OutputWriter::write_rest()
 {
     RunFailure written = write_held();
     if (!written.failed() && used_ > 0) {
-        written = sink_.write_block(buffer_.data(), used_);
+        written = write_block(used_);
         used_ = 0;
     }
-    return written.failed() ? written : sink_.close();
+    return written;
+}
+
+RunFailure OutputWriter::write_block(std::size_t count)
+{
+    if (ledger_ != nullptr) {
+        ledger_->before_block();
+    }
+    return sink_.write_block(buffer_.data(), count);
 }
 
 }  // namespace quorvel

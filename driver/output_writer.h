@@ -3,6 +3,7 @@
 #include "common/block_size.h"
 #include "common/line_text.h"
 #include "driver/byte_sink.h"
+#include "driver/dot_ledger.h"
 
 #include <array>
 #include <cstddef>
@@ -12,10 +13,11 @@ namespace quorvel {
 inline constexpr unsigned char DosLineEnd[] = {CarriageReturn, LineFeed};
 
 // Writes lines with DOS line ends through one buffer of BlockSize bytes, handing
-// the sink only full blocks until close.
+// the sink only full blocks until the rest is written.  With a ledger, each
+// block is entered in it before it goes.
 class OutputWriter {
 public:
-    explicit OutputWriter(ByteSink& sink) : sink_(sink) {}
+    explicit OutputWriter(ByteSink& sink, DotLedger* ledger = nullptr) : sink_(sink), ledger_(ledger) {}
 
     // Copies the line in after what is written, with its CR LF, and holds it
     // there: it is not written yet, and its bytes, where the result points, may
@@ -25,11 +27,14 @@ public:
     // The held line counts as written; the block it fills goes to the sink.
     [[nodiscard]] RunFailure write_held();
 
-    // Writes what the buffer still holds, then closes the sink.
-    [[nodiscard]] RunFailure close();
+    // Writes what the buffer still holds: the last block, which may be short.
+    [[nodiscard]] RunFailure write_rest();
 
 private:
+    [[nodiscard]] RunFailure write_block(std::size_t count);
+
     ByteSink& sink_;
+    DotLedger* ledger_;
     // A block, and room after it for a held line, with its CR LF, that runs
     // past the block's end.
     std::array<unsigned char, BlockSize + MaxLineLength + sizeof DosLineEnd> buffer_{};

@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FakeSource source(input, input_size, block_sizes, AfterTheSizes::ListRepeats);
     RecordingConsole console;
     MemorySink sink;
-    quorvel::BeforeEveryCall turn(console);
-    quorvel::Conversion conversion(source, sink, console, turn);
+    quorvel::DotLedger ledger(console, quorvel::ConsoleTurns::BeforeEveryCall);
+    quorvel::Conversion conversion(source, sink, console, ledger);
     if (conversion.run().failed() || conversion.finish().failed()) {
         mismatch("a failure from files that cannot fail");
     }

@@ -28,6 +28,9 @@ void InputReader::advance()
 
 void InputReader::refill()
 {
+    if (console_ != nullptr) {
+        console_->before_wait();
+    }
     const BlockRead read = source_.read_block(buffer_.data(), BlockSize);
     read_outcome_ = read.outcome;
     count_ = read.outcome.failed() ? 0 : read.delivered;

@@ -2,6 +2,7 @@
 
 #include "chunk/vector.h"
 #include "common/block_size.h"
+#include "common/console.h"
 #include "common/line_text.h"
 #include "input/byte_source.h"
 #include "input/line_end_scan.h"
@@ -20,6 +21,9 @@ namespace quorvel {
 class InputReader {
 public:
     explicit InputReader(ByteSource& source) : source_(source) {}
+    // A read may wait: the console's turn comes before each one, so that the
+    // user sees what it holds meanwhile.
+    InputReader(ByteSource& source, Console& shown_before_reads) : source_(source), console_(&shown_before_reads) {}
 
     // Takes the first byte of the input into the look-ahead.  Called once, before
     // the first read_line.
@@ -124,6 +128,7 @@ private:
     void take_run(LineText& line);
 
     ByteSource& source_;
+    Console* console_ = nullptr;
     // A block, and room after it for the chunks of the line-end marking.
     std::array<unsigned char, BlockSize + chunk::ChunkSize> buffer_{};
     // Where the block's line ends are, marked when it is read.

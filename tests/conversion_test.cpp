@@ -17,12 +17,11 @@ Converted convert_in_memory(const Bytes& input, const std::vector<std::size_t>& 
     FakeSource source(input, block_sizes);
     RecordingConsole console;
     MemorySink sink;
-    BeforeEveryCall turn(console);
-    Conversion conversion(source, sink, console, turn);
+    DotLedger ledger(console, ConsoleTurns::BeforeEveryCall);
+    Conversion conversion(source, sink, console, ledger);
     EXPECT_FALSE(conversion.run().failed());
     EXPECT_TRUE(sink.block_sizes.empty() || sink.block_sizes.back() == 24576) << "a short block before the end";
     EXPECT_FALSE(conversion.finish().failed());
-    EXPECT_TRUE(sink.closed);
     return {sink.written, console.shown()};
 }
 
@@ -133,8 +132,8 @@ TEST(Convert, EveryDotIsWrittenOutBeforeTheNextRead)
     RecordingConsole console;
     MemorySink sink;
     WatchingSource source(fake, console);
-    BeforeEveryCall turn(console);
-    Conversion conversion(source, sink, console, turn);
+    DotLedger ledger(console, ConsoleTurns::BeforeEveryCall);
+    Conversion conversion(source, sink, console, ledger);
     EXPECT_FALSE(conversion.run().failed());
     EXPECT_FALSE(conversion.finish().failed());
     ASSERT_EQ(source.held_at_read.size(), 19U);
@@ -159,13 +158,13 @@ TEST(Convert, DotsAreOutBeforeEveryWrite)
     RecordingConsole console;
     MemorySink sink;
     sink.console_to_watch = &console;
-    BeforeEveryCall turn(console);
-    Conversion conversion(source, sink, console, turn);
+    DotLedger ledger(console, ConsoleTurns::BeforeEveryCall);
+    Conversion conversion(source, sink, console, ledger);
     EXPECT_FALSE(conversion.run().failed());
     EXPECT_FALSE(conversion.finish().failed());
     EXPECT_EQ(sink.block_sizes.size(), 4U);
-    EXPECT_EQ(sink.held_at_write, std::vector<std::size_t>(5, 0)) << "dots held at a write or the close";
-    EXPECT_EQ(sink.written_at_write, (std::vector<std::size_t>{24, 48, 73, 75, 75}));
+    EXPECT_EQ(sink.held_at_write, std::vector<std::size_t>(4, 0)) << "dots held at a write";
+    EXPECT_EQ(sink.written_at_write, (std::vector<std::size_t>{24, 48, 73, 75}));
 }
 }  // namespace
 }  // namespace quorvel::testing

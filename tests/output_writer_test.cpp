@@ -21,9 +21,8 @@ TEST(WriteLine, AddsCrLfAndNothingElse)
     write_line(writer, line_of(Bytes{'a', 0, '\n', 0xFF}));
     write_line(writer, line_of({}));
     EXPECT_TRUE(sink.written.empty()) << "nothing reaches the file before the buffer is full";
-    EXPECT_FALSE(writer.close().failed());
+    EXPECT_FALSE(writer.write_rest().failed());
     EXPECT_EQ(hex(sink.written), hex(Bytes{'a', 0, '\n', 0xFF, '\r', '\n', '\r', '\n'}));
-    EXPECT_TRUE(sink.closed);
 }
 
 // Lines of 255 bytes (257 with CR LF) fill the buffer so that its end falls in
@@ -40,7 +39,7 @@ TEST(WriteLine, WritesWholeBlocksAndTheRestOnClose)
         expected.push_back('\r');
         expected.push_back('\n');
     }
-    EXPECT_FALSE(writer.close().failed());
+    EXPECT_FALSE(writer.write_rest().failed());
     ASSERT_EQ(sink.written, expected);
     EXPECT_EQ(sink.block_sizes,
               (std::vector<std::size_t>{24576, 24576, 24576, expected.size() - std::size_t{3} * 24576}));
@@ -58,17 +57,16 @@ TEST(WriteLine, BlockFilledExactlyIsWrittenAtOnce)
     }
     write_line(writer, line_of(bytes_of("abcd")));
     EXPECT_EQ(sink.block_sizes, std::vector<std::size_t>{24576});
-    EXPECT_FALSE(writer.close().failed());
-    EXPECT_EQ(sink.block_sizes, std::vector<std::size_t>{24576}) << "nothing more to write at the close";
+    EXPECT_FALSE(writer.write_rest().failed());
+    EXPECT_EQ(sink.block_sizes, std::vector<std::size_t>{24576}) << "nothing more to write at the end";
 }
 
 TEST(WriteLine, CloseOfEmptyOutputWritesNothing)
 {
     MemorySink sink;
     OutputWriter writer(sink);
-    EXPECT_FALSE(writer.close().failed());
+    EXPECT_FALSE(writer.write_rest().failed());
     EXPECT_TRUE(sink.block_sizes.empty());
-    EXPECT_TRUE(sink.closed);
 }
 
 }  // namespace

@@ -87,6 +87,63 @@ TEST_P(SlowWrites, FailedThirtiethShowsTheDotsMadeBeforeItsBlock)
     EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
 }
 
+// A batch of two such texts, the second's 30th write failing: its dots start
+// from what the first file left, and are cut back to exactly those made
+// before its failed block, as one thread shows them.  The first file's output
+// is whole, the second keeps its 29 blocks.
+TEST_P(SlowWrites, SecondFileOfABatchShowsTheDotsMadeBeforeItsFailedBlock)
+{
+    FakeSystem system;
+    system.add_file("a.txt", bytes_of(full_lines_uutool_input(ManyLines)));
+    system.add_file("b.txt", bytes_of(full_lines_uutool_input(ManyLines)));
+    system.write_pause = 1ms;
+    system.failures = {{FakeCall::Write, 31 + 30, {101, 28, false}}};
+    const RunOfFake result = run_against(system, {"--each", "a.txt", "b.txt"}, GetParam());
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(system.calls_of(FakeCall::Write), 61) << "a block after the failed one was written";
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + "a.txt: " + dots(750) + "\r\nb.txt: " + dots(731) +
+                                                failure_report("101", "0001:0003"))));
+    EXPECT_EQ(hex(*system.file("a.uue")), hex(bytes_of(full_lines_standard_output(ManyLines))));
+    EXPECT_EQ(hex(*system.file("b.uue")), hex(bytes_of(full_lines_standard_output(ManyLines).substr(0, 712704))));
+    EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
+}
+
+// A text of two bodies of 1,200 full data lines each, decoded into two files
+// of 54,000 bytes: three writes each, two blocks of 24,576 bytes and the rest
+// at the body's end.  The second file's second block fills when its 1,093rd
+// line is taken, once the 1,094th is recoded: 2,294 lines in all, 143 dots.
+// Its write fails: the console shows those, on one thread or on two, each
+// body with its own.
+TEST_P(SlowWrites, SecondBodyShowsTheDotsMadeBeforeItsFailedBlock)
+{
+    constexpr std::size_t BodyLines = 1200;
+    std::string text;
+    for (const char* name : {"a.bin", "b.bin"}) {
+        text += std::string("begin 644 ") + name + "\r";
+        for (std::size_t line = 0; line < BodyLines; ++line) {
+            text += "M" + std::string(60, 'a') + "\r";
+        }
+        text += "`\rend\r";
+    }
+    FakeSystem system;
+    system.add_file("text.txt", bytes_of(text));
+    system.write_pause = 1ms;
+    system.failures = {{FakeCall::Write, 5, {101, 28, false}}};
+    const RunOfFake result = run_against(system, {"-d", "text.txt"}, GetParam());
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(system.calls_of(FakeCall::Write), 5) << "a block after the failed one was written";
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(dots(143) + failure_report("101", "0001:0003")))));
+    // "M" and sixty "!": 45 bytes of 0x04, 0x10, 0x41 in turn.
+    std::string decoded;
+    for (std::size_t triple = 0; triple < BodyLines * 15; ++triple) {
+        decoded += "\x04\x10\x41";
+    }
+    ASSERT_TRUE(system.file("a.bin").has_value());
+    EXPECT_EQ(hex(*system.file("a.bin")), hex(bytes_of(decoded)));
+    EXPECT_FALSE(system.file("b.bin").has_value()) << "the part of a file was left";
+    EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
+}
+
 std::string threads_name(const ::testing::TestParamInfo<Threads>& threads)
 {
     return threads.param == Threads::One ? "OnOneThread" : "OnTwoThreads";

@@ -122,29 +122,19 @@ private:
 };
 
 // Keeps what is written.  With a console to watch, it also notes at each write
-// and at the close how many of the console's bytes were out and how many held.
+// how many of the console's bytes were out and how many held.
 class MemorySink final : public ByteSink {
 public:
     RunFailure write_block(const unsigned char* bytes, std::size_t count) override
     {
-        if (closed) {
-            double_misused("written after close");
-        }
         watch();
         written.insert(written.end(), bytes, bytes + count);
         block_sizes.push_back(count);
         return NoFailure;
     }
-    RunFailure close() override
-    {
-        watch();
-        closed = true;
-        return NoFailure;
-    }
 
     Bytes written;
     std::vector<std::size_t> block_sizes;
-    bool closed = false;
     const RecordingConsole* console_to_watch = nullptr;
     std::vector<std::size_t> written_at_write;
     std::vector<std::size_t> held_at_write;
