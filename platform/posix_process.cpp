@@ -59,12 +59,15 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read in a signal handler"
 // the file to remove.  A broken pipe's end goes the same way out.  The one
 // state of the process that is not an object's: a handler is given no object.
 struct HandlerState {
-    int status_on_interrupt = 0;
-    // The one that came, for the end that the console's write may make later.
-    volatile sig_atomic_t ending_signal = SIGINT;
-    // The wait for the console is timed from the first interrupt.
-    volatile sig_atomic_t last_word_timed = 0;
+    int interrupted_status = 0;
     bool pipe_signal_ignored_at_start = false;
+    // The first ending's way out, once one has come: the signal that ends the
+    // process (0: none, the status alone) and the status where it cannot.
+    // Whatever ends the run after it, the console's write or the alarm, ends
+    // it as that one would have.  Until one comes, an interrupt's.
+    volatile sig_atomic_t ending_taken = 0;
+    volatile sig_atomic_t ending_signal = SIGINT;
+    volatile sig_atomic_t ending_status = 0;
     // Written by the first thread only; read by the handler that interrupts it.
     volatile Task interrupt_hook = nullptr;
     void* volatile interrupt_context = nullptr;
@@ -91,14 +94,17 @@ FileIdentity identity_from(const struct stat& status)
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-// The wait is timed from the first interrupt: a second one does not put the
-// end off.
-void time_last_word()
+// The way out of the first ending that comes; false, and nothing changed,
+// when one came before.
+bool take_ending(int signal_number, int status)
 {
-    if (handler_state.last_word_timed == 0) {
-        handler_state.last_word_timed = 1;
-        (void)::alarm(LastWordWaitSeconds);
+    if (handler_state.ending_taken != 0) {
+        return false;
     }
+    handler_state.ending_signal = signal_number;
+    handler_state.ending_status = status;
+    handler_state.ending_taken = 1;
+    return true;
 }
 
 [[noreturn]] void end_as_interrupted();
@@ -138,8 +144,11 @@ bool claim_interrupt()
 
 extern "C" void end_on_interrupt(int signal_number)
 {
-    handler_state.ending_signal = signal_number;
-    time_last_word();
+    // The wait is timed from the first interrupt: a second one does not put
+    // the end off.
+    if (take_ending(signal_number, handler_state.interrupted_status)) {
+        (void)::alarm(LastWordWaitSeconds);
+    }
     if (claim_interrupt()) {
         end_as_interrupted();
     }
@@ -224,17 +233,25 @@ void end_by_signal(int signal_number)
     (void)::raise(signal_number);
 }
 
+// The end itself, once the last word is said or given up: the new output
+// removed, then the end by the ending's signal, or with its status where
+// there is none or it cannot be raised again.
+[[noreturn]] void end_now()
+{
+    remove_doomed_output();
+    if (handler_state.ending_signal != 0) {
+        end_by_signal(handler_state.ending_signal);
+    }
+    ::_exit(handler_state.ending_status);
+}
+
 // The wait for the console is over: the run ends as the interrupt would have,
 // without its last word.  An alarm that no interrupt set, sent by someone
 // else, ends the run too, as it would by default, but by itself.
 extern "C" void end_without_last_word(int signal_number)
 {
-    if (handler_state.last_word_timed == 0) {
-        handler_state.ending_signal = signal_number;
-    }
-    remove_doomed_output();
-    end_by_signal(handler_state.ending_signal);
-    ::_exit(handler_state.status_on_interrupt);
+    (void)take_ending(signal_number, handler_state.interrupted_status);
+    end_now();
 }
 
 // The alarm is the run's own, and must come even when the run was started
@@ -323,11 +340,7 @@ void end_as_interrupted()
     run_interrupt_hook();
     // The last word is out: no alarm may come between the removal and the end.
     (void)::alarm(0);
-    remove_doomed_output();
-    if (handler_state.ending_signal != 0) {
-        end_by_signal(handler_state.ending_signal);
-    }
-    ::_exit(handler_state.status_on_interrupt);
+    end_now();
 }
 
 }  // namespace
@@ -387,7 +400,8 @@ bool is_placeholder(const FileIdentity& identity)
 
 Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments& arguments)
 {
-    handler_state.status_on_interrupt = interrupted_status;
+    handler_state.interrupted_status = interrupted_status;
+    handler_state.ending_status = interrupted_status;
     handle_interrupt();
     handle_alarm();
     handler_state.pipe_signal_ignored_at_start = signal_ignored(SIGPIPE);
@@ -408,9 +422,9 @@ void end_on_broken_pipe(int status)
     (void)::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     // The shell's way of telling that the reader went first, as for cat;
     // a run started with the signal ignored keeps it so, and ends with the
-    // status alone.
-    handler_state.ending_signal = handler_state.pipe_signal_ignored_at_start ? 0 : SIGPIPE;
-    handler_state.status_on_interrupt = status;
+    // status alone.  An interrupt that came first, and waits for the
+    // console's write, keeps its own way out.
+    (void)take_ending(handler_state.pipe_signal_ignored_at_start ? 0 : SIGPIPE, status);
     end_as_interrupted();
 }
 

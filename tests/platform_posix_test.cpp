@@ -9,9 +9,11 @@
 #include "support/scratch_directory.h"
 
 #include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -248,6 +250,75 @@ TEST_F(HeldFolder, FoldersAreClosedByTheirOwnersAsTheyGo)
     }
     EXPECT_EQ(open_descriptors(), before);
 }
+
+// --- the run's one ending ---------------------------------------------------
+
+// How a process that came to an end ended: by a signal, or with a status.
+struct Ended {
+    int signal_number = 0;
+    int status = -1;
+};
+
+constexpr int InterruptedStatus = 255;
+constexpr int BrokenPipeStatus = 109;
+
+void no_last_word(void* /*unused*/) {}
+
+// A process of the test's own, prepared as the program is, whose console is
+// being written when the signal comes, if one does, and whose output's reader
+// has then gone.  The first ending keeps its way: an interrupt that waits for
+// the console's write is not undone by the broken pipe that follows it.
+Ended ended_after(int interrupt)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As a run started from a terminal: a background job's shell would
+        // have left Ctrl-C ignored.
+        for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            (void)::signal(signal_number, SIG_DFL);
+        }
+        platform::Arguments arguments{};
+        (void)platform::prepare_process(0, nullptr, InterruptedStatus, arguments);
+        platform::set_interrupt_hook(no_last_word, nullptr);
+        platform::begin_console_write();
+        if (interrupt != 0) {
+            (void)::raise(interrupt);
+        }
+        platform::end_on_broken_pipe(BrokenPipeStatus);
+    }
+    Ended ended;
+    int how = 0;
+    while (::waitpid(child, &how, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(how)) {
+        ended.signal_number = WTERMSIG(how);
+    } else if (WIFEXITED(how)) {
+        ended.status = WEXITSTATUS(how);
+    }
+    return ended;
+}
+
+struct EndingCase {
+    const char* name;
+    // The signal that comes while the console is written, or 0.
+    int interrupt;
+    int ends_by;
+};
+
+class FirstEnding : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(FirstEnding, KeepsItsSignal)
+{
+    const Ended ended = ended_after(GetParam().interrupt);
+    EXPECT_EQ(ended.signal_number, GetParam().ends_by) << "ended with status " << ended.status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FirstEnding,
+                         ::testing::Values(EndingCase{"BrokenPipeAlone", 0, SIGPIPE},
+                                           EndingCase{"CtrlCThenBrokenPipe", SIGINT, SIGINT},
+                                           EndingCase{"TermThenBrokenPipe", SIGTERM, SIGTERM},
+                                           EndingCase{"HangUpThenBrokenPipe", SIGHUP, SIGHUP}),
+                         CaseName());
 
 // Only '/' ends a folder here: '\\' and a drive's ':' are bytes of the name,
 // and its first dot starts the extension wherever it is.
