@@ -101,4 +101,20 @@ std::string_view build_error_line(std::initializer_list<UserStreams::Piece> piec
     return builder.line();
 }
 
+namespace {
+
+bool is_capital(char letter)
+{
+    return letter >= 'A' && letter <= 'Z';
+}
+
+}  // namespace
+
+void fit_after_name(char* words, platform::UserWays ways)
+{
+    if (ways == platform::UserWays::Windows && is_capital(words[0]) && words[1] != '\0' && !is_capital(words[1])) {
+        words[0] = static_cast<char>(words[0] - 'A' + 'a');
+    }
+}
+
 }  // namespace quorvel

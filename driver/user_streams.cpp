@@ -114,6 +114,7 @@ std::string_view UserStreams::reason_words(const RunFailure& failure)
     const bool system_told = failure.reason == Reason::None || failure.reason == Reason::DateNotKept;
     if (system_told && failure.system_code != 0) {
         system_.describe_error(failure.system_code, system_words_.data(), system_words_.size());
+        fit_after_name(system_words_.data(), platform::ThisSystemsWays);
     } else {
         system_words_[0] = '\0';
     }

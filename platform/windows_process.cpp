@@ -80,8 +80,6 @@ struct ArgumentStorage {
 };
 ArgumentStorage argument_storage;
 
-std::array<wchar_t, MostDescriptionUnits> description;
-
 BOOL WINAPI end_on_interrupt(DWORD event)
 {
     if (is_interrupt(event)) {
@@ -170,15 +168,6 @@ void exit_process(int status)
     ExitProcess(static_cast<UINT>(status));
 }
 
-namespace {
-
-bool is_capital(wchar_t letter)
-{
-    return letter >= L'A' && letter <= L'Z';
-}
-
-}  // namespace
-
 void describe_system_code(int system_code, char* text, std::size_t capacity)
 {
     if (capacity == 0) {
@@ -186,18 +175,14 @@ void describe_system_code(int system_code, char* text, std::size_t capacity)
     }
     text[0] = '\0';
     constexpr DWORD Flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    std::array<wchar_t, MostDescriptionUnits> description{};
     std::size_t length = FormatMessageW(Flags, nullptr, static_cast<DWORD>(system_code), DefaultLanguage,
                                         description.data(), static_cast<DWORD>(description.size()), nullptr);
     // The system's sentences end in a full stop and a line end; the line the
-    // words go into has its own.
+    // words go into has its own.  Their case is theirs: the driver fits them
+    // to the line.
     while (length > 0 && std::wcschr(L"\r\n. ", description[length - 1]) != nullptr) {
         --length;
-    }
-    // A sentence of its own there, the words follow "NAME: " here, as the
-    // program's own do, in lower case ("file not found"); a word in capitals
-    // such as "CRC" keeps them.
-    if (length > 1 && is_capital(description[0]) && !is_capital(description[1])) {
-        description[0] = static_cast<wchar_t>(description[0] - L'A' + L'a');
     }
     const auto* units = reinterpret_cast<const char16_t*>(description.data());
     // Words too long for the room lose their end, never their NUL.

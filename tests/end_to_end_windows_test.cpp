@@ -328,6 +328,23 @@ TEST_F(WindowsEndToEnd, NullDeviceTakesTheOutput)
     EXPECT_EQ(entries(), std::set<std::string>{"in.txt"});
 }
 
+// The system's words for a failure follow the name in lower case, as the
+// program's own do, though Windows writes them as a sentence of their own
+// ("The system cannot find the file specified.").  Their text is the
+// system's, and differs between Windows and Wine: only the case is the
+// program's.
+TEST_F(WindowsEndToEnd, SystemsWordsFollowTheNameInLowerCase)
+{
+    const RunResult result = run({"missing.txt"});
+    EXPECT_EQ(result.status, 2);
+    const std::string errors(result.errors.begin(), result.errors.end());
+    const std::string before = "quorvel: missing.txt: ";
+    ASSERT_EQ(errors.substr(0, before.size()), before) << errors;
+    ASSERT_GT(errors.size(), before.size() + 1) << errors;
+    EXPECT_TRUE(errors[before.size()] >= 'a' && errors[before.size()] <= 'z') << errors;
+    EXPECT_EQ(errors.back(), '\n');
+}
+
 // Windows opens no folder as a file and says only "access denied": a folder
 // named as the input or the output is said to be one, with status 5, and is
 // not held open meanwhile.

@@ -1,4 +1,6 @@
 #include "common/failure_report.h"
+#include "driver/error_line.h"
+#include "support/bytes.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -31,6 +33,36 @@ TEST(FailureReport, EverySiteHasItsOwnLocation)
         }
     }
 }
+
+// The system's words after "NAME: ": Windows' sentence in lower case, as the
+// program's own words are, but for a word in capitals; a Unix tool's as
+// strerror gives them.
+struct AfterNameCase {
+    const char* name;
+    platform::UserWays ways;
+    const char* words;
+    const char* fitted;
+};
+
+class SystemWordsAfterName : public ::testing::TestWithParam<AfterNameCase> {};
+
+TEST_P(SystemWordsAfterName, FitTheLine)
+{
+    std::string words = GetParam().words;
+    fit_after_name(words.data(), GetParam().ways);
+    EXPECT_EQ(words, GetParam().fitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemWordsAfterName,
+    ::testing::Values(
+        AfterNameCase{"WindowsSentence", platform::UserWays::Windows, "Access is denied", "access is denied"},
+        AfterNameCase{"WindowsWordInCapitals", platform::UserWays::Windows, "CRC error", "CRC error"},
+        AfterNameCase{"WindowsOneLetter", platform::UserWays::Windows, "A", "A"},
+        AfterNameCase{"WindowsAlreadyLower", platform::UserWays::Windows, "file not found", "file not found"},
+        AfterNameCase{"WindowsNone", platform::UserWays::Windows, "", ""},
+        AfterNameCase{"UnixAsStrerror", platform::UserWays::Unix, "Permission denied", "Permission denied"}),
+    CaseName());
 
 }  // namespace
 }  // namespace quorvel::testing

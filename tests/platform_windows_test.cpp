@@ -1274,13 +1274,14 @@ TEST_P(Describe, GivesTheSystemsWordsWithoutTheirEnd)
     EXPECT_NE(text.back(), ' ') << text;
 }
 
-// After "NAME: " on the line, as the program's own words are: in lower case.
-TEST_P(Describe, StartsInLowerCase)
+// The words as the system writes them, a sentence's capital first: fitting
+// them to the line after "NAME: " is the driver's.
+TEST_P(Describe, KeepsTheSystemsCapital)
 {
     std::string text(256, 'x');
     real().describe_error(GetParam().code, text.data(), text.size());
     ASSERT_NE(text[0], '\0');
-    EXPECT_FALSE(text[0] >= 'A' && text[0] <= 'Z') << text.c_str();
+    EXPECT_TRUE(text[0] >= 'A' && text[0] <= 'Z') << text.c_str();
 }
 
 TEST_P(Describe, CutsWordsTooLongForTheRoomAndEndsThemWithNul)
