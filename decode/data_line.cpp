@@ -56,6 +56,7 @@ Group read_group(const unsigned char* characters)
 constexpr unsigned BitsPerByte = 8;
 constexpr std::uint32_t ByteMask = 0xFF;
 
+// The first count of a group's three bytes, from its 24 bits.
 void store_bytes(std::uint32_t bits, std::size_t count, unsigned char* into)
 {
     for (std::size_t index = 0; index < count; ++index) {
@@ -71,9 +72,7 @@ DataCharacters decode_groups_portable(const unsigned char* characters, std::size
     for (; done + BytesPerGroup <= count; done += BytesPerGroup) {
         const Group group = read_group(characters);
         flags |= group.flags;
-        into[done] = static_cast<unsigned char>(group.bits >> (2 * BitsPerByte));
-        into[done + 1] = static_cast<unsigned char>((group.bits >> BitsPerByte) & ByteMask);
-        into[done + 2] = static_cast<unsigned char>(group.bits & ByteMask);
+        store_bytes(group.bits, BytesPerGroup, into + done);
         characters += CharactersPerGroup;
     }
     if (done < count) {

@@ -84,43 +84,40 @@ DecodeStep TextDecoder::take_data_line(LineBytes line, std::uint64_t number, uns
         end_data();
         return {};
     }
-    const std::size_t asked = characters_asked(count);
-    if (line.size < asked) {
-        return take_short_data_line(line, number, into);
+    const DataLine data{line, number, count, characters_asked(count)};
+    if (line.size < data.asked) {
+        return take_short_data_line(data, into);
     }
-    return decoded_data(line, line.data + 1, number, into);
+    return decoded_data(data, line.data + 1, into);
 }
 
 // A text that writes zero as a blank may have lost the blanks at the ends of
 // its lines to a mailer: they are put back.
-DecodeStep TextDecoder::take_short_data_line(LineBytes line, std::uint64_t number, unsigned char* into)
+DecodeStep TextDecoder::take_short_data_line(const DataLine& line, unsigned char* into)
 {
-    const std::size_t asked = characters_asked(byte_count_of(line[0]));
-    if (zero_as_grave_ || holds_grave(line.data, line.size)) {
-        DecodeStep step = damaged(DamageKind::ShortLine, number);
-        step.damage.held = line.size;
-        step.damage.asked = asked;
+    if (zero_as_grave_ || holds_grave(line.bytes.data, line.bytes.size)) {
+        DecodeStep step = damaged(DamageKind::ShortLine, line.number);
+        step.damage.held = line.bytes.size;
+        step.damage.asked = line.asked;
         return step;
     }
     std::array<unsigned char, MaxDataLineLength> restored{};
     restored.fill(UuAlphabetFirst);
-    std::memcpy(restored.data(), line.data + 1, line.size - 1);
-    return decoded_data(line, restored.data(), number, into);
+    std::memcpy(restored.data(), line.bytes.data + 1, line.bytes.size - 1);
+    return decoded_data(line, restored.data(), into);
 }
 
 // The line's data characters, whole, decoded.
-DecodeStep TextDecoder::decoded_data(LineBytes line, const unsigned char* characters, std::uint64_t number,
-                                     unsigned char* into)
+DecodeStep TextDecoder::decoded_data(const DataLine& line, const unsigned char* characters, unsigned char* into)
 {
-    const std::size_t count = byte_count_of(line[0]);
-    const DataCharacters decoded = decode_groups_(characters, count, into);
+    const DataCharacters decoded = decode_groups_(characters, line.count, into);
     if (decoded.outside_alphabet) {
-        return outside_alphabet(line, characters_asked(count), number);
+        return outside_alphabet(line.bytes, line.asked, line.number);
     }
     zero_as_grave_ = zero_as_grave_ || decoded.holds_grave;
     DecodeStep step;
     step.kind = StepKind::Data;
-    step.decoded = count;
+    step.decoded = line.count;
     return step;
 }
 

@@ -93,9 +93,18 @@ public:
     [[nodiscard]] std::uint64_t bodies() const { return bodies_; }
 
 private:
+    // A data line, with what its length character asks: its bytes, and the
+    // characters that hold them.
+    struct DataLine {
+        LineBytes bytes;
+        std::uint64_t number;
+        std::size_t count;
+        std::size_t asked;
+    };
+
     DecodeStep take_data_line(LineBytes line, std::uint64_t number, unsigned char* into);
-    DecodeStep take_short_data_line(LineBytes line, std::uint64_t number, unsigned char* into);
-    DecodeStep decoded_data(LineBytes line, const unsigned char* characters, std::uint64_t number, unsigned char* into);
+    DecodeStep take_short_data_line(const DataLine& line, unsigned char* into);
+    DecodeStep decoded_data(const DataLine& line, const unsigned char* characters, unsigned char* into);
     void end_data();
     DecodeStep take_line_after_terminator(LineBytes line, std::uint64_t number);
 
