@@ -8,11 +8,14 @@
 #include "support/name_cases.h"
 #include "support/scratch_directory.h"
 
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -192,6 +195,39 @@ TEST_F(HeldFolder, LinkedNameIsNotKept)
     EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
     EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
     EXPECT_EQ(hex(read_file(at("elsewhere/target"))), hex(bytes_of("new")));
+}
+
+// A regular file looked at, and a FIFO that nobody reads put in its name
+// before the open: the open that never waits finds no reader, and tells the
+// name changed, for the caller to look again, instead of holding the run until
+// a reader comes.  Looked at again it is a FIFO, which is opened once it has
+// a reader, and what is written goes to that reader.
+TEST_F(HeldFolder, FileThatBecameAFifoWithoutReaderIsAChangedName)
+{
+    write_file(at("out"), bytes_of("old"));
+    platform::OutputPlace place;
+    ASSERT_FALSE(system.find_output(at("out").c_str(), place).failed());
+    ASSERT_EQ(place.facts.kind, platform::FileKind::Regular);
+    fs::remove(at("out"));
+    ASSERT_EQ(::mkfifo(at("out").c_str(), 0600), 0);
+    platform::File output{};
+    const platform::Outcome opened = system.open_existing(place, platform::Access::Writing, output);
+    EXPECT_TRUE(opened.failed());
+    EXPECT_TRUE(opened.name_changed);
+
+    platform::OutputPlace again;
+    ASSERT_FALSE(system.find_output(at("out").c_str(), again).failed());
+    EXPECT_EQ(again.facts.kind, platform::FileKind::Pipe);
+    const int reader = ::open(at("out").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_FALSE(system.open_existing(again, platform::Access::Writing, output).failed());
+    const Bytes written = bytes_of("new");
+    EXPECT_FALSE(system.write_all(output, written.data(), written.size()).failed());
+    EXPECT_FALSE(system.close(output, platform::Direction::Writing).failed());
+    std::array<unsigned char, 8> got{};
+    EXPECT_EQ(::read(reader, got.data(), got.size()), 3);
+    EXPECT_EQ(hex(Bytes(got.begin(), got.begin() + 3)), hex(bytes_of("new")));
+    ::close(reader);
 }
 
 // A folder is reached only through folders: a file on the way, or at the end,
