@@ -81,7 +81,7 @@ class Growing {
     static_assert(std::is_trivially_copyable_v<Item>);
 
 public:
-    Growing(std::size_t first, Reallocation reallocate) : first_(first), reallocate_(reallocate) {}
+    Growing(std::size_t first, Reallocation* reallocate) : first_(first), reallocate_(reallocate) {}
     Growing(const Growing&) = delete;
     Growing& operator=(const Growing&) = delete;
     Growing(Growing&&) = delete;
@@ -101,7 +101,8 @@ public:
             }
             capacity *= 2;
         }
-        void* grown = reallocate_(items_, capacity * sizeof(Item));
+        const std::size_t bytes = capacity * sizeof(Item);
+        void* grown = reallocate_ != nullptr ? reallocate_->reallocate(items_, bytes) : std::realloc(items_, bytes);
         if (grown == nullptr) {
             return false;
         }
@@ -130,7 +131,7 @@ public:
 
 private:
     std::size_t first_;
-    Reallocation reallocate_;
+    Reallocation* reallocate_;
     Item* items_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
@@ -148,7 +149,7 @@ enum class Respelling { Done, NotText, ShortOfMemory };
 // may point into them.  The list's reader hands its names straight to it.
 class BatchList final : public NameParts {
 public:
-    explicit BatchList(Reallocation reallocate)
+    explicit BatchList(Reallocation* reallocate)
         : entries_(FirstEntries, reallocate), names_(FirstNameBytes, reallocate), keys_(2 * FirstEntries, reallocate)
     {
     }

@@ -6,18 +6,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 namespace quorvel {
 
-// How the list of files of a batch grows, while it is made.
-using Reallocation = void* (*)(void* block, std::size_t bytes);
+// How the list of files of a batch grows, while it is made, where it does
+// not grow by the C library's realloc: a test's count of the blocks, which
+// fails the one it is told to.
+class Reallocation {
+public:
+    virtual void* reallocate(void* block, std::size_t bytes) = 0;
 
-// The C library's realloc, which a batch's list grows by.
-inline void* reallocated(void* block, std::size_t bytes)
-{
-    return std::realloc(block, bytes);
-}
+protected:
+    Reallocation() = default;
+    ~Reallocation() = default;
+    Reallocation(const Reallocation&) = default;
+    Reallocation& operator=(const Reallocation&) = default;
+    Reallocation(Reallocation&&) = default;
+    Reallocation& operator=(Reallocation&&) = default;
+};
 
 // The choices a run is handed by its caller, from the run down to where each
 // is used: main gives the program's own; the tests move them, to take one
@@ -30,7 +36,8 @@ struct RunSettings {
     // Asked of the system at the first file worth a second thread, then kept
     // for the rest of the run, so that a batch of large files asks once.
     Processors processors = Processors::NotAsked;
-    Reallocation reallocate_batch_list = reallocated;
+    // None: the C library's realloc.
+    Reallocation* reallocate_batch_list = nullptr;
     // The threads that an output's second thread is run with: the system's.
     platform::Threads* threads = &platform::this_threads();
 };

@@ -115,24 +115,30 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"NothingTheSecondTime", {forty_scrambled(), {}}, forty_in_order()}),
     CaseName());
 
-// The list's blocks, made and grown through a count that can fail the n-th.
-int reallocations = 0;
-int failing_reallocation = 0;
-
-void* counted_reallocation(void* block, std::size_t bytes)
-{
-    ++reallocations;
-    return reallocations == failing_reallocation ? nullptr : std::realloc(block, bytes);
-}
-
-// The settings of a run whose list counts its blocks, and fails the which-th
+// The list's blocks, made and grown through a count that fails the which-th
 // (0: none).
-RunSettings reallocations_counted(int which)
+class CountedReallocation final : public Reallocation {
+public:
+    explicit CountedReallocation(int which) : failing_(which) {}
+
+    void* reallocate(void* block, std::size_t bytes) override
+    {
+        ++made_;
+        return made_ == failing_ ? nullptr : std::realloc(block, bytes);
+    }
+
+    [[nodiscard]] int made() const { return made_; }
+
+private:
+    int failing_;
+    int made_ = 0;
+};
+
+// The settings of a run whose list grows through the count.
+RunSettings counted_by(CountedReallocation& counted)
 {
-    reallocations = 0;
-    failing_reallocation = which;
     RunSettings settings = settings_for(Threads::One);
-    settings.reallocate_batch_list = counted_reallocation;
+    settings.reallocate_batch_list = &counted;
     return settings;
 }
 
@@ -159,13 +165,15 @@ TEST(BatchList, ThatCannotGrowIsNotEnoughMemory)
     int made = 0;
     {
         FakeSystem system;
-        ASSERT_EQ(run_forty_and_two(system, reallocations_counted(0)).status, 2);
-        made = reallocations;
+        CountedReallocation counted(0);
+        ASSERT_EQ(run_forty_and_two(system, counted_by(counted)).status, 2);
+        made = counted.made();
     }
     ASSERT_GE(made, 4) << "the list did not grow";
     for (int which = 1; which <= made; ++which) {
         FakeSystem system;
-        const RunOfFake result = run_forty_and_two(system, reallocations_counted(which));
+        CountedReallocation counted(which);
+        const RunOfFake result = run_forty_and_two(system, counted_by(counted));
         EXPECT_EQ(result.status, 8) << "failing block " << which;
         EXPECT_EQ(hex(result.console), hex(bytes_of(Banner))) << "failing block " << which;
         EXPECT_EQ(told(system), "quorvel: --each: not enough memory for the list of files\n")
@@ -198,13 +206,15 @@ TEST(BatchList, ThatCannotGrowWhileAListIsReadIsNotEnoughMemory)
     int made = 0;
     {
         FakeSystem system;
-        ASSERT_EQ(run_list(system, reallocations_counted(0)).status, 2);
-        made = reallocations;
+        CountedReallocation counted(0);
+        ASSERT_EQ(run_list(system, counted_by(counted)).status, 2);
+        made = counted.made();
     }
     ASSERT_GE(made, 4) << "the list did not grow";
     for (int which = 1; which <= made; ++which) {
         FakeSystem system;
-        const RunOfFake result = run_list(system, reallocations_counted(which));
+        CountedReallocation counted(which);
+        const RunOfFake result = run_list(system, counted_by(counted));
         EXPECT_EQ(result.status, 8) << "failing block " << which;
         EXPECT_EQ(hex(result.console), hex(bytes_of(Banner))) << "failing block " << which;
         EXPECT_EQ(told(system), "quorvel: --each: not enough memory for the list of files\n")
