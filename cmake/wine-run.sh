@@ -36,6 +36,15 @@ errors=$(mktemp)
 trap 'rm -f "$output" "$errors"' EXIT
 status=0
 wine "$@" >"$output" 2>"$errors" || status=$?
+# Under a load, Wine now and then fails to start a process at all, quietly,
+# while the wine server of the runs before it is going away: no line of the
+# test program came out, so none of its tests ran.  Such a run is made once
+# more; a program that printed anything is taken as it ended.
+if [ "$status" -ne 0 ] && [ ! -s "$output" ]; then
+    echo "wine-run.sh: Wine started nothing (status $status, no output); running it once more" >&2
+    status=0
+    wine "$@" >"$output" 2>"$errors" || status=$?
+fi
 cat "$output"
 cat "$errors" >&2
 if [ "$status" -ne 0 ] &&
