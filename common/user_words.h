@@ -238,6 +238,11 @@ inline constexpr std::string_view NoBeginLineWords = "no \"begin\" line: not a u
 // "its begin line names "../x"; name the output: quorvel -d PIC.TXT OUTPUT".
 inline constexpr std::string_view NameNotPlainWords[] = {"its begin line names \"", "\"; name the output: quorvel -d ",
                                                          " OUTPUT"};
+// A text that is no file of the folder its name gives, around its name:
+// "is a pipe, a device or a file elsewhere, not a file of its folder; name
+// the output: quorvel -d /dev/stdin OUTPUT".
+inline constexpr std::string_view NoFolderWords[] = {
+    "is a pipe, a device or a file elsewhere, not a file of its folder; name the output: quorvel -d ", " OUTPUT"};
 // A second body when OUTPUT is named: its name, and the first's.
 inline constexpr std::string_view SecondBodyWords[] = {
     "a second body, \"", "\", after \"", "\": OUTPUT takes one; leave it out to decode each under its own name"};

@@ -16,6 +16,8 @@ namespace dos_error = platform::dos_error;
 
 // A name read from a text, as standard error names it: a name like any
 // other, whose bytes that would act on the terminal the streams escape.
+constexpr char CurrentFolder[] = ".";
+
 std::string_view name_text(const LineText& name)
 {
     return {reinterpret_cast<const char*>(name.data()), name.size()};
@@ -42,6 +44,9 @@ bool BodyFiles::name_file(const BeginLine& begin, std::uint64_t line)
     // In the input's folder, whatever folder the run is in.
     const std::size_t folder =
         job_.from_standard_input ? 0 : file_name_start(job_.input_name, std::strlen(job_.input_name));
+    if (!is_file_of_its_folder(folder)) {
+        return refuse(BodyRefusal::NoFolder, dos_error::AccessDenied, line);
+    }
     const bool fits = path_.assign(job_.input_name, folder) &&
                       path_.append(reinterpret_cast<const char*>(begin.name.data), begin.name.size);
     if (!fits) {
@@ -53,6 +58,28 @@ bool BodyFiles::name_file(const BeginLine& begin, std::uint64_t line)
         return refuse(BodyRefusal::NotChecked, dos_error::AccessDenied, line);
     }
     return true;
+}
+
+// "/dev/stdin", "/dev/fd/3" or "/dev/tty" name a stream or a device, whose
+// text is no file of /dev: beside it, a name from the text would make an
+// entry among the system's devices.  A file of the folder is a regular file
+// or a FIFO on the folder's own volume; a pipe, a device, or a file that a
+// link reaches on another volume is none.  A folder that cannot be looked at
+// tells nothing, and refuses the new file itself if it must.
+bool BodyFiles::is_file_of_its_folder(std::size_t folder) const
+{
+    const bool file = input_.kind == platform::FileKind::Regular || input_.kind == platform::FileKind::Pipe;
+    if (!file || !input_.has_identity) {
+        return false;
+    }
+    FileName folder_name;
+    const bool named = folder == 0 ? folder_name.assign(CurrentFolder, std::strlen(CurrentFolder))
+                                   : folder_name.assign(job_.input_name, folder);
+    platform::FileFacts facts;
+    if (!named || system_.stat_name(folder_name.c_str(), facts).failed() || !facts.has_identity) {
+        return true;
+    }
+    return facts.identity.volume == input_.identity.volume;
 }
 
 // Opened as a conversion's output is, and then never one that holds bytes
@@ -156,6 +183,10 @@ void BodyFiles::tell_refusal()
     streams_.show_report(failure_);
     if (refusal_ == BodyRefusal::NameNotPlain) {
         tell_name_not_plain(streams_, job_.input_name, name_text(name_));
+        return;
+    }
+    if (refusal_ == BodyRefusal::NoFolder) {
+        tell_no_folder(streams_, job_.input_name);
         return;
     }
     if (refusal_ == BodyRefusal::NotChecked) {

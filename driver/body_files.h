@@ -23,6 +23,9 @@ enum class BodyRefusal {
     // In a batch, a name the batch did not check: the text changed since it
     // was read for its names.
     NotChecked,
+    // A name from the text, when the text is no file of the folder its name
+    // gives: a pipe, a device or a stream's name such as /dev/stdin.
+    NoFolder,
 };
 
 // Where each body of the text goes: a file made for it and held until its
@@ -75,6 +78,9 @@ private:
     }
     // The name of the body's file, from OUTPUT or from its begin line.
     bool name_file(const BeginLine& begin, std::uint64_t line);
+    // Whether the text is a file of the folder that its name's first folder
+    // bytes give, so that its bodies may go beside it.
+    [[nodiscard]] bool is_file_of_its_folder(std::size_t folder) const;
     [[nodiscard]] RunFailure open_file(const BeginLine& begin);
     // Empties the file, on a second thread or on this one.
     [[nodiscard]] RunFailure start_writing();

@@ -67,6 +67,15 @@ void tell_second_body(UserStreams& streams, const char* input_name, std::uint64_
                              {SecondBodyWords[2], false}});
 }
 
+void tell_no_folder(UserStreams& streams, const char* input_name)
+{
+    streams.tell_error_line({{input_name, true},
+                             {AfterName, false},
+                             {NoFolderWords[0], false},
+                             {input_name, true},
+                             {NoFolderWords[1], false}});
+}
+
 void tell_body_not_checked(UserStreams& streams, const char* input_name, std::uint64_t line, std::string_view name)
 {
     const CountText number(line);

@@ -22,6 +22,9 @@ void tell_name_not_plain(UserStreams& streams, const char* input_name, std::stri
 void tell_second_body(UserStreams& streams, const char* input_name, std::uint64_t line, std::string_view name,
                       std::string_view first_name);
 
+// A body of a text that is no file of the folder its name gives.
+void tell_no_folder(UserStreams& streams, const char* input_name);
+
 // In a batch, a body, on that line, whose name the batch did not check before
 // its first file.
 void tell_body_not_checked(UserStreams& streams, const char* input_name, std::uint64_t line, std::string_view name);

@@ -393,6 +393,31 @@ TEST_F(Decode, NeverThroughALinkToNothing)
     EXPECT_FALSE(fs::exists(at("elsewhere")));
 }
 
+// A stream's own name, as /dev/stdin is, names no file of its folder: a
+// name from its text would make an entry among the system's devices.  Here
+// the name is a link in the test's folder to /dev/fd/0, so that no run, old
+// or new, makes anything in /dev.  The output must then be named.  A link to
+// a text in another folder of the same volume is a file there, as before.
+TEST_F(Decode, TextThatIsNoFileOfItsFolderNeedsTheOutputNamed)
+{
+    write_file(at("PIC.TXT"), read_file(Examples / "sample.txt"));
+    fs::create_symlink("/dev/fd/0", at("stdin"));
+    const ShellResult piped = shell(directory_, "cat PIC.TXT | quorvel -qd stdin");
+    EXPECT_EQ(piped.status, 5);
+    EXPECT_EQ(text_of(piped.errors), "quorvel: stdin: is a pipe, a device or a file elsewhere, not a file of its "
+                                     "folder; name the output: quorvel -d stdin OUTPUT\n");
+    EXPECT_FALSE(fs::exists(at("sample.bin")));
+    const ShellResult named = shell(directory_, "cat PIC.TXT | quorvel -qd stdin pic.jpg");
+    EXPECT_EQ(named.status, 0) << text_of(named.errors);
+    EXPECT_EQ(hex(read_file(at("pic.jpg"))), hex(read_file(Examples / "sample.bin")));
+    fs::create_directory(at("mail"));
+    fs::rename(at("PIC.TXT"), at("mail") / "PIC.TXT");
+    fs::create_symlink("mail/PIC.TXT", at("pic"));
+    const RunResult linked = run({"-qd", "pic"});
+    EXPECT_EQ(linked.status, 0) << text_of(linked.errors);
+    EXPECT_EQ(hex(read_file(at("sample.bin"))), hex(read_file(Examples / "sample.bin")));
+}
+
 // Ctrl-C while the text still comes: the file begun is removed, not left
 // looking whole.
 TEST_F(Decode, InterruptRemovesTheFileBegun)
