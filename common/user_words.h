@@ -285,6 +285,7 @@ inline constexpr std::string_view EmptiedByRedirectionWords =
 inline constexpr std::string_view ReadOnceInBatchWords =
     "is a pipe or device, which can be read only once, and a decoding batch reads each text twice, first for the "
     "names of its bodies; decode it on its own, without --each";
+inline constexpr std::string_view EarlierOutputWords = "is a file an earlier file of this run wrote; not replaced";
 // For a number that has no words of its own in ExitStatuses.
 inline constexpr std::string_view UnlistedFailureWords = "failed";
 // Before the words of why the date was not kept.

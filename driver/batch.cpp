@@ -95,6 +95,76 @@ private:
     const Entry& entry_;
 };
 
+// The outputs the batch's files opened, kept in their entries as each file
+// comes.  A later output is compared with them only when it was there before
+// its open and is not the file the batch's comparison saw at its name: only
+// a link that led nowhere then, or a file put there since, can reach one, so
+// a batch of new outputs, or one that replaces its own, compares none.  A
+// file made new is known by its name alone (its identity is not asked for
+// at the make), and looked at by it then.
+class WrittenOutputs final : public EarlierOutputs {
+public:
+    WrittenOutputs(platform::System& system, BatchList& list) : system_(system), list_(list) {}
+
+    // The entry whose file is converted or decoded now.
+    void start(std::size_t entry) { current_ = entry; }
+
+    bool admits(std::size_t body, const platform::FileFacts& opened, bool made_new) override
+    {
+        Entry* const entry = entry_of_body(body);
+        const FileKey* const looked = entry != nullptr ? &entry->output_key : nullptr;
+        const bool compared = looked != nullptr && looked->known && looked->name == nullptr && opened.has_identity &&
+                              looked->identity == opened.identity;
+        if (!made_new && !compared && opened.has_identity && written_by_another(entry, opened.identity)) {
+            return false;
+        }
+        if (entry != nullptr) {
+            entry->wrote = true;
+            entry->written_known = opened.has_identity;
+            entry->written = opened.identity;
+        }
+        return true;
+    }
+
+private:
+    // The entry of the body-th body of the current entry's text (the entry
+    // itself for a conversion's output), or null past the bodies the batch
+    // checked.
+    Entry* entry_of_body(std::size_t body)
+    {
+        Entry& entry = list_.at(current_);
+        if (body == 0) {
+            return &entry;
+        }
+        return body < entry.bodies ? &list_.at(entry.further_bodies + body - 1) : nullptr;
+    }
+
+    [[nodiscard]] bool is_written(const Entry& entry, const platform::FileIdentity& identity) const
+    {
+        if (entry.written_known) {
+            return entry.written == identity;
+        }
+        platform::FileFacts facts;
+        return !system_.stat_name(list_.output_of(entry), facts).failed() && facts.has_identity &&
+               facts.identity == identity;
+    }
+
+    [[nodiscard]] bool written_by_another(const Entry* own, const platform::FileIdentity& identity) const
+    {
+        for (std::size_t index = 0; index < list_.entries(); ++index) {
+            const Entry& other = list_.at(index);
+            if (&other != own && other.wrote && is_written(other, identity)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    platform::System& system_;
+    BatchList& list_;
+    std::size_t current_ = 0;
+};
+
 // One file of a decoding batch: each body to its own name, the one the batch
 // checked.
 DecodeJob decode_job_of(const BatchList& list, const Entry& entry, const BatchRequest& request,
@@ -127,11 +197,13 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
     // Small files leave their lines held: they go out when the console is
     // full, or when a pace has passed since the last went out.
     ConsolePace pace;
+    WrittenOutputs written(system, list);
     for (std::size_t index = 0; index < list.entries(); ++index) {
         Entry& entry = list.at(index);
         if (entry.further_body) {
             continue;
         }
+        written.start(index);
         const char* input = list.input_of(entry);
         streams.show_name(input);
         console.show(BatchNameEnd);
@@ -145,8 +217,9 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
             streams.tell_failure(result.failure, input);
         } else if (request.decode && !entry.unmatched) {
             const CheckedBodies checked(list, entry);
-            result.failure =
-                decode_file(system, streams, decode_job_of(list, entry, request, checked), request.settings);
+            DecodeJob job = decode_job_of(list, entry, request, checked);
+            job.earlier = &written;
+            result.failure = decode_file(system, streams, job, request.settings);
         } else if (entry.unmatched) {
             result.failure = entry.search.failed()
                                  ? at_site(entry.search, FailureSite::OpenInput)
@@ -156,6 +229,7 @@ int convert_entries(platform::System& system, UserStreams& streams, BatchList& l
             // One file, at the place its output's look in the held folder
             // found, when that look was kept.
             FileJob job = job_of(list, entry, request);
+            job.earlier = &written;
             if (entry.look.kept && !found_at_looked_place(system, held, entry, job.output_name, job.found.emplace())) {
                 job.found.reset();
             }

@@ -61,6 +61,13 @@ struct Entry {
     // Decoding: the input is a pipe or device, which was not read for its
     // bodies' names, as a second read would find nothing.
     bool read_once = false;
+    // The file the entry's conversion opened as its output, once it has: a
+    // later entry's output that turns out to be that file is not written.
+    // Its identity, when the open knew it (a file made new is known by its
+    // name).
+    bool wrote = false;
+    bool written_known = false;
+    platform::FileIdentity written{};
     // The earlier key of the same file that the input's key (0) or the
     // output's (1) clashes with, when it does: the clashes are told in the
     // order the files were named, not in the keys' order, which hangs on

@@ -103,6 +103,9 @@ RunFailure BodyFiles::open_file(const BeginLine& begin)
     if (locked.failed()) {
         return locked;
     }
+    if (job_.earlier != nullptr && !job_.earlier->admits(bodies_, output.facts(), output.made_new())) {
+        return refusal(dos_error::AccessDenied, FailureSite::CreateOutput, Reason::EarlierOutput);
+    }
     return output.refuse_replacing_any(job_.force);
 }
 

@@ -53,7 +53,13 @@ RunFailure open_files(UserStreams& streams, FileJob& job, const char* output_nam
     }
     streams.silence_if_one_of(output.facts());
     const RunFailure locked = output.lock();
-    return locked.failed() ? locked : output.refuse_replacing(job.force);
+    if (locked.failed()) {
+        return locked;
+    }
+    if (job.earlier != nullptr && !job.earlier->admits(0, output.facts(), output.made_new())) {
+        return refusal(platform::dos_error::AccessDenied, FailureSite::CreateOutput, Reason::EarlierOutput);
+    }
+    return output.refuse_replacing(job.force);
 }
 
 // Converts the open input into the open output and closes both, in the order

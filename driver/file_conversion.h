@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/earlier_outputs.h"
 #include "driver/run_failure.h"
 #include "driver/run_settings.h"
 #include "driver/user_streams.h"
@@ -48,6 +49,8 @@ struct FileJob {
     // and which the output takes over; none: looked at when the output is
     // opened.
     std::optional<platform::OutputPlace> found{};
+    // In a batch, the files its earlier files wrote; null: none.
+    EarlierOutputs* earlier = nullptr;
     // The output takes the input's modification time (-k).
     bool keep_date = false;
     // An existing output is replaced whatever it holds (-f).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "driver/earlier_outputs.h"
 #include "driver/run_failure.h"
 #include "driver/run_settings.h"
 #include "driver/user_streams.h"
@@ -45,6 +46,8 @@ struct DecodeJob {
     bool in_batch = false;
     // In a batch, the names its bodies were checked under; null: none.
     const ApprovedBodies* approved = nullptr;
+    // In a batch, the files its earlier files wrote; null: none.
+    EarlierOutputs* earlier = nullptr;
 };
 
 // Where the names of a text's bodies go, for a batch to check them before its

@@ -38,6 +38,9 @@ enum class Reason {
     // A pipe or device among a decoding batch's texts, which the batch would
     // have to read twice: once for its bodies' names, once to decode them.
     ReadOnceInBatch,
+    // In a batch, the output reached a file that an earlier file of the
+    // batch wrote (through a link that led nowhere when the batch looked).
+    EarlierOutput,
 };
 
 // How a step of a file's conversion went: where it failed, its number, and what

@@ -59,6 +59,8 @@ std::string_view own_words(Reason reason, int error)
         return EmptiedByRedirectionWords;
     case Reason::ReadOnceInBatch:
         return ReadOnceInBatchWords;
+    case Reason::EarlierOutput:
+        return EarlierOutputWords;
     case Reason::DateNotKept:
     case Reason::None:
         break;

@@ -903,6 +903,25 @@ TEST_F(HostileShell, PatternOfAUutoolTextAndAPlainOneKeepsThePlainOne)
     EXPECT_FALSE(fs::exists(at("a.uue")));
 }
 
+// A link that leads nowhere when a batch compares its outputs, to the name
+// of an earlier file's output: once that output is made, the link leads to
+// it, and the later file must not replace what the earlier one wrote.
+TEST_F(HostileShell, BatchNeverReplacesAnEarlierFilesOutputThroughALinkThatLedNowhere)
+{
+    fs::copy_file(at("in.txt"), at("a.txt"));
+    const Bytes hello = read_file(Examples / "hello.txt");
+    write_file(at("b.txt"), hello);
+    fs::create_symlink("a.uue", at("b.uue"));
+    const ShellResult result = shell(directory_, "\"$Q\" --each a.txt b.txt");
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + "a.txt: .\r\nb.txt: Runtime error 005 at 0001:0002.\r\n")));
+    EXPECT_EQ(std::string(result.errors.begin(), result.errors.end()),
+              "quorvel: b.uue, the output of b.txt: is a file an earlier file of this run wrote; not replaced\n");
+    EXPECT_EQ(hex(read_file(at("a.uue"))), hex(converted_)) << "the first file's output was replaced";
+    EXPECT_TRUE(fs::is_symlink(at("b.uue")));
+    EXPECT_EQ(hex(read_file(at("b.txt"))), hex(hello));
+}
+
 // The list of --files-from is one of the run's files: a stream sent into it
 // is kept out of it, one that emptied it stops the run before any file, and
 // a list that fails is told outside the files the batch names.
