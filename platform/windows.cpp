@@ -33,15 +33,9 @@ constexpr DWORD ShareForReading = FILE_SHARE_READ;
 // the shell into the file: the driver sees that and keeps the stream out of it.
 constexpr DWORD ShareWithStandardStream = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
-// The name being opened or looked at, in the system's form.  An output's
-// place keeps its own copy, as bytes, from the look until the open.
-std::array<wchar_t, SystemNameRoom> named;
+// An output's place keeps its name in the system's form, as bytes, from the
+// look until the open.
 static_assert(EntryRoom == SystemNameRoom * sizeof(wchar_t), "a place holds any name in the system's form");
-// A pattern's last part, in UTF-16; its match as the batch is given it.
-std::array<wchar_t, SystemNameRoom> pattern_part;
-std::array<char, LongestName> match_name;
-// A name of a list in a code page, in UTF-16.
-std::array<wchar_t, SystemNameRoom> listed_name;
 static_assert(std::is_same_v<DWORD, StoreCount>, "the loop over short writes counts as the calls do");
 
 Outcome failure(DWORD code, Direction direction)
@@ -130,7 +124,7 @@ bool is_dot_entry(const wchar_t* name)
 }
 
 // The place's name, into named, as the calls take it.
-const wchar_t* entry_of(const OutputPlace& place)
+const wchar_t* entry_of(const OutputPlace& place, SystemName& named)
 {
     for (std::size_t unit = 0; unit < named.size(); ++unit) {
         std::memcpy(&named[unit], place.entry.data() + unit * sizeof(wchar_t), sizeof(wchar_t));
@@ -142,7 +136,7 @@ const wchar_t* entry_of(const OutputPlace& place)
 }
 
 // The name in named, with its NUL, kept by the place.
-void keep_entry(OutputPlace& place)
+void keep_entry(OutputPlace& place, const SystemName& named)
 {
     const std::size_t units = std::wcslen(named.data()) + 1;
     std::memcpy(place.entry.data(), named.data(), units * sizeof(wchar_t));
@@ -154,7 +148,7 @@ class WindowsSystem final : public System {
 public:
     Outcome write_stream(Stream stream, const unsigned char* bytes, std::size_t count) override
     {
-        return write_standard_stream(stream, bytes, count);
+        return stream_writers_.write(stream, bytes, count);
     }
 
     bool stat_stream(Stream stream, FileFacts& facts) override
@@ -165,6 +159,7 @@ public:
 
     Outcome open_input(const char* name, File& file) override
     {
+        SystemName named;
         if (!system_name(name, named.data(), named.size())) {
             return PathNotFound;
         }
@@ -177,6 +172,7 @@ public:
 
     Outcome stat_name(const char* name, FileFacts& facts) override
     {
+        SystemName named;
         return system_name(name, named.data(), named.size()) ? facts_of_name(named.data(), facts) : PathNotFound;
     }
 
@@ -185,10 +181,11 @@ public:
     Outcome find_output(const char* name, OutputPlace& place) override
     {
         place = {};
+        SystemName named;
         if (!system_name(name, named.data(), named.size())) {
             return PathNotFound;
         }
-        keep_entry(place);
+        keep_entry(place, named);
         const Outcome looked = facts_of_name(named.data(), place.facts);
         if (!looked.failed()) {
             place.kind = EntryKind::Present;
@@ -221,7 +218,9 @@ public:
     Outcome open_existing(const OutputPlace& place, Access access, File& file) override
     {
         const DWORD rights = access == Access::ReadingAndWriting ? GENERIC_READ | GENERIC_WRITE : GENERIC_WRITE;
-        Outcome outcome = open_existing_named(entry_of(place), rights, FILE_ATTRIBUTE_NORMAL, Direction::Writing, file);
+        SystemName named;
+        Outcome outcome =
+            open_existing_named(entry_of(place, named), rights, FILE_ATTRIBUTE_NORMAL, Direction::Writing, file);
         // A device or pipe is taken as there by its name alone, and one that
         // is not there is not found, as the system says; only a file looked
         // at may have gone since.
@@ -236,8 +235,9 @@ public:
         // Exclusively: a file or link put in the name's place meanwhile makes
         // this fail, and the name is looked at again.  With the right to
         // delete it, which an interrupt may need (remove_on_interrupt).
-        const HANDLE handle =
-            open_named(entry_of(place), GENERIC_WRITE | DELETE, ShareForReading, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        SystemName named;
+        const HANDLE handle = open_named(entry_of(place, named), GENERIC_WRITE | DELETE, ShareForReading, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL);
         if (handle != INVALID_HANDLE_VALUE) {
             file = file_of(handle);
             return Succeeded;
@@ -383,6 +383,11 @@ public:
             visit.visit(pattern);
             return Succeeded;
         }
+        // The pattern in the system's form, its last part in UTF-16, and a
+        // match as the batch is given it.
+        SystemName named;
+        SystemName pattern_part;
+        std::array<char, LongestName> match_name{};
         auto* const part_units = reinterpret_cast<char16_t*>(pattern_part.data());
         if (!system_name(pattern, named.data(), named.size()) ||
             utf16_from_utf8(pattern + folder_length, part_units, pattern_part.size()) == pattern_part.size()) {
@@ -425,6 +430,8 @@ public:
     std::size_t utf8_from_code_page(unsigned code_page, const char* bytes, std::size_t count, char* text,
                                     std::size_t capacity) override
     {
+        // The name in UTF-16.
+        SystemName listed_name;
         if (count > listed_name.size()) {
             return capacity;
         }
@@ -449,6 +456,7 @@ public:
     WindowsThreads& threads() { return threads_; }
 
 private:
+    StandardStreamWriters stream_writers_;
     WindowsThreads threads_;
 };
 

@@ -21,23 +21,6 @@ namespace {
 // thousand at most, so a few calls.
 constexpr std::size_t UnitsPerWrite = 1024;
 
-// What each stream is, looked at on its first write (a standard handle stays
-// what it was at the start), and the UTF-8 sequence that the last write to a
-// console cut.  Each stream is written by one thread at a time: standard
-// output by whoever holds the console's write, standard error by the first
-// thread.
-struct StreamWriter {
-    bool looked = false;
-    bool console = false;
-    Utf16Stream text;
-};
-std::array<StreamWriter, 2> writers;
-
-StreamWriter& writer_of(Stream stream)
-{
-    return writers[stream == Stream::Output ? 0 : 1];
-}
-
 HANDLE handle_of(Stream stream)
 {
     // A handle is a number the system gives; the pointer type only spells it.
@@ -101,13 +84,13 @@ Outcome write_console(HANDLE handle, Utf16Stream& text, const unsigned char* byt
 
 }  // namespace
 
-Outcome write_standard_stream(Stream stream, const unsigned char* bytes, std::size_t count)
+Outcome StandardStreamWriters::write(Stream stream, const unsigned char* bytes, std::size_t count)
 {
     const HANDLE handle = handle_of(stream);
     if (handle == INVALID_HANDLE_VALUE) {
         return {dos_error::InvalidHandle, ERROR_INVALID_HANDLE, false};
     }
-    StreamWriter& writer = writer_of(stream);
+    Writer& writer = writers_[stream == Stream::Output ? 0 : 1];
     if (!writer.looked) {
         writer.looked = true;
         writer.console = is_console(handle);

@@ -38,9 +38,6 @@ constexpr std::size_t PipeFolderLength = sizeof PipeFolder / sizeof(wchar_t) - 1
 // "C:" after the device prefix is the volume, not a device of its own.
 constexpr std::size_t DriveLength = 2;
 
-// The full form of a name looked at, one name at a time.
-std::array<wchar_t, SystemNameRoom> full_look_name;
-
 HANDLE handle_of(File file)
 {
     // A handle is a number the system gives; the pointer type only spells it.
@@ -67,11 +64,11 @@ bool is_separator(wchar_t unit)
 // The name made full, as the system reads it ("NUL" and "C:\x\COM1" are
 // devices: "\\.\NUL", "\\.\COM1"); the name as it is when the system
 // cannot make it full.
-const wchar_t* full_form_of(const wchar_t* name)
+const wchar_t* full_form_of(const wchar_t* name, SystemName& full)
 {
-    const auto room = static_cast<DWORD>(full_look_name.size());
-    const DWORD length = GetFullPathNameW(name, room, full_look_name.data(), nullptr);
-    return length > 0 && length < room ? full_look_name.data() : name;
+    const auto room = static_cast<DWORD>(full.size());
+    const DWORD length = GetFullPathNameW(name, room, full.data(), nullptr);
+    return length > 0 && length < room ? full.data() : name;
 }
 
 bool identity_of(HANDLE handle, DiskIdentity& disk)
@@ -179,7 +176,8 @@ Outcome facts_of(File file, FileFacts& facts)
 Outcome facts_of_name(const wchar_t* name, FileFacts& facts)
 {
     facts = {};
-    if (is_device_name(full_form_of(name), facts.kind)) {
+    SystemName full;
+    if (is_device_name(full_form_of(name, full), facts.kind)) {
         return Succeeded;
     }
     const HANDLE handle = opened_for_a_look(name);

@@ -33,8 +33,6 @@ constexpr std::size_t NetworkNamePrefixLength = sizeof NetworkNamePrefix / sizeo
 constexpr std::size_t LongestComponent = 255;
 
 // The name in UTF-16, then made full; one name at a time.
-std::array<wchar_t, SystemNameRoom> wide_name;
-std::array<wchar_t, SystemNameRoom> full_name;
 
 bool starts_with(const wchar_t* text, const wchar_t* prefix, std::size_t length)
 {
@@ -184,6 +182,9 @@ std::size_t whole_name_form(const wchar_t* full, wchar_t* into, std::size_t capa
 
 bool system_name(const char* name, wchar_t* into, std::size_t capacity)
 {
+    // Filled before they are read: left as they are, not cleared at each call.
+    SystemName wide_name;
+    SystemName full_name;
     auto* const units = reinterpret_cast<char16_t*>(wide_name.data());
     if (utf16_from_utf8(name, units, wide_name.size()) == wide_name.size() ||
         has_overlong_component(wide_name.data())) {

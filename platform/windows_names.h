@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,9 @@ namespace quorvel::platform {
 
 // Room for the longest name in the system's form, its prefix and NUL included.
 inline constexpr std::size_t SystemNameRoom = 32768 + 8;
+// A name in the system's form, as the calls take it: a call's own room, on
+// its stack, as no name outlives the call that needs it.
+using SystemName = std::array<wchar_t, SystemNameRoom>;
 
 // The prefixed form of a full path ("C:\x", "\\server\share\x"), and a NUL,
 // into into.  A name already in that form, or a device name (\\.\), is kept as
