@@ -88,10 +88,15 @@ private:
 
 // Another user's file or FIFO in a folder everyone may write to: the system
 // lets such a plant be opened, and writing into it would let them steer the
-// output, or read it.
+// output, or read it.  A folder the system could not tell of may be such a
+// folder, with an owner nobody knows: only the user's own file is trusted in
+// it.
 bool is_foreign(const platform::FileFacts& opened, const platform::FolderFacts& folder)
 {
-    return folder.shared && opened.has_owner && opened.owner != folder.user && opened.owner != folder.owner;
+    if (!opened.has_owner || opened.owner == folder.user) {
+        return false;
+    }
+    return !folder.known || (folder.shared && opened.owner != folder.owner);
 }
 
 // What was opened is not what was looked at: the name changed between.

@@ -145,10 +145,14 @@ struct FileFacts {
 // What the rules for shared folders need to know of the folder that holds an
 // output's entry.
 struct FolderFacts {
+    // The system told what the folder is.  When it could not, shared and
+    // owner tell nothing, and the caller decides what such a folder may be.
+    bool known = true;
     // Everyone may write to it, and each user's entries are their own (the
     // sticky bit), as in /tmp: an entry there may be another user's plant.
     bool shared = false;
-    // Whose entries it trusts: its owner's, and those of the user the run is.
+    // Whose entries it trusts: its owner's, and those of the user the run is
+    // (known whether the folder is or not).
     std::uint32_t owner = 0;
     std::uint32_t user = 0;
 };

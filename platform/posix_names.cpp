@@ -211,16 +211,18 @@ Outcome NameWalker::follow_link(bool last)
     return walk_.rest[0] == Separator ? start_at("/") : Succeeded;
 }
 
-// What the rules for shared folders need of the folder reached.  One that
-// cannot be looked at is taken for a shared one whose owner is the user.
+// What the rules for shared folders need of the folder reached; of one that
+// cannot be looked at, only who the run is.
 FolderFacts NameWalker::facts_of_folder()
 {
-    if (!stat_folder()) {
-        const auto runner = static_cast<std::uint32_t>(current_user());
-        return {true, runner, runner};
+    FolderFacts facts;
+    facts.user = static_cast<std::uint32_t>(current_user());
+    facts.known = stat_folder();
+    if (facts.known) {
+        facts.shared = is_shared(walk_.folder_status);
+        facts.owner = static_cast<std::uint32_t>(walk_.folder_status.st_uid);
     }
-    return {is_shared(walk_.folder_status), static_cast<std::uint32_t>(walk_.folder_status.st_uid),
-            static_cast<std::uint32_t>(current_user())};
+    return facts;
 }
 
 // The place takes the folder over, and a copy of the part's name; false when

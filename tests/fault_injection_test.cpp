@@ -205,6 +205,46 @@ TEST_F(NameChangesMeanwhile, ForeignLinkSwappedInIsNotFollowed)
     EXPECT_EQ(hex(read_file(at("precious"))), hex(precious));
 }
 
+// A folder that the system cannot tell of may be one everyone writes to:
+// an existing output there is written only when it is the user's own, and
+// another user's is refused as a plant in a shared folder would be.
+struct UnknownFolderCase {
+    const char* name;
+    uid_t owner;
+    int status;
+    const char* errors;
+};
+
+class UnknownFolder : public WithFaults, public ::testing::WithParamInterface<UnknownFolderCase> {};
+
+TEST_P(UnknownFolder, TrustsOnlyTheUsersOwnFile)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to give the output to another user";
+    }
+    const UnknownFolderCase& c = GetParam();
+    write_file(at("in.txt"), bytes_of(large_uutool_input()));
+    fs::create_directory(at("plain"));
+    write_file(at("plain/out"), bytes_of(OldOutput));
+    ASSERT_EQ(::chown(at("plain/out").c_str(), c.owner, c.owner), 0);
+    const RunResult result = run({"in.txt", "plain/out"}, planning("folderstat:*:EIO"));
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(own_errors(std::string(result.errors.begin(), result.errors.end())), c.errors);
+    if (c.status != 0) {
+        EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+        EXPECT_EQ(hex(read_file(at("plain/out"))), hex(bytes_of(OldOutput)));
+    } else {
+        EXPECT_EQ(hex(read_file(at("plain/out"))), hex(bytes_of(large_standard_output())));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnknownFolder,
+    ::testing::Values(UnknownFolderCase{"AnotherUsersFileIsRefused", NobodyId, 5,
+                                        "quorvel: plain/out: another user's link or file in a shared folder\n"},
+                      UnknownFolderCase{"TheUsersOwnFileIsReplaced", 0, 0, ""}),
+    CaseName());
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailingCall,
     ::testing::Values(

@@ -7,6 +7,7 @@
 //          console's), console (writes to standard output), close (of a file
 //          that open counted), ftruncate, lock (fcntl's lock commands), dup2
 //          or lstat (a look at a name that does not follow a last link),
+//          folderstat (a look at a folder held open, fstatat of "."),
 //          thread (pthread_create)
 //   WHICH  the call's number, counting from 1, or * for every call of the kind
 //   FAULT  an errno name (EIO, ENOSPC, EACCES, EMFILE, EROFS, EWOULDBLOCK,
@@ -50,7 +51,20 @@
 
 namespace {
 
-enum class Call { Open, Read, Write, Console, Close, Truncate, Lock, Duplicate, LinkStatus, Thread, Count };
+enum class Call {
+    Open,
+    Read,
+    Write,
+    Console,
+    Close,
+    Truncate,
+    Lock,
+    Duplicate,
+    LinkStatus,
+    FolderStatus,
+    Thread,
+    Count
+};
 
 enum class Fault { None, Errno, BrokenPipe, StoresNothing, StoresLittle, Note, Interrupt, NameAppears };
 
@@ -85,7 +99,8 @@ constexpr Name CallNames[] = {
     {"write", static_cast<int>(Call::Write)},      {"console", static_cast<int>(Call::Console)},
     {"close", static_cast<int>(Call::Close)},      {"ftruncate", static_cast<int>(Call::Truncate)},
     {"lock", static_cast<int>(Call::Lock)},        {"dup2", static_cast<int>(Call::Duplicate)},
-    {"lstat", static_cast<int>(Call::LinkStatus)}, {"thread", static_cast<int>(Call::Thread)},
+    {"lstat", static_cast<int>(Call::LinkStatus)}, {"folderstat", static_cast<int>(Call::FolderStatus)},
+    {"thread", static_cast<int>(Call::Thread)},
 };
 
 constexpr Name ErrnoNames[] = {
@@ -362,6 +377,10 @@ int status_at_through(const char* real_name, int folder, const char* path, struc
 {
     static const StatusAtFunction real = next<StatusAtFunction>(real_name);
     if ((flags & AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool folder_itself = std::strcmp(path, ".") == 0;
+        if (folder_itself && fault_for(Call::FolderStatus) == Fault::Errno) {
+            return fail(plan().error);
+        }
         return real(folder, path, status, flags);
     }
     const Fault fault = fault_for(Call::LinkStatus);

@@ -47,6 +47,12 @@ void FakeSystem::set_time(const std::string& name, const platform::FileTime& tim
     files_.at(names_.at(name)).modified = time;
 }
 
+void FakeSystem::set_owner(const std::string& name, std::uint32_t owner)
+{
+    const std::lock_guard<std::mutex> held(lock_);
+    files_.at(names_.at(name)).owner = owner;
+}
+
 platform::FileTime FakeSystem::time_of(const std::string& name) const
 {
     const std::lock_guard<std::mutex> held(lock_);
@@ -109,6 +115,8 @@ platform::FileFacts FakeSystem::facts_of(const std::string& name) const
     facts.identity = {FakeVolume, found.index};
     facts.size = found.size_told.value_or(found.bytes.size());
     facts.modified = found.modified;
+    facts.has_owner = found.owner.has_value();
+    facts.owner = found.owner.value_or(0);
     return facts;
 }
 
@@ -211,6 +219,7 @@ void FakeSystem::place_at(const std::string& name, platform::OutputPlace& place)
     place.kind = names_.count(name) != 0 ? platform::EntryKind::Present : platform::EntryKind::Missing;
     if (place.kind == platform::EntryKind::Present) {
         place.facts = facts_of(name);
+        place.folder_facts = folder_facts;
     }
 }
 

@@ -62,6 +62,8 @@ public:
         std::uint64_t index = 0;
         std::optional<std::uint64_t> size_told;
         platform::FileTime modified{};
+        // Who owns it, where a look tells.
+        std::optional<std::uint32_t> owner{};
     };
 
     FakeSystem() = default;
@@ -82,6 +84,11 @@ public:
     // gives the file WriteTime, as a system gives it the time of the write.
     static constexpr platform::FileTime WriteTime{2000000000, 0};
     void set_time(const std::string& name, const platform::FileTime& time);
+    // Looks at the file tell this owner (none: they tell no owner, as on
+    // Windows).
+    void set_owner(const std::string& name, std::uint32_t owner);
+    // What a find tells of the folder that holds a file that is there.
+    platform::FolderFacts folder_facts{};
     [[nodiscard]] platform::FileTime time_of(const std::string& name) const;
 
     platform::Outcome write_stream(platform::Stream stream, const unsigned char* bytes, std::size_t count) override;
