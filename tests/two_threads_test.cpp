@@ -144,6 +144,50 @@ TEST_P(SlowWrites, SecondBodyShowsTheDotsMadeBeforeItsFailedBlock)
     EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
 }
 
+// Lines of one grave accent, each recoding the one before: 8,192 lines, 512
+// dots, to a block of output, so that the dots of the blocks waiting in the
+// ring are more than the console holds, and the console, full, waits for the
+// writer.  Each write waits 5 ms, time enough for the first thread to make
+// far more than the console holds before the first block is stored.  393,216
+// lines: 48 blocks, 24,576 dots.  The 20th block is handed over once the
+// 163,841st line is recoded: 10,240 dots before it.
+constexpr std::size_t GraveAccentLines = 393216;
+constexpr std::chrono::milliseconds GraveAccentWritePause = 5ms;
+
+TEST_P(SlowWrites, FullConsoleShowsEveryDotOnce)
+{
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(grave_accent_lines(GraveAccentLines)));
+    system.write_pause = GraveAccentWritePause;
+    const RunOfFake result = run_against(system, {"in.txt", "out"}, GetParam());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(system.calls_of(FakeCall::Write), 48);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(dots(24576) + "\r\n"))));
+    std::string expected;
+    for (std::size_t line = 0; line < GraveAccentLines; ++line) {
+        expected += "`\r\n";
+    }
+    EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(expected)));
+}
+
+TEST_P(SlowWrites, FullConsoleFailedTwentiethShowsTheDotsMadeBeforeItsBlock)
+{
+    FakeSystem system;
+    system.add_file("in.txt", bytes_of(grave_accent_lines(GraveAccentLines)));
+    system.write_pause = GraveAccentWritePause;
+    system.failures = {{FakeCall::Write, 20, {101, 28, false}}};
+    const RunOfFake result = run_against(system, {"in.txt", "out"}, GetParam());
+    EXPECT_EQ(result.status, 101);
+    EXPECT_EQ(system.calls_of(FakeCall::Write), 20) << "a block after the failed one was written";
+    EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(dots(10240) + failure_report("101", "0001:0003")))));
+    std::string expected;
+    for (std::size_t line = 0; line < 19 * 8192; ++line) {
+        expected += "`\r\n";
+    }
+    EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(expected)));
+    EXPECT_EQ(system.open_files(), 0U) << "a file was left open";
+}
+
 std::string threads_name(const ::testing::TestParamInfo<Threads>& threads)
 {
     return threads.param == Threads::One ? "OnOneThread" : "OnTwoThreads";
