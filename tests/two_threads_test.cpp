@@ -181,7 +181,8 @@ TEST_P(SlowWrites, FullConsoleFailedTwentiethShowsTheDotsMadeBeforeItsBlock)
     EXPECT_EQ(system.calls_of(FakeCall::Write), 20) << "a block after the failed one was written";
     EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(dots(10240) + failure_report("101", "0001:0003")))));
     std::string expected;
-    for (std::size_t line = 0; line < 19 * 8192; ++line) {
+    // The 19 blocks stored: 8,192 lines each.
+    for (std::size_t line = 0; line < std::size_t{19} * 8192; ++line) {
         expected += "`\r\n";
     }
     EXPECT_EQ(hex(*system.file("out")), hex(bytes_of(expected)));
