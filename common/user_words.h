@@ -264,6 +264,8 @@ inline constexpr char StandardOutputName[] = "standard output";
 inline constexpr std::string_view OverwriteInputWords = "the output would overwrite the input";
 inline constexpr std::string_view AnotherRunWords = "the file is locked by another run or program";
 inline constexpr std::string_view ForeignEntryWords = "another user's link or file in a shared folder";
+inline constexpr std::string_view LinkedInSharedFolderWords =
+    "a file of more than one name (a hard link) in a shared folder, which anyone may have linked in; not written";
 inline constexpr std::string_view DanglingLinkWords = "a symbolic link to nothing";
 inline constexpr std::string_view DirectoryWords = "is a directory";
 inline constexpr std::string_view WindowsFolderWords = "is a folder";

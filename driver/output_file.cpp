@@ -99,6 +99,15 @@ bool is_foreign(const platform::FileFacts& opened, const platform::FolderFacts& 
     return !folder.known || (folder.shared && opened.owner != folder.owner);
 }
 
+// A file of more than one name in a folder everyone may write to, whoever
+// owns it: where the system lets anyone link another's file, another user may
+// have linked the user's own file in there from anywhere, and writing into it
+// would replace that file.
+bool is_linked_in(const platform::FileFacts& opened, const platform::FolderFacts& folder)
+{
+    return folder.shared && opened.kind == platform::FileKind::Regular && opened.links > 1;
+}
+
 // What was opened is not what was looked at: the name changed between.
 bool changed_since_look(const platform::FileFacts& opened, const platform::FileFacts& looked)
 {
@@ -125,6 +134,9 @@ RunFailure refusal_of_opened(const platform::FileFacts& opened, const platform::
     }
     if (looked != nullptr && is_foreign(opened, looked->folder_facts)) {
         return refused(dos_error::AccessDenied, Reason::ForeignEntry);
+    }
+    if (looked != nullptr && is_linked_in(opened, looked->folder_facts)) {
+        return refused(dos_error::AccessDenied, Reason::LinkedInSharedFolder);
     }
     look_again = looked != nullptr && changed_since_look(opened, looked->facts);
     return NoFailure;

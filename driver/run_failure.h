@@ -12,6 +12,9 @@ enum class Reason {
     WouldOverwriteInput,
     AnotherRunWritingIt,
     ForeignEntry,
+    // An existing file of more than one name in a shared folder, which
+    // anyone may have linked in there.
+    LinkedInSharedFolder,
     DanglingLink,
     Directory,
     ClosedStream,

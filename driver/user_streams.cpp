@@ -33,6 +33,8 @@ std::string_view own_words(Reason reason, int error)
         return AnotherRunWords;
     case Reason::ForeignEntry:
         return ForeignEntryWords;
+    case Reason::LinkedInSharedFolder:
+        return LinkedInSharedFolderWords;
     case Reason::DanglingLink:
         return DanglingLinkWords;
     case Reason::Directory:

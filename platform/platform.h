@@ -140,6 +140,8 @@ struct FileFacts {
     // Who owns it (POSIX's user id), where the system tells.
     bool has_owner = false;
     std::uint32_t owner = 0;
+    // How many names it has (POSIX's hard links); 1 where the system tells none.
+    std::uint64_t links = 1;
 };
 
 // What the rules for shared folders need to know of the folder that holds an

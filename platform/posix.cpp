@@ -85,7 +85,8 @@ FileFacts facts_of_status(const struct stat& status)
             static_cast<std::uint32_t>(status.st_mode & PermissionBits),
             modified_from(status),
             true,
-            static_cast<std::uint32_t>(status.st_uid)};
+            static_cast<std::uint32_t>(status.st_uid),
+            static_cast<std::uint64_t>(status.st_nlink)};
 }
 
 namespace {

@@ -526,6 +526,28 @@ TEST_F(HostileShell, OwnFileInASharedFolderIsReplaced)
     EXPECT_EQ(status.st_mode & 07777, 0640U);
 }
 
+// A hard link in a shared folder to a file of the user's outside it: where
+// the system lets anyone link another's file, another user may have made it,
+// and writing into it would replace that file, whoever owns it.
+TEST_F(HostileShell, HardLinkInASharedFolderIsNotWrittenThrough)
+{
+    fs::create_directory(at("shared"));
+    ASSERT_EQ(::chmod(at("shared").c_str(), 01777), 0);
+    const Bytes older = bytes_of("begin 644 old\r\n`\r\nend\r\n");
+    write_file(at("mine.uue"), older);
+    fs::create_hard_link(at("mine.uue"), at("shared/job.uue"));
+    for (const std::string force : {"", "-f "}) {
+        const ShellResult result = shell(directory_, "\"$Q\" " + force + "in.txt shared/job.uue");
+        EXPECT_EQ(result.status, 5) << force;
+        EXPECT_EQ(hex(result.console), hex(bytes_of(banner_then(failure_report("005", "0001:0002")))));
+        EXPECT_EQ(
+            std::string(result.errors.begin(), result.errors.end()),
+            "quorvel: shared/job.uue: a file of more than one name (a hard link) in a shared folder, which anyone "
+            "may have linked in; not written\n");
+        EXPECT_EQ(hex(read_file(at("mine.uue"))), hex(older)) << "the file linked in was replaced";
+    }
+}
+
 // A terminal as both the input and the console: nothing written to a terminal
 // can change a file, so the console is not silenced and the banner shows.
 TEST_F(HostileShell, TerminalIsNotSilenced)
