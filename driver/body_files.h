@@ -78,8 +78,8 @@ private:
     }
     // The name of the body's file, from OUTPUT or from its begin line.
     bool name_file(const BeginLine& begin, std::uint64_t line);
-    // Whether the text is a file of the folder that its name's first folder
-    // bytes give, so that its bodies may go beside it.
+    // Whether the text is a file of the folder its name gives (the name's
+    // first folder bytes), so that its bodies may go beside it.
     [[nodiscard]] bool is_file_of_its_folder(std::size_t folder) const;
     [[nodiscard]] RunFailure open_file(const BeginLine& begin);
     // Empties the file, on a second thread or on this one.

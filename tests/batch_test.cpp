@@ -342,6 +342,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedList,
                                            FailedListCase{"HoldingANul", "a.txt\0b.txt\n", 12, 87}),
                          CaseName());
 
+// A text that a decoding batch finds is a pipe once it has opened it, though
+// its name said a file, is not read for its names, as its text would be spent:
+// it is refused at its turn, never opened again, and the batch goes on.
+TEST(DecodingBatch, TextThatIsAPipeOnceOpenedIsRefusedUnopenedAgain)
+{
+    FakeSystem system;
+    system.add_file("p.txt", bytes_of("begin 644 a.txt\n#0V%T\n`\nend\n"));
+    system.kind_once_opened["p.txt"] = platform::FileKind::Pipe;
+    system.add_file("ONE.TXT", bytes_of("begin 644 c.txt\n#0V%T\n`\nend\n"));
+    const RunOfFake result = run_against(system, {"-d", "--each", "p.txt", "ONE.TXT"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + "p.txt: Runtime error 005 at 0001:0001.\r\nONE.TXT: \r\n")));
+    EXPECT_EQ(told(system), "quorvel: p.txt: is a pipe or device, which can be read only once, and a decoding batch "
+                            "reads each text twice, first for the names of its bodies; decode it on its own, "
+                            "without --each\n");
+    EXPECT_FALSE(system.file("a.txt").has_value());
+    EXPECT_EQ(hex(*system.file("c.txt")), hex(bytes_of("Cat")));
+    // p.txt once, ONE.TXT for its names and for its decoding.
+    EXPECT_EQ(system.calls_of(FakeCall::OpenInput), 3);
+    EXPECT_EQ(system.open_files(), 0U);
+}
+
 // A decoding batch reads each text for its bodies' names, checks them against
 // its other files, and reads the text again to decode it.  A text written
 // again in between may name a body the batch never checked, which could be

@@ -187,6 +187,10 @@ platform::Outcome FakeSystem::stat(platform::File file, platform::FileFacts& fac
             double_misused("looked at a file that is not open");
         }
         facts = facts_of(found->second.name);
+        const auto planted = kind_once_opened.find(found->second.name);
+        if (planted != kind_once_opened.end()) {
+            facts.kind = planted->second;
+        }
         return platform::Succeeded;
     });
 }

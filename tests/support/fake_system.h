@@ -131,6 +131,9 @@ public:
     // What a file holds from its second open for reading on, as a text that
     // is written again between two reads of it.
     std::map<std::string, Bytes> bytes_from_second_open;
+    // What a file is, as a look at it once opened tells, where a look at its
+    // name tells a regular file: a FIFO planted between the look and the open.
+    std::map<std::string, platform::FileKind> kind_once_opened;
 
     // The code page of a list that is not UTF-8, as Windows has one; 0: names
     // are bytes, as on POSIX.
