@@ -315,6 +315,37 @@ TEST(ConsoleAtCall, DotOfTheLastLineIsOutBeforeTheInputIsClosed)
     EXPECT_EQ(system.console_at_call[FakeCall::CloseInput], std::vector<std::size_t>{47});
 }
 
+// A batch's small file between two files waits on nothing: its line is shown
+// at the batch's turn, after the file, never before the file's one read as a
+// single file's console is.  However the pace falls, the name the line starts
+// with is not out when its file is read.
+TEST(ConsoleAtCall, SmallFileOfABatchIsReadBeforeItsLineIsShown)
+{
+    constexpr int Files = 10;
+    FakeSystem system;
+    std::vector<std::string> names;
+    std::string lines;
+    for (int file = 0; file < Files; ++file) {
+        names.push_back("f" + std::to_string(10 + file) + ".txt");
+        system.add_file(names.back(), bytes_of("line\r"));
+        lines += names.back() + ": \r\n";
+    }
+    std::vector<const char*> arguments{"--each"};
+    for (const std::string& name : names) {
+        arguments.push_back(name.c_str());
+    }
+    const RunOfFake result = run_against(system, arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + lines)));
+    const std::vector<std::size_t>& at_read = system.console_at_call[FakeCall::Read];
+    ASSERT_EQ(at_read.size(), static_cast<std::size_t>(Files));
+    for (std::size_t file = 0; file < at_read.size(); ++file) {
+        // The banner, the lines of the files before, and "fNN.txt: ".
+        const std::size_t through_its_name = Banner.size() + 11 * file + 9;
+        EXPECT_LT(at_read[file], through_its_name) << names[file] << "'s name was out before its read";
+    }
+}
+
 // The output's name changes between the look and the open, again and again:
 // after a few turns the output is refused rather than fought over.
 TEST(FailingCall, NameThatKeepsChangingIsRefused)
