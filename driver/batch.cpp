@@ -181,12 +181,12 @@ DecodeJob decode_job_of(const BatchList& list, const Entry& entry, const BatchRe
 
 // The place the output's look in the held folder found, found again; false:
 // the folder does not hold the output, or the place is not found.
-bool found_at_looked_place(platform::System& system, HeldFolder& held, Entry& entry, const char* output,
+bool found_at_looked_place(platform::OutputPlaces& places, HeldFolder& held, Entry& entry, const char* output,
                            platform::OutputPlace& place)
 {
     std::size_t start = 0;
     return held.find_entry(output, start) &&
-           !system.find_output_from(held.folder(), output + start, entry.look, place).failed();
+           !places.find_output_from(held.folder(), output + start, entry.look, place).failed();
 }
 
 int convert_entries(platform::System& system, UserStreams& streams, BatchList& list, HeldFolder& held,

@@ -32,10 +32,10 @@ FileKey key_of_facts(const platform::Outcome& looked, const platform::FileFacts&
     return {true, facts.identity, nullptr, facts.kind == platform::FileKind::Regular && facts.size == 0};
 }
 
-FileKey key_of_file(platform::System& system, const char* name)
+FileKey key_of_file(platform::Files& files, const char* name)
 {
     platform::FileFacts facts;
-    const platform::Outcome looked = system.stat_name(name, facts);
+    const platform::Outcome looked = files.stat_name(name, facts);
     return key_of_facts(looked, facts);
 }
 
@@ -69,16 +69,16 @@ struct LastFolder {
 
 // An output that is there is known by its identity; one yet to be made by its
 // folder's and its own name.
-FileKey key_of_output(platform::System& system, const char* name, LastFolder& folder)
+FileKey key_of_output(platform::Files& files, const char* name, LastFolder& folder)
 {
-    FileKey key = key_of_file(system, name);
+    FileKey key = key_of_file(files, name);
     if (key.known) {
         return key;
     }
     const OutputFolder output_folder = folder_of_output(name);
     if (!folder.looked || !names_folder(folder.name, output_folder)) {
         folder.looked = folder.name.assign(output_folder.name, output_folder.length);
-        folder.key = folder.looked ? key_of_file(system, folder.name.c_str()) : FileKey{};
+        folder.key = folder.looked ? key_of_file(files, folder.name.c_str()) : FileKey{};
     }
     key = folder.key;
     key.name = name + output_folder.start;
@@ -89,14 +89,14 @@ FileKey key_of_output(platform::System& system, const char* name, LastFolder& fo
 // there, by the folder's and its own name when it is missing.  Anything else
 // (another user's link, a link to nothing, a failed look) is known as a look
 // following every link knows it, and its conversion looks again.
-bool key_in_held_folder(platform::System& system, HeldFolder& held, const char* output, Entry& entry)
+bool key_in_held_folder(platform::OutputPlaces& places, HeldFolder& held, const char* output, Entry& entry)
 {
     std::size_t start = 0;
     if (!held.find_entry(output, start)) {
         return false;
     }
     platform::OutputPlace place;
-    const bool found = !system.find_output_from(held.folder(), output + start, entry.look, place).failed();
+    const bool found = !places.find_output_from(held.folder(), output + start, entry.look, place).failed();
     if (found && place.kind == platform::EntryKind::Present && place.facts.has_identity) {
         entry.output_key = {true, place.facts.identity, nullptr};
         return true;

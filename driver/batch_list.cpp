@@ -71,7 +71,7 @@ bool BatchList::utf8_from(std::size_t first) const
     return true;
 }
 
-Respelling BatchList::respell_from(std::size_t first, platform::System& system, unsigned code_page)
+Respelling BatchList::respell_from(std::size_t first, platform::Texts& texts, unsigned code_page)
 {
     for (std::size_t index = first; index < entries_.size(); ++index) {
         Entry& entry = entries_.data()[index];
@@ -81,8 +81,8 @@ Respelling BatchList::respell_from(std::size_t first, platform::System& system, 
         if (!names_.make_room(room)) {
             return Respelling::ShortOfMemory;
         }
-        const std::size_t written = system.utf8_from_code_page(code_page, names_.data() + entry.input, length,
-                                                               names_.data() + names_.size(), room);
+        const std::size_t written = texts.utf8_from_code_page(code_page, names_.data() + entry.input, length,
+                                                              names_.data() + names_.size(), room);
         if (written == room) {
             return Respelling::NotText;
         }
@@ -148,12 +148,12 @@ private:
 
 // Each pattern is searched once: a second search may find other files, as
 // files come and go meanwhile.  False when the list cannot grow.
-bool collect(platform::System& system, BatchList& list, CommandLineNames patterns)
+bool collect(platform::Texts& texts, BatchList& list, CommandLineNames patterns)
 {
     Collector collector(list);
     for (const char* pattern = patterns.next(); pattern != nullptr; pattern = patterns.next()) {
         const std::size_t first = list.entries();
-        const platform::Outcome searched = system.expand(pattern, collector);
+        const platform::Outcome searched = texts.expand(pattern, collector);
         if (collector.short_of_memory()) {
             return false;
         }
@@ -179,13 +179,13 @@ ListFailure refused_encoding(ListEncoding encoding, std::string_view why)
     return {dos_error::InvalidParameter, ListEncodingWords, true, {}, encoding_name(encoding), why};
 }
 
-ListFailure read_in_code_page(platform::System& system, BatchList& list, std::size_t first)
+ListFailure read_in_code_page(platform::Texts& texts, BatchList& list, std::size_t first)
 {
-    const unsigned code_page = system.list_code_page();
+    const unsigned code_page = texts.list_code_page();
     if (code_page == 0 || list.utf8_from(first)) {
         return ListMade;
     }
-    switch (list.respell_from(first, system, code_page)) {
+    switch (list.respell_from(first, texts, code_page)) {
     case Respelling::Done:
         return ListMade;
     case Respelling::ShortOfMemory:

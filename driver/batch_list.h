@@ -176,7 +176,7 @@ public:
     [[nodiscard]] bool utf8_from(std::size_t first) const;
     // The names of the entries from first on, of a list in the code page,
     // spelled again in UTF-8 after the others.
-    Respelling respell_from(std::size_t first, platform::System& system, unsigned code_page);
+    Respelling respell_from(std::size_t first, platform::Texts& texts, unsigned code_page);
     // A pattern's matches, from first on, by name.
     void sort_from(std::size_t first);
 

@@ -65,7 +65,7 @@ RunFailure refusal_of_place(const platform::OutputPlace& place, const platform::
 // next write still goes to its start.
 class ExistingBytes final : public ByteSource {
 public:
-    ExistingBytes(platform::System& system, platform::File file) : system_(system), file_(file) {}
+    ExistingBytes(platform::Files& files, platform::File file) : files_(files), file_(file) {}
 
     BlockRead read_block(unsigned char* into, std::size_t capacity) override
     {
@@ -75,13 +75,13 @@ public:
         if (asked == 0) {
             return read;
         }
-        read.outcome = system_.read_at(file_, offset_, into, asked, read.delivered);
+        read.outcome = files_.read_at(file_, offset_, into, asked, read.delivered);
         offset_ += read.delivered;
         return read;
     }
 
 private:
-    platform::System& system_;
+    platform::Files& files_;
     platform::File file_;
     std::uint64_t offset_ = 0;
 };

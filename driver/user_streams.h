@@ -14,10 +14,10 @@ namespace quorvel {
 // The console's bytes on standard output.
 class StandardOutput final : public ConsoleOutput {
 public:
-    explicit StandardOutput(platform::System& system) : system_(system) {}
+    explicit StandardOutput(platform::Streams& streams) : streams_(streams) {}
     void write(const unsigned char* bytes, std::size_t count) override
     {
-        const platform::Outcome written = system_.write_stream(platform::Stream::Output, bytes, count);
+        const platform::Outcome written = streams_.write_stream(platform::Stream::Output, bytes, count);
         if (!failure_.failed()) {
             failure_ = written;
         }
@@ -25,7 +25,7 @@ public:
     [[nodiscard]] platform::Outcome first_failure() const override { return failure_; }
 
 private:
-    platform::System& system_;
+    platform::Streams& streams_;
     platform::Outcome failure_;
 };
 
