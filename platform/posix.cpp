@@ -458,6 +458,13 @@ public:
     // The helper thread and what it shares with the first.
     PosixThreads& threads() { return threads_; }
 
+    void keep_placeholders(const Placeholders& made) { placeholders_ = made; }
+
+    [[nodiscard]] bool is_placeholder(const FileIdentity& identity) const
+    {
+        return placeholders_.present && (identity == placeholders_.reading || identity == placeholders_.writing);
+    }
+
 private:
     // The descriptor last looked at, when it was a regular file holding bytes:
     // emptying it needs no second look, as such a file is emptied whatever
@@ -465,6 +472,7 @@ private:
     std::atomic<int> seen_holding_bytes_{Failed};
     NameWalker names_{*this};
     PosixThreads threads_;
+    Placeholders placeholders_;
 
     void note_look(int descriptor, const FileFacts& facts)
     {
@@ -544,6 +552,16 @@ System& this_system()
 Threads& this_threads()
 {
     return posix_system.threads();
+}
+
+void keep_placeholders(const Placeholders& made)
+{
+    posix_system.keep_placeholders(made);
+}
+
+bool is_placeholder(const FileIdentity& identity)
+{
+    return posix_system.is_placeholder(identity);
 }
 
 }  // namespace quorvel::platform

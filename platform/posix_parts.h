@@ -17,8 +17,19 @@ namespace quorvel::platform {
 // What a file found by a look at its status is (posix.cpp).
 FileFacts facts_of_status(const struct stat& status);
 
+// The standard streams that were closed at start, and what now holds their
+// places: one pipe that reads as empty, one that no one reads.  The process's
+// start makes them (posix_process.cpp); the system object keeps them
+// (posix.cpp), as its looks tell them.
+struct Placeholders {
+    bool present = false;
+    FileIdentity reading{};
+    FileIdentity writing{};
+};
+void keep_placeholders(const Placeholders& made);
+
 // One of the program's own stand-ins for a standard stream that was closed at
-// start (posix_process.cpp).
+// start (posix.cpp).
 bool is_placeholder(const FileIdentity& identity);
 
 // Walks an output's name part by part (posix_names.cpp), keeping what the

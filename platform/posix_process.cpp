@@ -79,16 +79,6 @@ struct HandlerState {
 };
 HandlerState handler_state;
 
-// The standard streams that were closed at start, and what now holds their
-// places: one pipe that reads as empty, one that no one reads.  Made once at
-// the start, as the streams are the process's own.
-struct Placeholders {
-    bool present = false;
-    FileIdentity reading{};
-    FileIdentity writing{};
-};
-Placeholders placeholders;
-
 FileIdentity identity_from(const struct stat& status)
 {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -314,9 +304,11 @@ Outcome reserve_standard_streams()
     }
     std::array<int, 2> reading{Failed, Failed};
     std::array<int, 2> writing{Failed, Failed};
+    Placeholders placeholders;
     bool made = make_pipe(reading) && make_pipe(writing) && identity_of_descriptor(reading[0], placeholders.reading) &&
                 identity_of_descriptor(writing[1], placeholders.writing);
     placeholders.present = made;
+    keep_placeholders(placeholders);
     for (int descriptor = StandardInput; made && descriptor <= StandardError; ++descriptor) {
         const int end = descriptor == StandardInput ? reading[0] : writing[1];
         made = !closed[static_cast<std::size_t>(descriptor)] || ::dup2(end, descriptor) == descriptor;
@@ -391,11 +383,6 @@ void remove_on_interrupt(int folder, const char* entry, int descriptor)
 void keep_on_interrupt()
 {
     handler_state.doomed_set.store(false);
-}
-
-bool is_placeholder(const FileIdentity& identity)
-{
-    return placeholders.present && (identity == placeholders.reading || identity == placeholders.writing);
 }
 
 Outcome prepare_process(int argc, char** argv, int interrupted_status, Arguments& arguments)

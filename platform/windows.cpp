@@ -51,6 +51,9 @@ Outcome last_failure(Direction direction)
 
 constexpr Outcome PathNotFound{dos_error::PathNotFound, 0, false};
 
+// INVALID_HANDLE_VALUE's number, which a cast cannot give a constant.
+constexpr std::intptr_t NoHandle = -1;
+
 constexpr unsigned HighHalfShift = 32;
 
 HANDLE handle_of(File file)
@@ -455,9 +458,14 @@ public:
     // The helper thread and what it shares with the first.
     WindowsThreads& threads() { return threads_; }
 
+    void keep_standard_handles(const StandardHandles& taken) { standard_handles_ = taken; }
+    [[nodiscard]] const StandardHandles& standard_handles() const { return standard_handles_; }
+
 private:
     StandardStreamWriters stream_writers_;
     WindowsThreads threads_;
+    // None until the process's start takes them.
+    StandardHandles standard_handles_{NoHandle, NoHandle, NoHandle};
 };
 
 WindowsSystem windows_system;
@@ -472,6 +480,22 @@ System& this_system()
 Threads& this_threads()
 {
     return windows_system.threads();
+}
+
+void keep_standard_handles(const StandardHandles& taken)
+{
+    windows_system.keep_standard_handles(taken);
+}
+
+std::intptr_t standard_handle(Stream stream)
+{
+    const StandardHandles& handles = windows_system.standard_handles();
+    return stream == Stream::Output ? handles.output : handles.error;
+}
+
+std::intptr_t standard_input_handle()
+{
+    return windows_system.standard_handles().input;
 }
 
 }  // namespace quorvel::platform

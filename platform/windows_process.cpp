@@ -68,11 +68,8 @@ struct HandlerState {
 };
 HandlerState handler_state;
 
-// The standard streams as taken at the start: the process's own, which every
-// part of the system's object writes and looks at.
-HANDLE input_handle = INVALID_HANDLE_VALUE;
-HANDLE output_handle = INVALID_HANDLE_VALUE;
-HANDLE error_handle = INVALID_HANDLE_VALUE;
+// The arguments in UTF-8, which the process keeps to its end: the driver holds
+// them as the C library's argv would be held.
 
 struct ArgumentStorage {
     std::array<const char*, MostArguments + 1> values;
@@ -137,16 +134,6 @@ Outcome arguments_from_command_line(Arguments& arguments)
 
 }  // namespace
 
-std::intptr_t standard_handle(Stream stream)
-{
-    return reinterpret_cast<std::intptr_t>(stream == Stream::Output ? output_handle : error_handle);
-}
-
-std::intptr_t standard_input_handle()
-{
-    return reinterpret_cast<std::intptr_t>(input_handle);
-}
-
 Outcome prepare_process(int /*argc*/, char** /*argv*/, int interrupted_status, Arguments& arguments)
 {
     handler_state.status_when_interrupted = static_cast<UINT>(interrupted_status);
@@ -157,9 +144,9 @@ Outcome prepare_process(int /*argc*/, char** /*argv*/, int interrupted_status, A
     // A drive with no medium, a write-protected disk or a failing device is
     // told by its error number, never by a dialog box waiting for the user.
     (void)SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    input_handle = taken(STD_INPUT_HANDLE);
-    output_handle = taken(STD_OUTPUT_HANDLE);
-    error_handle = taken(STD_ERROR_HANDLE);
+    keep_standard_handles({reinterpret_cast<std::intptr_t>(taken(STD_INPUT_HANDLE)),
+                           reinterpret_cast<std::intptr_t>(taken(STD_OUTPUT_HANDLE)),
+                           reinterpret_cast<std::intptr_t>(taken(STD_ERROR_HANDLE))});
     return arguments_from_command_line(arguments);
 }
 

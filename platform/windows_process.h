@@ -11,8 +11,17 @@
 
 namespace quorvel::platform {
 
-// The stream's handle as it was taken at start, or INVALID_HANDLE_VALUE's when
-// there is none to write to.
+// The standard handles as they were taken at start, each INVALID_HANDLE_VALUE's
+// when there is none to write to or read from.  The process's start takes
+// them (windows_process.cpp); the system object keeps them (windows.cpp).
+struct StandardHandles {
+    std::intptr_t input;
+    std::intptr_t output;
+    std::intptr_t error;
+};
+void keep_standard_handles(const StandardHandles& taken);
+
+// The stream's handle as it was taken at start.
 std::intptr_t standard_handle(Stream stream);
 // The same for standard input.
 std::intptr_t standard_input_handle();
