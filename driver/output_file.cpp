@@ -305,6 +305,10 @@ RunFailure OutputFile::lock()
     }
     const platform::Outcome locked = system_.lock_for_writing(file_);
     if (locked.error == dos_error::SharingViolation) {
+        // A file made just now and locked by another before this run could
+        // (a second run on the name at once) is that run's, which writes it:
+        // neither giving up nor an interrupt may remove it.
+        keep_made_file();
         return refused(dos_error::SharingViolation, Reason::AnotherRunWritingIt);
     }
     locked_standard_ = standard_ && !locked.failed();

@@ -184,6 +184,32 @@ TEST(FailingCall, LockedOutputIsLeftToItsHolder)
               "quorvel: out: the file is locked by another run or program\n");
 }
 
+// A new output that another run opened and locked between its making and this
+// run's lock (two runs on one name at once): the file is that run's now, which
+// writes it, and is neither written nor removed here, by a conversion or a
+// decoding.
+TEST(FailingCall, NewOutputLockedFirstByAnotherRunIsLeftToIt)
+{
+    struct LockedCase {
+        std::vector<const char*> arguments;
+        std::string told;
+    };
+    for (const LockedCase& c :
+         {LockedCase{{"in.txt", "out"}, "quorvel: out: the file is locked by another run or program\n"},
+          LockedCase{{"-d", "in.txt", "out"},
+                     "quorvel: out, the output of in.txt: the file is locked by another run or program\n"}}) {
+        FakeSystem system;
+        system.add_file("in.txt", bytes_of("begin 644 cat\n#0V%T\n`\nend\n"));
+        system.failures = {{FakeCall::LockForWriting, 1, failing(32, 11)}};
+        const RunOfFake result = run_against(system, c.arguments);
+        EXPECT_EQ(result.status, 32) << c.arguments[0];
+        EXPECT_EQ(std::string(system.standard_error.begin(), system.standard_error.end()), c.told);
+        EXPECT_EQ(system.calls_of(FakeCall::RemoveNew), 0) << c.arguments[0] << ": the other run's file was removed";
+        EXPECT_TRUE(system.file("out").has_value()) << c.arguments[0];
+        EXPECT_EQ(system.calls_of(FakeCall::Write), 0) << c.arguments[0];
+    }
+}
+
 // Standard output sent into a file that another run reads, or holds: "-" as
 // the output is left to it as a named output is, nothing appended.
 TEST(FailingCall, LockedStandardOutputIsLeftToItsHolder)
