@@ -14,10 +14,11 @@ namespace {
 
 namespace dos_error = platform::dos_error;
 
-// A name read from a text, as standard error names it: a name like any
-// other, whose bytes that would act on the terminal the streams escape.
+// Where a name without a folder is.
 constexpr char CurrentFolder[] = ".";
 
+// A name read from a text, as standard error names it: a name like any
+// other, whose bytes that would act on the terminal the streams escape.
 std::string_view name_text(const LineText& name)
 {
     return {reinterpret_cast<const char*>(name.data()), name.size()};
