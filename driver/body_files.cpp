@@ -104,6 +104,14 @@ RunFailure BodyFiles::open_file(const BeginLine& begin)
     if (locked.failed()) {
         return locked;
     }
+    // Out of a batch, which knows its outputs by their names, a body's file
+    // is told from the earlier bodies' by what it is.
+    if (job_.earlier != nullptr && !job_.in_batch && output.made_new()) {
+        const RunFailure identified = output.identify_made();
+        if (identified.failed()) {
+            return identified;
+        }
+    }
     if (job_.earlier != nullptr && !job_.earlier->admits(bodies_, output.facts(), output.made_new())) {
         return refusal(dos_error::AccessDenied, FailureSite::CreateOutput, Reason::EarlierOutput);
     }

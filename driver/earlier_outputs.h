@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <array>
 #include <cstddef>
 
 namespace quorvel {
@@ -26,6 +27,24 @@ protected:
     EarlierOutputs& operator=(const EarlierOutputs&) = default;
     EarlierOutputs(EarlierOutputs&&) = default;
     EarlierOutputs& operator=(EarlierOutputs&&) = default;
+};
+
+// The files that the earlier bodies of one text wrote, in a run of that text
+// alone: two bodies of one name reach one file, and with -f the second would
+// replace the first's while the run says it decoded both.  A fixed number of
+// them is kept; past it, a body may write only a file it made itself, as it
+// can no longer tell an earlier body's file from another.
+class BodiesOfOneText final : public EarlierOutputs {
+public:
+    [[nodiscard]] bool admits(std::size_t body, const platform::FileFacts& opened, bool made_new) override;
+
+private:
+    [[nodiscard]] bool is_written(const platform::FileFacts& opened) const;
+
+    static constexpr std::size_t KeptFiles = 64;
+    std::array<platform::FileIdentity, KeptFiles> written_{};
+    std::size_t count_ = 0;
+    bool more_than_kept_ = false;
 };
 
 }  // namespace quorvel

@@ -298,6 +298,18 @@ void OutputFile::keep_date_of(const platform::FileFacts& input)
 
 // Standard output too, when the shell sent it into a file: another run may be
 // reading that file as its input ("quorvel a.txt - >> b.txt").
+RunFailure OutputFile::identify_made()
+{
+    platform::FileFacts facts;
+    const RunFailure looked = at_site(system_.stat(file_, facts), FailureSite::CreateOutput);
+    if (looked.failed()) {
+        return looked;
+    }
+    facts_.has_identity = facts.has_identity;
+    facts_.identity = facts.identity;
+    return NoFailure;
+}
+
 RunFailure OutputFile::lock()
 {
     if (facts_.kind != platform::FileKind::Regular) {

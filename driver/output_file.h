@@ -52,6 +52,10 @@ public:
     // The file was made by this run, not found there.
     [[nodiscard]] bool made_new() const { return created_; }
 
+    // A file made just now is known to be new and empty without a look; this
+    // looks at it for what makes it the same file as another.
+    [[nodiscard]] RunFailure identify_made();
+
     // A file this run made, still open, is removed and closed: what it holds
     // is not to be taken for a whole file.  One found there, or standard
     // output, is left as it is.

@@ -191,7 +191,10 @@ int decode_one_file(platform::System& system, UserStreams& streams, const Comman
     if (refused.failed()) {
         return refused.error;
     }
-    const RunFailure failure = decode_file(system, streams, one_file_job<DecodeJob>(line), settings);
+    DecodeJob job = one_file_job<DecodeJob>(line);
+    BodiesOfOneText bodies;
+    job.earlier = &bodies;
+    const RunFailure failure = decode_file(system, streams, job, settings);
     if (failure.failed()) {
         return failure.error;
     }

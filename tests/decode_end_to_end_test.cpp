@@ -315,6 +315,33 @@ TEST_F(Decode, BatchNeverReplacesAnEarlierBodysFileThroughALinkThatLedNowhere)
     EXPECT_TRUE(fs::is_symlink(at("b.txt")));
 }
 
+// With -f, a text of two bodies of one name, decoded alone, never has its
+// second body replace the first one's file, whether the first made it or
+// replaced a file that was there; bodies of their own names are decoded.
+TEST_F(Decode, ForcedSecondBodyOfOneNameNeverReplacesTheFirstsFile)
+{
+    write_file(at("TWO.TXT"), bytes_of("begin 644 a.txt\n#0V%T\n`\nend\nbegin 644 a.txt\n#1&]G\n`\nend\n"));
+    const RunResult made = run({"-fd", "TWO.TXT"});
+    EXPECT_EQ(made.status, 5);
+    EXPECT_EQ(hex(made.console), hex(bytes_of(Banner + "\nRuntime error 005 at 0001:0002.\r\n")));
+    EXPECT_EQ(text_of(made.errors),
+              "quorvel: a.txt, the output of TWO.TXT: is a file an earlier file of this run wrote; not replaced\n");
+    EXPECT_EQ(text_of(read_file(at("a.txt"))), "Cat") << "the first body's new file was replaced";
+
+    write_file(at("a.txt"), bytes_of("old"));
+    const RunResult replaced = run({"-qfd", "TWO.TXT"});
+    EXPECT_EQ(replaced.status, 5);
+    EXPECT_EQ(text_of(read_file(at("a.txt"))), "Cat") << "the first body's replaced file was replaced again";
+
+    write_file(at("OWN.TXT"), bytes_of("begin 644 c.txt\n#0V%T\n`\nend\nbegin 644 d.txt\n#1&]G\n`\nend\n"));
+    for (int run_number = 0; run_number < 2; ++run_number) {
+        const RunResult own = run({"-qfd", "OWN.TXT"});
+        EXPECT_EQ(own.status, 0) << text_of(own.errors);
+        EXPECT_EQ(text_of(read_file(at("c.txt"))), "Cat");
+        EXPECT_EQ(text_of(read_file(at("d.txt"))), "Dog");
+    }
+}
+
 TEST_F(Decode, StandardInputToStandardOutput)
 {
     write_file(at("PIC.TXT"), read_file(Examples / "sample.txt"));
