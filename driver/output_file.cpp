@@ -300,13 +300,13 @@ void OutputFile::keep_date_of(const platform::FileFacts& input)
 // reading that file as its input ("quorvel a.txt - >> b.txt").
 RunFailure OutputFile::identify_made()
 {
-    platform::FileFacts facts;
-    const RunFailure looked = at_site(system_.stat(file_, facts), FailureSite::CreateOutput);
+    platform::FileFacts made;
+    const RunFailure looked = at_site(system_.stat(file_, made), FailureSite::CreateOutput);
     if (looked.failed()) {
         return looked;
     }
-    facts_.has_identity = facts.has_identity;
-    facts_.identity = facts.identity;
+    facts_.has_identity = made.has_identity;
+    facts_.identity = made.identity;
     return NoFailure;
 }
 
