@@ -295,26 +295,6 @@ TEST_F(Decode, NeverWritesTheInput)
     EXPECT_EQ(hex(read_file(at("cat.txt"))), hex(cat_text("cat.txt")));
 }
 
-#if !defined(_WIN32)
-// The POSIX shell's redirections; cmd's are in the Windows guide's examples.
-// A decoding batch under -f, where a later body's name is a link that leads
-// nowhere when the batch compares its files, to the name of an earlier
-// body's file: once that file is made, the link leads to it, and the later
-// body must not replace it.
-TEST_F(Decode, BatchNeverReplacesAnEarlierBodysFileThroughALinkThatLedNowhere)
-{
-    write_file(at("ONE.TXT"), cat_text("a.txt"));
-    write_file(at("TWO.TXT"), bytes_of("begin 600 b.txt\n!0@``\n`\nend\n"));
-    fs::create_symlink("a.txt", at("b.txt"));
-    const RunResult result = run({"-fd", "--each", "ONE.TXT", "TWO.TXT"});
-    EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + "ONE.TXT: \r\nTWO.TXT: Runtime error 005 at 0001:0002.\r\n")));
-    EXPECT_EQ(text_of(result.errors),
-              "quorvel: b.txt, the output of TWO.TXT: is a file an earlier file of this run wrote; not replaced\n");
-    EXPECT_EQ(text_of(read_file(at("a.txt"))), "Cat") << "the first body's file was replaced";
-    EXPECT_TRUE(fs::is_symlink(at("b.txt")));
-}
-
 // With -f, a text of two bodies of one name, decoded alone, never has its
 // second body replace the first one's file, whether the first made it or
 // replaced a file that was there; bodies of their own names are decoded.
@@ -340,6 +320,26 @@ TEST_F(Decode, ForcedSecondBodyOfOneNameNeverReplacesTheFirstsFile)
         EXPECT_EQ(text_of(read_file(at("c.txt"))), "Cat");
         EXPECT_EQ(text_of(read_file(at("d.txt"))), "Dog");
     }
+}
+
+#if !defined(_WIN32)
+// The POSIX shell's redirections; cmd's are in the Windows guide's examples.
+// A decoding batch under -f, where a later body's name is a link that leads
+// nowhere when the batch compares its files, to the name of an earlier
+// body's file: once that file is made, the link leads to it, and the later
+// body must not replace it.
+TEST_F(Decode, BatchNeverReplacesAnEarlierBodysFileThroughALinkThatLedNowhere)
+{
+    write_file(at("ONE.TXT"), cat_text("a.txt"));
+    write_file(at("TWO.TXT"), bytes_of("begin 600 b.txt\n!0@``\n`\nend\n"));
+    fs::create_symlink("a.txt", at("b.txt"));
+    const RunResult result = run({"-fd", "--each", "ONE.TXT", "TWO.TXT"});
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(hex(result.console), hex(bytes_of(Banner + "ONE.TXT: \r\nTWO.TXT: Runtime error 005 at 0001:0002.\r\n")));
+    EXPECT_EQ(text_of(result.errors),
+              "quorvel: b.txt, the output of TWO.TXT: is a file an earlier file of this run wrote; not replaced\n");
+    EXPECT_EQ(text_of(read_file(at("a.txt"))), "Cat") << "the first body's file was replaced";
+    EXPECT_TRUE(fs::is_symlink(at("b.txt")));
 }
 
 TEST_F(Decode, StandardInputToStandardOutput)
