@@ -12,11 +12,26 @@
 #include "platform/dos_error.h"
 #include "platform/threads.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace quorvel {
 
 namespace {
+
+// What a shell's redirection gives a new file, before the user's mask.
+constexpr std::uint32_t NewFilePermissions = 0666;
+
+// A new output takes the input's permissions, so that a private file does not
+// give a readable one; a pipe or a device has none of a file's to pass on.
+platform::FileFacts permissions_model(const platform::FileFacts& input)
+{
+    platform::FileFacts model = input;
+    if (input.kind != platform::FileKind::Regular) {
+        model.permissions = NewFilePermissions;
+    }
+    return model;
+}
 
 bool concerns_output(const RunFailure& failure)
 {
@@ -44,7 +59,7 @@ RunFailure open_files(UserStreams& streams, FileJob& job, const char* output_nam
         return refusal(platform::dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
     }
     const RunFailure output_opened = job.to_standard_output ? output.open_standard(input.facts())
-                                                            : output.open(output_name, input.facts(), job.found);
+                                                            : output.open(output_name, permissions_model(input.facts()), job.found);
     if (output_opened.failed()) {
         return output_opened;
     }

@@ -14,20 +14,6 @@ namespace {
 
 namespace dos_error = platform::dos_error;
 
-// What a shell's redirection gives a new file, before the user's mask.
-constexpr std::uint32_t NewFilePermissions = 0666;
-
-// A new output takes the input's permissions, so that a private file does not
-// give a readable one; a pipe or a device has none of a file's to pass on.
-platform::FileFacts permissions_model(const platform::FileFacts& input)
-{
-    platform::FileFacts model = input;
-    if (input.kind != platform::FileKind::Regular) {
-        model.permissions = NewFilePermissions;
-    }
-    return model;
-}
-
 // A name that a racing run keeps turning from missing into present and back;
 // past this many turns the output is refused.
 constexpr int OpenAttempts = 8;
@@ -102,7 +88,7 @@ RunFailure OutputFile::open_at_place(const platform::FileFacts& input, bool& cha
     }
     created_ = place_.kind == platform::EntryKind::Missing;
     const platform::Outcome opened =
-        created_ ? system_.create_new(place_, permissions_model(input), file_) : open_existing();
+        created_ ? system_.create_new(place_, input, file_) : open_existing();
     changed = opened.name_changed;
     open_ = !opened.failed();
     if (open_ && created_) {

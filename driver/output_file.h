@@ -33,7 +33,8 @@ public:
     // on a system that ignores case.  Never through a link to nothing, nor
     // through a link or into a file that another user planted in a folder
     // everyone may write to.  It is opened as it is, not emptied: the caller
-    // looks at what it turned out to be first.
+    // looks at what it turned out to be first.  A file it makes takes the
+    // permission bits of input, less the user's mask: the caller says which.
     [[nodiscard]] RunFailure open(const char* name, const platform::FileFacts& input);
     // The same, at found, if there is one: the name's place as the caller
     // looked at it, which stands for the first look, and which this owner

@@ -259,8 +259,9 @@ void end_as_interrupted()
 void end_on_broken_pipe(int status)
 {
     // One ending, as for an interrupt: an interrupt already ending the run
-    // keeps its own, and its status.
-    if (handler_state.ending.exchange(true)) {
+    // keeps its own, and its status, from the moment its handler starts on
+    // the last word, before it takes the ending itself.
+    if (handler_state.handler_ending.load() || handler_state.ending.exchange(true)) {
         Sleep(INFINITE);
     }
     remove_doomed_output();

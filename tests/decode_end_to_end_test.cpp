@@ -371,6 +371,19 @@ TEST_F(Decode, ModeIsTheBeginLinesLessTheSpecialBitsAndTheMask)
     EXPECT_EQ(status.st_mode & 07777, 0640U);
 }
 
+// A text read from a pipe has no permissions of a file to pass on, but its
+// begin line has: a private file stays private.
+TEST_F(Decode, ModeFromATextOnAPipeIsTheBeginLines)
+{
+    write_file(at("PIC.TXT"), bytes_of("begin 600 secret\n#0V%T\n`\nend\n"));
+    const ShellResult result = shell(directory_, "umask 022; cat PIC.TXT | quorvel -qd - secret");
+    ASSERT_EQ(result.status, 0) << text_of(result.errors);
+    struct stat status {};
+    ASSERT_EQ(::stat(at("secret").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600U);
+    EXPECT_EQ(text_of(read_file(at("secret"))), "Cat");
+}
+
 // A file that cannot be written whole is removed, whether one thread or two
 // write it: a short file would look like the whole one.
 TEST_F(Decode, FileThatCannotBeWrittenWholeIsRemoved)
