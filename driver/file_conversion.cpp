@@ -58,8 +58,9 @@ RunFailure open_files(UserStreams& streams, FileJob& job, const char* output_nam
     if (output_name == nullptr) {
         return refusal(platform::dos_error::PathNotFound, FailureSite::CreateOutput, Reason::NameTooLong);
     }
-    const RunFailure output_opened = job.to_standard_output ? output.open_standard(input.facts())
-                                                            : output.open(output_name, permissions_model(input.facts()), job.found);
+    const RunFailure output_opened = job.to_standard_output
+                                         ? output.open_standard(input.facts())
+                                         : output.open(output_name, permissions_model(input.facts()), job.found);
     if (output_opened.failed()) {
         return output_opened;
     }

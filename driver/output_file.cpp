@@ -87,8 +87,7 @@ RunFailure OutputFile::open_at_place(const platform::FileFacts& input, bool& cha
         return refused_place;
     }
     created_ = place_.kind == platform::EntryKind::Missing;
-    const platform::Outcome opened =
-        created_ ? system_.create_new(place_, input, file_) : open_existing();
+    const platform::Outcome opened = created_ ? system_.create_new(place_, input, file_) : open_existing();
     changed = opened.name_changed;
     open_ = !opened.failed();
     if (open_ && created_) {
